@@ -136,6 +136,8 @@ const Case kCases[] = {
     {"library_tables", [] { return std::deque<Table>{declareTable(), dimensionList(), pictures(4, 50000)}; }},
     {"long_values_in_every_form", [] { return std::deque<Table>{longValues()}; }},
     {"many_rows_over_many_pages", [] { return std::deque<Table>{manyRows(6000)}; }},
+    // More data pages than one inline usage map covers.
+    {"pages_beyond_an_inline_usage_map", [] { return std::deque<Table>{manyRows(40000)}; }},
     {"texts_at_their_limits", [] { return std::deque<Table>{textLimits()}; }},
     {"empty_table", [] {
          Table t = manyRows(0);
