@@ -212,6 +212,8 @@ bool LibData::ReadDimensionValue(CDaoRecordset& rs) {
 bool LibData::ReadPictures(CDaoRecordset& rs) {
     for (auto* v : Views) DeleteViewType(v);
     Views.RemoveAll();
+    bool folderAsked = false;
+    base::Result<CString> folder = base::Error{};
     for (long i = 0; i < rs.GetRecordCount(); ++i) {
         auto view = std::make_unique<ViewType>();
         view->Rows = int32_t(numberOf(rs.GetFieldValue(u"Rows")));
@@ -222,7 +224,11 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
             CDaoRecordset types(Database.get());
             if (OpenTable(types, u"PictureType")) LookupPictureType(types, numberOf(typeId), view->PictureType);
         }
-        auto folder = folders::GetLibraryCacheFolder(Path);
+        // One folder for every record: asked for (and made) once per read.
+        if (!folderAsked) {
+            folder = folders::GetLibraryCacheFolder(Path);
+            folderAsked = true;
+        }
         COleVariant picture = rs.GetFieldValue(u"Picture");
         if (!picture.isNull() && folder) {
             if (auto file = safeViewFileName(Name, view->Rows, view->PictureType, u".dwg")) {

@@ -3,15 +3,24 @@
 #include "base/Text.h"
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <mdbtools.h>
 
 namespace jet {
 
+// The file is mapped and libmdb reads its pages from memory, which spares
+// two system calls per page on large libraries.
 struct FileReader::Impl {
     MdbHandle* mdb = nullptr;
+    void* map = MAP_FAILED;
+    size_t size = 0;
     ~Impl() {
         if (mdb) mdb_close(mdb);
+        if (map != MAP_FAILED) ::munmap(map, size);
     }
 };
 
@@ -23,7 +32,15 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
     if (!std::filesystem::is_regular_file(path, ec))
         return base::Error{3024, "Could not find file '" + path.string() + "'."};
     auto impl = std::make_unique<Impl>();
-    impl->mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return base::Error{3024, "Could not find file '" + path.string() + "'."};
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        impl->size = size_t(st.st_size);
+        impl->map = ::mmap(nullptr, impl->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ::close(fd);
+    if (impl->map != MAP_FAILED) impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
     if (!impl->mdb || !mdb_read_catalog(impl->mdb, MDB_ANY))
         return base::Error{3343, "Unrecognized database format '" + path.string() + "'."};
     return std::unique_ptr<FileReader>(new FileReader(std::move(impl)));
