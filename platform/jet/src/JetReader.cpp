@@ -40,7 +40,12 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
         impl->map = ::mmap(nullptr, impl->size, PROT_READ, MAP_PRIVATE, fd, 0);
     }
     ::close(fd);
-    if (impl->map != MAP_FAILED) impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
+    // Only files that start as a Jet database reach libmdb.
+    const auto* head = static_cast<const unsigned char*>(impl->map);
+    bool looksLikeJet = impl->map != MAP_FAILED && impl->size >= 2 * 2048 && impl->size % 2048 == 0 &&
+                        head[0] == 0 && (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
+                                         std::memcmp(head + 4, "Standard ACE DB", 15) == 0);
+    if (looksLikeJet) impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
     if (!impl->mdb || !mdb_read_catalog(impl->mdb, MDB_ANY))
         return base::Error{3343, "Unrecognized database format '" + path.string() + "'."};
     return std::unique_ptr<FileReader>(new FileReader(std::move(impl)));
