@@ -46,7 +46,8 @@ struct Workspace {
         for (int i = 0; i < kDistinctDrawings; ++i) {
             fs::path p = root / ("drawing" + std::to_string(i) + ".dwg");
             std::string bytes(kDrawingBytes, '\0');
-            for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 131 + size_t(i) * 7) & 0xff);
+            for (size_t k = 0; k < bytes.size(); ++k)
+                bytes[k] = char((k * 131 + size_t(i) * 7) & 0xff);
             std::ofstream(p, std::ios::binary) << bytes;
             drawings.push_back(p);
         }
@@ -88,13 +89,16 @@ void fill(LibData& d) {
             view->Rows = r;
             view->PictureType = DefaultViewNames[v];
             view->PictureName = u"part.dwg";
-            view->PictureFile = CString::fromUtf8(workspace().drawings[size_t(r * 2 + v) % kDistinctDrawings].string());
+            view->PictureFile =
+                CString::fromUtf8(workspace().drawings[size_t(r * 2 + v) % kDistinctDrawings].string());
             d.Views.Add(view);
         }
     }
 }
 
-double payloadBytes() { return double(entryCount()) * kViewsPerEntry * double(kDrawingBytes); }
+double payloadBytes() {
+    return double(entryCount()) * kViewsPerEntry * double(kDrawingBytes);
+}
 
 // Peak resident memory of the process, in bytes (Linux).
 double peakMemory() {
@@ -126,7 +130,9 @@ double currentMemory() {
     return 0;
 }
 
-fs::path libraryFile() { return workspace().root / "Bench.mdb"; }
+fs::path libraryFile() {
+    return workspace().root / "Bench.mdb";
+}
 
 void BM_LibrarySave(benchmark::State& state) {
     double fileSize = 0, peak = 0, base = 0;
@@ -134,7 +140,8 @@ void BM_LibrarySave(benchmark::State& state) {
         state.PauseTiming();
         std::error_code ec;
         fs::remove_all(workspace().root / "data", ec);
-        if (base == 0) base = currentMemory();
+        if (base == 0)
+            base = currentMemory();
         state.ResumeTiming();
         {
             LibData d;
@@ -151,7 +158,8 @@ void BM_LibrarySave(benchmark::State& state) {
         fileSize = double(fs::file_size(libraryFile()));
         state.ResumeTiming();
     }
-    state.counters["MB/s"] = benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["file_MB"] = fileSize / 1e6;
     state.counters["peak_MB"] = peak / 1e6;
     state.counters["peak_limit_MB"] = (2 * fileSize + 64e6) / 1e6;
@@ -175,7 +183,8 @@ void BM_LibraryReopen(benchmark::State& state) {
             return;
         }
     }
-    state.counters["MB/s"] = benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 std::vector<char> payload() {
@@ -198,13 +207,15 @@ void BM_PlainWrite(benchmark::State& state) {
         size_t done = 0;
         while (done < all.size()) {
             ssize_t n = ::write(fd, all.data() + done, all.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += size_t(n);
         }
         ::fsync(fd);
         ::close(fd);
     }
-    state.counters["MB/s"] = benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PlainRead(benchmark::State& state) {
@@ -215,13 +226,15 @@ void BM_PlainRead(benchmark::State& state) {
         size_t done = 0;
         while (done < all.size()) {
             ssize_t n = ::read(fd, all.data() + done, all.size() - done);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             done += size_t(n);
         }
         ::close(fd);
         benchmark::DoNotOptimize(all.data());
     }
-    state.counters["MB/s"] = benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MB/s"] =
+        benchmark::Counter(payloadBytes() / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The save runs first, so that the process's peak memory is its own.
