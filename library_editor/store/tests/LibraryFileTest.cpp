@@ -104,8 +104,10 @@ TEST_F(LibraryFile, aTypeRowWithNullMeansPartAndAMissingOneKeepsTheType) {
     jet_testing::writeWithDao(file, {declare({{text("Version"), text("dbText"), {}, text("3"), {}}})});
     LibData b;
     b.Type = LibType::Std;
+    b.Fields.Add(new LibDefineItem);
     ASSERT_TRUE(b.OpenDatabase(str(file), 1, 1, 1, 1)); // the other tables are missing and skipped
     EXPECT_EQ(b.Type, LibType::Std);
+    EXPECT_EQ(b.Fields.GetSize(), 1);
     EXPECT_EQ(b.Version, CString(u"3"));
 }
 
@@ -145,6 +147,26 @@ TEST_F(LibraryFile, fieldsAreRenumberedInStoredOrderAndUnknownTypesReadAsString)
     EXPECT_EQ(d.Fields[2]->Name, CString(u"b"));
     EXPECT_EQ(d.Fields[0]->Type, FieldType::String);
     EXPECT_EQ(d.Fields[0]->Flag, -1);
+}
+
+TEST_F(LibraryFile, anEngineErrorInTheFieldListReachesTheCaller) {
+    Table broken = dimensionList({{"a", 0}}, number(1), number(0));
+    broken.columns.pop_back();                        // no ListIndex, which is not read
+    broken.columns.erase(broken.columns.begin() + 6); // no IsHide, which is
+    for (auto& r : broken.rows) {
+        r.pop_back();
+        r.erase(r.begin() + 6);
+    }
+    jet_testing::writeWithDao(file, {broken});
+    LibData d;
+    long code = 0;
+    try {
+        d.OpenDatabase(str(file), 1, 1, 1, 1);
+    } catch (const CDaoException& e) {
+        code = e.GetErrorCode();
+    }
+    EXPECT_EQ(code, 3265);
+    EXPECT_FALSE(d.Database);
 }
 
 TEST_F(LibraryFile, anUnmatchedPictureTypeGivesAnEmptyViewName) {
