@@ -1,6 +1,8 @@
 // Excel 97-2003 workbooks through libfreexl, read once and whole. The library
-// gives dates and times as typed texts, and booleans as the integers 1 and 0,
-// so a TRUE cell of such a file reads as the number 1.
+// gives dates and times as typed texts, and booleans and error values as
+// integers, and formula results not at all; those are taken from the file
+// itself (BiffTypes.h).
+#include "BiffTypes.h"
 #include "WorkbookImpl.h"
 
 #include <freexl.h>
@@ -37,7 +39,7 @@ std::string freexlError(int rc) {
 
 } // namespace
 
-base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path) {
+base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path, std::string_view bytes) {
     Handle h;
     const int rc = freexl_open(path.c_str(), h.out());
     if (rc != FREEXL_OK)
@@ -51,6 +53,7 @@ base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path) {
     if (freexl_get_info(h.get(), FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
         return base::Error{kDamaged, "Excel 97-2003 工作簿 " + path.string() + " 中没有工作表"};
     book.sheets.clear();
+    const BiffCellTypes exact = readBiffExactTypes(bytes);
     for (unsigned short i = 0; i < count; ++i) {
         SheetModel sheet;
         const char* name = nullptr;
@@ -90,6 +93,11 @@ base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path) {
                 }
                 sheet.cells[{int(r) + 1, int(c) + 1}] = std::move(value);
             }
+        if (const auto it = exact.find(sheet.name.toUtf8()); it != exact.end())
+            for (const auto& [at, value] : it->second)
+                if (const auto cell = sheet.cells.find(at);
+                    cell == sheet.cells.end() || cell->second.type == CellValue::Type::Number)
+                    sheet.cells[at] = value;
         sheet.loaded = true;
         book.sheets.push_back(std::move(sheet));
     }

@@ -96,7 +96,7 @@ base::Result<Workbook> Workbook::open(const std::filesystem::path& path) {
             return ok.error();
     } else if (startsWith(bytes.value(), kCompoundMagic, sizeof kCompoundMagic)) {
         impl->format = WorkbookFormat::Excel97;
-        if (auto ok = openBiff(*impl, path); !ok)
+        if (auto ok = openBiff(*impl, path, bytes.value()); !ok)
             return ok.error();
     } else {
         return base::Error{kNotAWorkbook, "文件 " + path.string() + " 不是 Excel 工作簿"};

@@ -52,7 +52,7 @@ void addPackageSheet(Workbook::Impl& book, int at, const CString& name);
 base::Result<std::string> buildPackage(Workbook::Impl& book);
 
 // Excel 97-2003, read only.
-base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path);
+base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path, std::string_view bytes);
 
 // A new workbook written by libxlsxwriter to file.
 base::Status writeNewWorkbook(const Workbook::Impl& book, const std::filesystem::path& file);

@@ -99,7 +99,7 @@ const FixtureCase kFixtures[] = {
      u"Sheet1",
      {1, 2, 3, 1}},
     {"libxls_test2", "xls/libxls_test2.xls", kOpens, 3, u"Sheet1", {1, 1, 24, 11}},
-    {"libxls_types", "xls/libxls_types.xls", kOpens, 7, u"guess_me", {1, 1, 3, 5}},
+    {"libxls_types", "xls/libxls_types.xls", kOpens, 7, u"guess_me", {1, 1, 6, 5}},
     {"libxls_broken_ole", "xls/libxls_xls2csv_ole_read_MSAT_772.xls", kDamaged, 0, u"", {}},
     {"poi_40285", "xls/poi_40285.xls", kOpens, 3, u"Sheet1", {1, 1, 4, 4}},
     {"poi_45784_unreadable", "xls/poi_45784.xls", kDamaged, 0, u"", {}},
@@ -159,8 +159,12 @@ const CellCase kCells[] = {
     {"xls_number", "xls/poi_46670_ref_airline.xls", 0, 2, 2, T::Number, u"", 1.214},
     {"xls_missing_first_column", "xls/libxls_missing-first-column.xls", 0, 1, 1, T::Empty, u"", 0},
     {"xls_date", "xls/libxls_types.xls", 0, 2, 3, T::Date, u"", 0},
-    // The old-format reader gives booleans as integers.
-    {"xls_boolean_as_number", "xls/libxls_types.xls", 0, 2, 2, T::Number, u"", 1},
+    {"xls_boolean", "xls/libxls_types.xls", 0, 2, 2, T::Boolean, u"", 1},
+    {"xls_error", "xls/libxls_types.xls", 2, 17, 2, T::Error, u"#DIV/0!", 0},
+    {"xls_formula_text", "xls/libxls_types.xls", 2, 2, 2, T::Text, u"HELLO WORLD", 0},
+    {"xls_formula_number", "xls/libxls_types.xls", 2, 6, 2, T::Number, u"", 1.69},
+    {"xls_formula_date", "xls/libxls_types.xls", 2, 12, 2, T::Date, u"", 40969},
+    {"xls_formula_boolean", "xls/libxls_types.xls", 2, 9, 2, T::Boolean, u"", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Spreadsheet, Cells, ::testing::ValuesIn(kCells),
