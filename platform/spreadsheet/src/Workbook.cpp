@@ -57,6 +57,13 @@ base::Result<std::string> readFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+// Errors of reading name the file, whichever step found them.
+base::Error aboutFile(base::Error error, const std::filesystem::path& path) {
+    if (!path.empty() && error.text.find(path.filename().string()) == std::string::npos)
+        error.text = path.string() + ": " + error.text;
+    return error;
+}
+
 bool startsWith(const std::string& bytes, const unsigned char* magic, size_t n) {
     return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
 }
@@ -93,7 +100,7 @@ base::Result<Workbook> Workbook::open(const std::filesystem::path& path) {
     if (startsWith(bytes.value(), kZipMagic, sizeof kZipMagic)) {
         impl->format = WorkbookFormat::OfficeOpenXml;
         if (auto ok = openPackage(*impl, std::move(bytes.value())); !ok)
-            return ok.error();
+            return aboutFile(ok.error(), path);
     } else if (startsWith(bytes.value(), kCompoundMagic, sizeof kCompoundMagic)) {
         impl->format = WorkbookFormat::Excel97;
         if (auto ok = openBiff(*impl, path, bytes.value()); !ok)
@@ -163,7 +170,7 @@ base::Result<UsedRange> Workbook::usedRange(int sheet) {
         return base::Error{kBadSheet, "没有第 " + std::to_string(sheet + 1) + " 个工作表"};
     if (m_impl->format == WorkbookFormat::OfficeOpenXml)
         if (auto ok = loadPackageSheet(*m_impl, sheet); !ok)
-            return ok.error();
+            return aboutFile(ok.error(), m_impl->path);
     const SheetModel& model = m_impl->sheets[size_t(sheet)];
     if (!model.isWorksheet)
         return base::Error{kBadSheet, "“" + model.name.toUtf8() + "”不是工作表"};
@@ -189,7 +196,7 @@ base::Result<CellValue> Workbook::cell(int sheet, int row, int column) {
         return base::Error{kBadCell, "单元格位置超出工作表"};
     if (m_impl->format == WorkbookFormat::OfficeOpenXml)
         if (auto ok = loadPackageSheet(*m_impl, sheet); !ok)
-            return ok.error();
+            return aboutFile(ok.error(), m_impl->path);
     const auto& cells = m_impl->sheets[size_t(sheet)].cells;
     const auto it = cells.find({row, column});
     return it == cells.end() ? CellValue::empty() : it->second;

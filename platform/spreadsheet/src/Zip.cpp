@@ -167,40 +167,40 @@ base::Result<std::string> rewrite(std::string_view bytes, const std::map<std::st
     for (const auto& name : remove) {
         const zip_int64_t at = zip_name_locate(za, name.c_str(), 0);
         if (at >= 0 && zip_delete(za, zip_uint64_t(at)) != 0)
-            return fail("cannot remove " + name);
+            return fail("无法删除部件 " + name);
     }
     for (const auto& [name, data] : put) {
         // libzip frees the copy once the archive is written.
         void* copy = std::malloc(data.empty() ? 1 : data.size());
         if (!copy)
-            return fail("out of memory for " + name);
+            return fail("内存不足，无法写入部件 " + name);
         std::memcpy(copy, data.data(), data.size());
         zip_source_t* s = zip_source_buffer(za, copy, data.size(), 1);
         if (!s) {
             std::free(copy);
-            return fail("cannot stage " + name);
+            return fail("无法写入部件 " + name);
         }
         if (zip_file_add(za, name.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(s);
-            return fail("cannot write " + name);
+            return fail("无法写入部件 " + name);
         }
     }
     if (zip_close(za) != 0)
-        return fail("cannot write the workbook");
+        return fail("无法写入工作簿");
 
     std::string out;
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_source_stat(src, &st) != 0 || zip_source_open(src) != 0) {
         zip_source_free(src);
-        return base::Error{kDamaged, "cannot read back the written workbook"};
+        return base::Error{kDamaged, "无法读回写好的工作簿"};
     }
     out.resize(size_t(st.size));
     const zip_int64_t n = zip_source_read(src, out.data(), st.size);
     zip_source_close(src);
     zip_source_free(src);
     if (n < 0 || zip_uint64_t(n) != st.size)
-        return base::Error{kDamaged, "cannot read back the written workbook"};
+        return base::Error{kDamaged, "无法读回写好的工作簿"};
     return out;
 }
 

@@ -258,13 +258,14 @@ TEST_P(BadFiles, AreRefusedWithAReason) {
     if (c.failsAtOpen) {
         ASSERT_FALSE(wb);
         EXPECT_EQ(wb.error().code, c.error) << wb.error().text;
-        EXPECT_FALSE(wb.error().text.empty());
+        EXPECT_NE(wb.error().text.find("input.xlsx"), std::string::npos) << wb.error().text;
         return;
     }
     ASSERT_TRUE(wb) << wb.error().text;
     auto used = wb.value().usedRange(0);
     ASSERT_FALSE(used);
     EXPECT_EQ(used.error().code, c.error) << used.error().text;
+    EXPECT_NE(used.error().text.find("input.xlsx"), std::string::npos) << used.error().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Spreadsheet, BadFiles, ::testing::ValuesIn(kBadFiles),
