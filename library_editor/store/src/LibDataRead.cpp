@@ -184,7 +184,7 @@ bool LibData::ReadDeclare(CDaoRecordset& rs) {
             } else if (name == u"Type") {
                 Type = value.isNull() ? LibType::Part : LibType(numberOf(value));
             } else if (name == u"Preview" && !value.isNull()) {
-                auto folder = folders::GetLibraryCacheFolder(Path);
+                auto folder = folders::createLibraryCacheFolder(Path);
                 auto file = folders::libraryPreviewFileName(Name);
                 if (folder && file) {
                     PreviewFile = folder.value() + file.value();
@@ -252,7 +252,7 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
         }
         // One folder for every record: asked for (and made) once per read.
         if (!folderAsked) {
-            folder = folders::GetLibraryCacheFolder(Path);
+            folder = folders::createLibraryCacheFolder(Path);
             folderAsked = true;
         }
         COleVariant picture = rs.GetFieldValue(u"Picture");
