@@ -1,0 +1,3 @@
+#include "registry/Store.h"
+
+#include <gtest/gtest.h>
