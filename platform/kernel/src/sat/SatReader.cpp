@@ -350,7 +350,7 @@ private:
         if (m_header.version < 700)
             return;
         integer();
-        if (peekNumber())
+        if (topologyOrGeometry && peekNumber())
             integer();
         if (topologyOrGeometry && peekPointer())
             ptr();
