@@ -27,6 +27,7 @@ public:
     Key() = default;
     explicit Key(std::string name) : m_name(std::move(name)) {}
     Key(const Key& other);
+    Key(Key&&) = default;
     Key& operator=(const Key&) = delete;
 
     const std::string& name() const { return m_name; }
