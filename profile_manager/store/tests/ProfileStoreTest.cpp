@@ -441,3 +441,42 @@ TEST_F(StoreFixture, SystemErrorsWithoutTextSayTheyHaveNone) {
 }
 
 } // namespace
+
+namespace {
+
+struct MergeCase {
+    const char* name;
+    const char* current;
+    friend std::ostream& operator<<(std::ostream& os, const MergeCase& c) { return os << c.name; }
+};
+
+const MergeCase kMergeCases[] = {
+    {"with_another_current_profile", "A"},
+    {"with_the_target_current", "B"},
+    {"without_a_current_profile", nullptr},
+};
+
+class ImportMergeTest : public StoreFixture, public ::testing::WithParamInterface<MergeCase> {};
+
+TEST_P(ImportMergeTest, ImportAsMergesIntoAnExistingProfile) {
+    makeProfile("A");
+    makeProfile("B");
+    setString(profilePath("B"), "only in B", "b");
+    setCurrent(GetParam().current);
+    CProfileStore store(kRoot);
+    const std::string file = (m_home.root() / "a.arg").string();
+    ASSERT_TRUE(store.ExportProfile("A", file));
+    ASSERT_TRUE(store.ImportProfileAs(file, "B"));
+    std::string text;
+    ASSERT_TRUE(hasValue(profilePath("B"), "origin", &text));
+    EXPECT_EQ(text, "A");
+    EXPECT_TRUE(hasValue(profilePath("B"), "only in B"));
+    std::string current;
+    EXPECT_EQ(store.GetCurrentProfile(current), GetParam().current != nullptr);
+    EXPECT_TRUE(tempFolderEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Current, ImportMergeTest, ::testing::ValuesIn(kMergeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
