@@ -226,6 +226,7 @@ TEST_F(ProcessTest, TempFileNamesAreMadeInTheTemporaryFolder) {
         EXPECT_EQ(std::filesystem::file_size(path), 0u);
     }
     EXPECT_EQ(GetTempFileNameA((m_home.root() / "missing").c_str(), "prf", 0, a), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     setenv("TMPDIR", (m_home.root() / "missing").c_str(), 1);
     EXPECT_EQ(GetTempPathA(sizeof dir, dir), 0u);
 }

@@ -424,11 +424,9 @@ LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) {
         return ERROR_ACCESS_DENIED;
     const std::string_view name = lpValueName ? lpValueName : "";
     return withWrite([&](Key& hkcu) {
-        LONG e = ERROR_SUCCESS;
         Key* k = findPath(hkcu, h->path);
         if (!k)
             return h->predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-        (void)e;
         return k->deleteValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
