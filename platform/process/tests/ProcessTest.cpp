@@ -173,8 +173,11 @@ TEST_F(ProcessTest, DetachedStartsAndClosedHandlesLeaveNoZombie) {
     kept.lpFile = "quick";
     ASSERT_TRUE(ShellExecuteExA(&kept));
     CloseHandle(kept.hProcess); // never waited
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(zombieChildren(), 0);
+    // The reaper needs a moment on a busy machine; a zombie that stays is the fault.
+    int zombies = 0;
+    for (int i = 0; i < 100 && (zombies = zombieChildren()) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(zombies, 0);
 }
 
 TEST_F(ProcessTest, SearchPathNeverLooksInTheCurrentDirectory) {
