@@ -232,6 +232,9 @@ bool CProfileStore::KeysStayBelow(const std::string& file, const std::string& pr
         return false;
     const auto& base = allowed.value();
     for (const auto& op : parsed.value().operations) {
+        // Values belong to the key line before them, checked on its own.
+        if (op.kind != regfile::Operation::Kind::CreateKey && op.kind != regfile::Operation::Kind::DeleteKey)
+            continue;
         auto parts = regfile::splitKeyPath(op.keyPath);
         if (!parts || parts.value().size() < base.size())
             return false;
