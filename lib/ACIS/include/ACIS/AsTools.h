@@ -171,3 +171,26 @@ public:
 private:
     F m_call;
 };
+
+// Kernel-side helpers shared by the operations.
+namespace kernel {
+class BODY;
+class ENTITY;
+class SPAtransf;
+} // namespace kernel
+struct HostMatrix;
+
+// The kernel transform of the twelve numbers of a host matrix (its identity
+// flag is not read); a singular matrix throws std::exception.
+kernel::SPAtransf toKernelTransform(const HostMatrix* m);
+
+// Whether a handle the host passed back names a face, edge or vertex of the
+// body now. The handle is compared by address with the body's live entities
+// and never dereferenced, so a stale one is safe to ask about.
+bool isHandleOf(kernel::BODY* body, const kernel::ENTITY* handle);
+
+// Fails the operation (with the kernel's "not alive" number in lastErrorCode)
+// when any handle is null or not one of the body's. Given for the handle
+// kinds the host passes: ENTITY, FACE, EDGE, VERTEX.
+template <typename H> void checkHandles(kernel::BODY* body, const std::vector<H*>& handles);
+void checkHandle(kernel::BODY* body, const kernel::ENTITY* handle);
