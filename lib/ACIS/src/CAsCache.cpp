@@ -1,6 +1,9 @@
 #include "ACIS/CAsCache.h"
 
+#include "ACIS/AsKernelOwners.h"
 #include "ACIS/CAsViewer.h"
+
+#include <kernel/Topology.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -133,18 +136,22 @@ void CAsCache::insertEntry(const CDbAcisEntityData& key, CacheEntry& entry) {
 }
 
 void CAsCache::add(const CDbAcisEntityData& key, kernel::BODY* body) {
+    // The body is owned from here on, also when making its object fails.
+    TAutoPtr<kernel::BODY, CDeleteEntity> held(body);
     CacheEntry entry;
-    entry.object.reset(new CAsObj(body));
+    entry.object.reset(new CAsObj(held.get()));
+    held.release();
     insertEntry(key, entry);
 }
 
 void CAsCache::putBack(const CDbAcisEntityData& key, CacheEntry& entry) {
-    kernel::BODY* body = entry.object ? entry.object->getBody() : nullptr;
+    TAutoPtr<kernel::BODY, CDeleteEntity> held(entry.object ? entry.object->getBody() : nullptr);
     if (entry.object)
         entry.object->setBody(nullptr);
     // The old object goes with its display before the body finds a new one.
     entry.object.reset();
-    entry.object.reset(new CAsObj(body));
+    entry.object.reset(new CAsObj(held.get()));
+    held.release();
     insertEntry(key, entry);
 }
 

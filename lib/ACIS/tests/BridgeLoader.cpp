@@ -18,6 +18,9 @@ BridgeLoader::BridgeLoader() {
 }
 
 BridgeLoader::~BridgeLoader() {
+    for (CModeler* object : {m_viewer, m_modeler})
+        if (object)
+            object->clearCache();
     if (m_handle)
         dlclose(m_handle);
 }
@@ -30,11 +33,17 @@ void* BridgeLoader::symbol(const char* name) const {
 }
 
 CModeler* BridgeLoader::createViewer() const {
-    return reinterpret_cast<CModeler* (*)()>(symbol("createViewer"))();
+    CModeler* object = reinterpret_cast<CModeler* (*)()>(symbol("createViewer"))();
+    if (object)
+        m_viewer = object;
+    return object;
 }
 
 CModeler* BridgeLoader::createModeler() const {
-    return reinterpret_cast<CModeler* (*)()>(symbol("createModeler"))();
+    CModeler* object = reinterpret_cast<CModeler* (*)()>(symbol("createModeler"))();
+    if (object)
+        m_modeler = object;
+    return object;
 }
 
 unsigned BridgeLoader::componentFlags() const {

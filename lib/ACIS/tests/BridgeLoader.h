@@ -29,6 +29,10 @@ public:
 private:
     void* symbol(const char* name) const;
 
+    // The objects handed out; their caches are emptied before the library
+    // is let go, as a host does when it closes its drawings.
+    mutable CModeler* m_viewer = nullptr;
+    mutable CModeler* m_modeler = nullptr;
     void* m_handle = nullptr;
     bool m_fresh = false;
     std::string m_error;
