@@ -5,12 +5,17 @@
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
 
+#include "testing/Fixtures.h"
+
 #include <kernel/Kernel.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -294,6 +299,82 @@ TEST_P(NotOneBody, IsRefusedWithoutLeaking) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotOneBody, ::testing::ValuesIn(notOneBodyCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Damaged texts of a real body: each must give no object, a kernel error
+// number, and leave no kernel object behind.
+struct DamagedCase {
+    const char* name;
+    std::function<std::string(const std::string&)> damage;
+    friend std::ostream& operator<<(std::ostream& os, const DamagedCase& c) { return os << c.name; }
+};
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    std::size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+const DamagedCase damagedCases[] = {
+    {"cut_after_header", [](const std::string& t) { return t.substr(0, 12); }},
+    {"cut_in_the_middle", [](const std::string& t) { return t.substr(0, t.size() / 2); }},
+    {"cut_before_the_end_marker", [](const std::string& t) { return t.substr(0, t.rfind("End-of")); }},
+    {"end_marker_cut", [](const std::string& t) { return t.substr(0, t.rfind("End-of") + 6); }},
+    {"pointer_out_of_range", [](const std::string& t) { return replaced(t, "$1 ", "$999 "); }},
+    {"unknown_geometry_record",
+     [](const std::string& t) { return replaced(t, "plane-surface", "blob-surface"); }},
+    {"huge_string_count", [](const std::string& t) { return replaced(t, "4 rava", "99999999999 rava"); }},
+    {"number_replaced_by_word", [](const std::string& t) { return replaced(t, "1e-06", "tiny"); }},
+};
+
+class DamagedText : public SatChannel, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedText, RestoresToNothingWithAnErrorNumber) {
+    TAutoPtr<kernel::BODY, CDeleteEntity> body(makeTestBody(3));
+    std::string good = save(body.get());
+    std::string bad = GetParam().damage(good);
+    ASSERT_NE(bad, good);
+    std::size_t before = kernel::kernelLiveObjects();
+    EXPECT_EQ(CAsViewer::restoreFromSat(CDbAcisEntityData(bad, CDbAcisEntityData::Solid)), nullptr);
+    EXPECT_NE(lastErrorCode, 0);
+    EXPECT_EQ(kernel::kernelLiveObjects(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedText, ::testing::ValuesIn(damagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Texts of other programs, handed over as a host reads them from drawings:
+// each restores to one body, or fails with the kernel's number, or holds
+// something other than one body (refused with the number 0).
+TEST_F(SatChannel, EveryFixtureRestoresOrFailsCleanly) {
+    std::filesystem::path folder = testing_support::fixture("sat");
+    int restored = 0, files = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().extension() != ".sat")
+            continue;
+        ++files;
+        SCOPED_TRACE(file.path().filename().string());
+        std::ifstream in(file.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t before = kernel::kernelLiveObjects();
+        CAsObj* object = CAsViewer::restoreFromSat(CDbAcisEntityData(text, CDbAcisEntityData::Solid));
+        if (object) {
+            ++restored;
+            EXPECT_TRUE(kernel::is_BODY(object->getBody()));
+            delete object;
+        } else if (lastErrorCode == 0) {
+            CAsSatStream stream(text.data(), text.size());
+            kernel::ENTITY_LIST list;
+            ASSERT_TRUE(kernel::api_restore_entity_list_file(&stream, list).ok());
+            EXPECT_FALSE(list.count() == 1 && kernel::is_BODY(list[0]));
+            for (kernel::ENTITY* e : list)
+                kernel::api_del_entity(e);
+        }
+        EXPECT_EQ(kernel::kernelLiveObjects(), before);
+    }
+    EXPECT_GT(files, 0);
+    RecordProperty("restored", restored);
+}
 
 TEST_F(SatChannel, CacheAddUnderAPresentKeyDeletesTheNewBody) {
     CAsCache cache;
