@@ -48,10 +48,11 @@ protected:
     BridgeLoader m_bridge;
 };
 
-TEST_F(BridgeHost, RepeatedCreateModelerGivesOneObject) {
+TEST_F(BridgeHost, RepeatedCreateModelerGivesOneObjectAndStartsAgain) {
     CModeler* first = m_bridge.createModeler();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(m_bridge.componentFlags(), allBits);
+    m_bridge.forgetComponentFlags(); // only a new start-up sets the bits again
     EXPECT_EQ(m_bridge.createModeler(), first);
     EXPECT_EQ(m_bridge.componentFlags(), allBits);
     EXPECT_TRUE(first->canModel());

@@ -50,6 +50,10 @@ unsigned BridgeLoader::componentFlags() const {
     return *static_cast<unsigned*>(symbol("kernelComponentFlags"));
 }
 
+void BridgeLoader::forgetComponentFlags() const {
+    *static_cast<unsigned*>(symbol("kernelComponentFlags")) = 0;
+}
+
 void BridgeLoader::refuseBaseStart(bool refuse) const {
     // kernel::set_base_refusal(bool), carried inside the bridge.
     reinterpret_cast<void (*)(bool)>(symbol("_ZN6kernel16set_base_refusalEb"))(refuse);

@@ -23,6 +23,7 @@ public:
     CModeler* createViewer() const;
     CModeler* createModeler() const;
     unsigned componentFlags() const;
+    void forgetComponentFlags() const;
     // The kernel's test hook that makes the base component refuse to start.
     void refuseBaseStart(bool refuse) const;
 

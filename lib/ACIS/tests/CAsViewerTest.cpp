@@ -3,6 +3,7 @@
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "AsOperation.h"
 #include "TestBodies.h"
 
 #include <kernel/Kernel.h>
@@ -124,6 +125,20 @@ TEST_F(Objects, ModelerAnswersItsOwnQueries) {
     EXPECT_EQ(modeler.getErrorText(kernel::err::NotAlive, &text), 1);
     EXPECT_EQ(text, kernel::errorText(kernel::err::NotAlive));
     EXPECT_EQ(modeler.getErrorText(0, nullptr), 0);
+}
+
+TEST(Operations, NothingThrownInsideReachesTheCaller) {
+    CAsCache cache([](const CDbAcisEntityData&) -> CAsObj* { throw 42; });
+    int result = runOperation(cache, 0, [&] {
+        cache.findOrRestore(CDbAcisEntityData("text", CDbAcisEntityData::Solid));
+        return 1;
+    });
+    EXPECT_EQ(result, 0);
+    bool cleared = false;
+    EXPECT_EQ(runOperation(
+                  cache, -1, []() -> int { throw std::runtime_error("x"); }, [&] { cleared = true; }),
+              -1);
+    EXPECT_TRUE(cleared);
 }
 
 } // namespace
