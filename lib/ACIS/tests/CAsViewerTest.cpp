@@ -127,6 +127,39 @@ TEST_F(Objects, ModelerAnswersItsOwnQueries) {
     EXPECT_EQ(modeler.getErrorText(0, nullptr), 0);
 }
 
+// Owning pointers over kernel entities, with the kernel's answers.
+TEST_F(Objects, RefusedDeletionFailsTheCallerButNotADestructor) {
+    kernel::BODY* body = makeTestBody(1);
+    TAutoPtr<kernel::BODY, CDeleteEntity> owner(body);
+    kernel::api_del_entity(body); // the kernel now refuses a second deletion
+    lastErrorCode = 0;
+    EXPECT_THROW(owner.reset(), std::exception);
+    EXPECT_EQ(lastErrorCode, kernel::err::NotAlive);
+
+    lastErrorCode = 0;
+    {
+        THolder<kernel::BODY, CDeleteEntity> holder(makeTestBody(1));
+        kernel::api_del_entity(holder.get());
+    }
+    EXPECT_EQ(lastErrorCode, kernel::err::NotAlive) << "recorded, not thrown";
+}
+
+TEST_F(Objects, EntityVectorGuardDeletesThroughTheKernel) {
+    std::vector<kernel::BODY*> bodies{makeTestBody(1), nullptr, makeTestBody(2)};
+    std::vector<kernel::BODY*> kept = bodies;
+    { TAsDeleteEntityVector<kernel::BODY> guard(&bodies); }
+    EXPECT_FALSE(kernel::is_alive(kept[0]));
+    EXPECT_FALSE(kernel::is_alive(kept[2]));
+
+    std::vector<kernel::BODY*> handed{makeTestBody(1)};
+    {
+        TAsDeleteEntityVector<kernel::BODY> guard(&handed);
+        guard.disarm();
+    }
+    EXPECT_TRUE(kernel::is_alive(handed[0]));
+    kernel::api_del_entity(handed[0]);
+}
+
 TEST(Operations, NothingThrownInsideReachesTheCaller) {
     CAsCache cache([](const CDbAcisEntityData&) -> CAsObj* { throw 42; });
     int result = runOperation(cache, 0, [&] {
