@@ -49,7 +49,7 @@ bool CAsViewer::canModel() {
 }
 
 // Blocks handed to the host are allocated with the global operator new of
-// their byte size, never with new[], so this one call releases every kind.
+// their byte size (newForHost), never with new[], so this one call releases every kind.
 void CAsViewer::freeMemory(void* block) {
     ::operator delete(block);
 }

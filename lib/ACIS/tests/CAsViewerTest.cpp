@@ -160,6 +160,19 @@ TEST_F(Objects, EntityVectorGuardDeletesThroughTheKernel) {
     kernel::api_del_entity(handed[0]);
 }
 
+// Under the sanitizers a mismatch between these allocations and
+// freeMemory's release would be reported.
+TEST_F(Objects, HostBlocksAreReleasedByFreeMemory) {
+    CAsViewer viewer;
+    HostDisplayRecord* record = newForHost<HostDisplayRecord>();
+    EXPECT_EQ(record->reserved, -1);
+    record->count = 4;
+    record->points = newForHost<double>(3 * 4);
+    viewer.freeMemory(record->points);
+    viewer.freeMemory(record);
+    viewer.freeMemory(nullptr);
+}
+
 TEST(Operations, NothingThrownInsideReachesTheCaller) {
     CAsCache cache([](const CDbAcisEntityData&) -> CAsObj* { throw 42; });
     int result = runOperation(cache, 0, [&] {

@@ -8,7 +8,10 @@
 // in lastErrorCode) and dropped, while reset() and assignment pass the
 // failure on to the operation.
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Deleter policies: one static operation on a T*.
@@ -171,6 +174,18 @@ public:
 private:
     F m_call;
 };
+
+// Blocks handed to the host, which releases each one through freeMemory
+// (the global operator delete, no destructor run): records and arrays alike
+// come from the global operator new of their byte size.
+template <typename T> T* newForHost(std::size_t count = 1) {
+    static_assert(std::is_trivially_destructible_v<T>, "freeMemory runs no destructor");
+    void* block = ::operator new(sizeof(T) * (count ? count : 1));
+    T* items = static_cast<T*>(block);
+    for (std::size_t i = 0; i < (count ? count : 1); ++i)
+        new (items + i) T();
+    return items;
+}
 
 // Kernel-side helpers shared by the operations.
 namespace kernel {
