@@ -572,3 +572,19 @@ TEST(SatTextStream, ShortestNumbersReadBackExactly) {
     EXPECT_FALSE(parseDouble("1,5", x));
     EXPECT_FALSE(parseDouble("", x));
 }
+
+TEST_F(SatEnvironment, CyclicFaceChainDoesNotHang) {
+    // The last face points back at the first: every walk must still end.
+    std::string text = replaced(goodBlock(), "face $-1 $-1 ", "face $-1 $3 ");
+    ENTITY_LIST list;
+    outcome o = restoreText(text, list);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(countIn(list, api_get_faces), 6);
+    EXPECT_FALSE(saveText(list).empty());
+    ENTITY_LIST problems;
+    api_check_entity(list[0], &problems);
+    ENTITY* copy = nullptr;
+    ASSERT_TRUE(api_copy_entity(list[0], copy).ok());
+    EXPECT_TRUE(api_del_entity(copy).ok());
+    deleteAll(list);
+}
