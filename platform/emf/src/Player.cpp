@@ -631,7 +631,6 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
-    bool bits32 = u16(info, 0) >= 40 && u16(info, 14) == 32;
     for (int32_t y = 0; y < p.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
         for (int32_t x = 0; x < p.width; ++x) {
@@ -640,7 +639,7 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
                 row[x] = c | 0xFF000000u;
                 continue;
             }
-            uint32_t a = bits32 ? c >> 24 : 255;
+            uint32_t a = c >> 24;
             uint32_t rr = ((c >> 16) & 0xFF) * a / 255, gg = ((c >> 8) & 0xFF) * a / 255, bb = (c & 0xFF) * a / 255;
             row[x] = a << 24 | rr << 16 | gg << 8 | bb;
         }
