@@ -82,6 +82,24 @@ RECT MetafileDevice::touch(const POINT* points, int count, bool pen) {
            clampL(std::ceil(maxY + grow))};
     if (count == 0)
         return r;
+    // What the clip region hides does not count, as with GDI's bounds.
+    if (const auto& clip = state().clip) {
+        if (clip->empty())
+            return r;
+        RECT box = (*clip)[0];
+        for (const RECT& c : *clip) {
+            box.left = std::min(box.left, c.left);
+            box.top = std::min(box.top, c.top);
+            box.right = std::max(box.right, c.right);
+            box.bottom = std::max(box.bottom, c.bottom);
+        }
+        // Clip rectangles exclude their right and bottom edges; bounds include theirs.
+        RECT cut{std::max(r.left, box.left), std::max(r.top, box.top), std::min(r.right, box.right - 1),
+                 std::min(r.bottom, box.bottom - 1)};
+        if (cut.left > cut.right || cut.top > cut.bottom)
+            return r;
+        r = cut;
+    }
     if (!m_drawn) {
         m_bounds = r;
         m_drawn = true;
