@@ -1067,7 +1067,11 @@ void Player::play(uint32_t type, Rec r) {
         m_inPath = false;
         if (m_path)
             cairo_path_destroy(m_path);
-        m_path = cairo_copy_path(m_cr); // in device space: later transforms leave it alone
+        // Kept in device space, so later transforms leave it alone.
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        m_path = cairo_copy_path(m_cr);
+        cairo_restore(m_cr);
         cairo_new_path(m_cr);
         break;
     case ABORTPATH:
