@@ -1,6 +1,7 @@
 #include "ui/CWnd.h"
 
 #include "Handles.h"
+#include "Painting.h"
 #include "ui/Prompts.h"
 
 #include <wx/control.h>
@@ -308,3 +309,15 @@ bool CWnd::dispatchCommand(int id, int code) {
 bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) { return m_map.runNotify(header, result); }
 
 bool CWnd::dispatchPaint() { return m_map.runPaint(); }
+
+HDC CWnd::BeginPaint(PAINTSTRUCT* ps) {
+    HDC dc = ui::detail::paintDeviceFor(toWx(m_hWnd));
+    if (!dc)
+        dc = ui::detail::nowhereDevice();
+    if (ps) {
+        ps->hdc = dc;
+        ps->fErase = TRUE;
+        GetClientRect(&ps->rcPaint);
+    }
+    return dc;
+}

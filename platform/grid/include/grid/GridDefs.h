@@ -20,10 +20,6 @@ constexpr UINT GVIS_FIXEDCOL = 0x40;
 constexpr int GVN_SELCHANGED = -101;
 constexpr int GVN_ENDLABELEDIT = -176;
 
-constexpr UINT DT_LEFT = 0x0;
-constexpr UINT DT_CENTER = 0x1;
-constexpr UINT DT_RIGHT = 0x2;
-
 struct GV_ITEM {
     UINT mask = 0;
     int row = 0;
