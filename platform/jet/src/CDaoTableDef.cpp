@@ -84,9 +84,16 @@ void CDaoTableDef::Open(const base::CString& name) {
         for (const auto& t : db.reader->tableNames(true))
             if (sameName(t, n)) found = t;
         if (found.empty()) throwDao(err::ItemNotFound, "Item not found in this collection.");
-        auto t = db.reader->readTable(found);
-        if (!t) throwDao(t.error().code, t.error().text);
-        m_state->loaded = std::make_shared<Table>(std::move(t).value());
+        auto& cached = db.loaded[found];
+        if (!cached) {
+            auto t = db.reader->readTable(found);
+            if (!t) {
+                db.loaded.erase(found);
+                throwDao(t.error().code, t.error().text);
+            }
+            cached = std::make_shared<Table>(std::move(t).value());
+        }
+        m_state->loaded = cached;
     }
     m_state->open = true;
 }

@@ -55,6 +55,8 @@ struct DaoState {
     Database model;
     std::unique_ptr<FileReader> reader;
     bool dirty = false;
+    // Tables already read from a read-only file, shared by its recordsets.
+    std::map<std::string, std::shared_ptr<Table>> loaded;
     // Keys already in each unique index: (table, index) -> encoded keys.
     std::map<std::pair<const Table*, size_t>, std::set<std::string>> keys;
 
