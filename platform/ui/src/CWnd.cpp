@@ -195,8 +195,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
         return;
     if (dynamic_cast<wxTopLevelWindow*>(w)) {
         // A dialog may be shrunk to a single pixel to take it out of sight.
-        w->SetMinSize(wxSize(1, 1));
-        w->SetMaxSize(wxDefaultSize);
+        // The toolkit keeps a window as large as its visible children, so
+        // they are hidden while it is that small and shown again after.
+        w->SetSizeHints(wxSize(1, 1), wxDefaultSize);
+        ui::detail::setChildrenParked(w, width <= 1 || height <= 1);
     }
     w->SetSize(x, y, width, height, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);
     if (repaint)
