@@ -1,11 +1,14 @@
 #include "TestDialogs.h"
 #include "draw/Gdi.h"
 #include "ui/Native.h"
-#include "testing/TempHome.h"
 #include "ui_testing/UiTest.h"
 
 #include <gtest/gtest.h>
 
+#include "Painting.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/image.h>
 
 namespace {
@@ -33,15 +36,17 @@ TEST(Paint, APictureControlShowsWhatItsDialogDrewIntoItsDevice) {
     PaintingDialog dlg;
     ASSERT_TRUE(dlg.Create(uitest::kMainTemplate));
     ui_testing::settle();
-    CWnd* picture = dlg.GetDlgItem(1007);
-    picture->RedrawNow();
-    ui_testing::settle();
+    // Painted as its paint event does, into a bitmap: no other window on the
+    // shared test display can cover it.
+    wxWindow* picture = ui::native::toWx(dlg.GetDlgItem(1007));
+    const wxSize size = picture->GetClientSize();
+    wxBitmap bitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        ui::detail::paintChildThroughParent(picture, dc);
+    }
     EXPECT_GT(dlg.paints, 0);
-    testing_support::TempDir dir;
-    const auto png = dir.path() / "picture.png";
-    ASSERT_TRUE(ui_testing::saveScreenshot(*picture, png));
-    wxImage image(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(image.IsOk());
+    const wxImage image = bitmap.ConvertToImage();
     const int x = image.GetWidth() / 2, y = image.GetHeight() / 2;
     EXPECT_EQ(image.GetRed(x, y), 255);
     EXPECT_EQ(image.GetGreen(x, y), 0);
