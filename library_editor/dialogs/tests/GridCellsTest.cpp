@@ -167,3 +167,39 @@ TEST_F(GridCells, TheButtonPicksAPreviewWithThePictureFilter) {
 
 } // namespace
 } // namespace dialogs_test
+
+#include "testing/Fixtures.h"
+
+#include <wx/image.h>
+
+namespace dialogs_test {
+namespace {
+
+TEST_F(GridCells, APickedPictureBecomesThePreviewPaintedInTheFrame) {
+    open();
+    const std::filesystem::path picture = testing_support::fixture("images/pillow_hopper.png");
+    script().answerFile(picture.string());
+    m_dlg->OnPickPreview();
+    ASSERT_NE(m_dlg->GetLibData(), nullptr);
+    const CString emf = m_dlg->GetLibData()->PreviewFile;
+    ASSERT_FALSE(emf.IsEmpty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(emf.toUtf8())));
+    EXPECT_EQ(m_dlg->m_gridGeneral.GetItemText(1, 1), "pillow_hopper.png");
+
+    CWnd* frame = m_dlg->GetDlgItem(IDC_PREVIEW);
+    frame->RedrawNow();
+    ui_testing::settle();
+    testing_support::TempDir dir;
+    const auto png = dir.path() / "preview.png";
+    ASSERT_TRUE(ui_testing::saveScreenshot(*frame, png));
+    wxImage image(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(image.IsOk());
+    // Black around the picture, the picture itself in the middle.
+    const int bottom = image.GetHeight() - 3;
+    EXPECT_EQ(image.GetRed(image.GetWidth() / 2, bottom) + image.GetGreen(image.GetWidth() / 2, bottom), 0);
+    const int cx = image.GetWidth() / 2, cy = image.GetHeight() / 2;
+    EXPECT_GT(image.GetRed(cx, cy) + image.GetGreen(cx, cy) + image.GetBlue(cx, cy), 0);
+}
+
+} // namespace
+} // namespace dialogs_test
