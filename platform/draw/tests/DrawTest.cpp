@@ -231,12 +231,21 @@ TEST(Draw, excludeClipRectLeavesAHole) {
     DeleteObject(brush);
 }
 
+TEST(Draw, refusesImpossibleSurfaceSizes) {
+    draw::RasterDC dc(0, 10);
+    EXPECT_FALSE(dc.valid());
+    EXPECT_EQ(dc.width(), 1);
+    draw::RasterDC big(40000, 10);
+    EXPECT_FALSE(big.valid());
+}
+
 TEST(Draw, savesPngAndReportsAnUnwritablePath) {
     draw::RasterDC dc(8, 8, kRed);
     std::string path = testing::TempDir() + "draw_save.png";
     EXPECT_TRUE(dc.savePng(path).ok());
     EXPECT_GT(std::filesystem::file_size(path), 0u);
     std::filesystem::remove(path);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     base::Status bad = dc.savePng("/nonexistent-folder/x.png");
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().text.find("/nonexistent-folder/x.png"), std::string::npos);
