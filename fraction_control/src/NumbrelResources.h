@@ -1,8 +1,8 @@
-// The module's resources: string 100 (the module name), the toolbox bitmap
-// 102 and registry script 103. The type library (resource 1) is the
-// description in FractionDispatch.h.
+// The module's resources: string 100 (the module name) and registry script
+// 103. The type library (resource 1) is the description in
+// FractionDispatch.h. An ELF module has no resource section for a toolbox to
+// read bitmap 102 from, so the module has none; the script still names it.
 #pragma once
-#include <string>
 #include <string_view>
 
 namespace numbrel {
@@ -48,8 +48,5 @@ inline constexpr std::string_view kRegistryScript = R"(HKCR
     }
 }
 )";
-
-// A 16 x 16 picture of a fraction for a toolbox, as a BMP file's bytes.
-std::string toolboxBitmap();
 
 } // namespace numbrel
