@@ -8,6 +8,7 @@
 #include "com/Ole.h"
 #include "fraction_control/Numbrel.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -180,7 +181,9 @@ private:
     void fireViewChange();
     HRESULT inPlaceActivate(LONG verb);
 
-    ULONG m_refs = 1;
+    // Atomic although calls come one at a time: the free-threaded marshaler
+    // lets the object's pointers reach other threads, and AddRef/Release travel with them.
+    std::atomic<ULONG> m_refs{1};
     com::PropertyNotifyPoint m_notify;
 
     // Members in the order of the member table.
