@@ -124,14 +124,24 @@ ULONG CFraction::Release() {
 HRESULT CFraction::GetTypeInfoCount(UINT* count) {
     if (!count)
         return E_POINTER;
-    *count = 0; // the type library is a description, not an ITypeInfo
+    *count = 1;
     return S_OK;
 }
 
-HRESULT CFraction::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-    if (info)
-        *info = nullptr;
-    return E_NOTIMPL;
+HRESULT CFraction::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+    if (!info)
+        return E_POINTER;
+    *info = nullptr;
+    if (index != 0)
+        return DISP_E_BADINDEX;
+    return com::createTypeInfo(kIFractionDispatch, info);
+}
+
+HRESULT CFraction::GetClassInfo(ITypeInfo** info) {
+    if (!info)
+        return E_POINTER;
+    *info = nullptr;
+    return com::createClassTypeInfo(kFractionClass, info);
 }
 
 HRESULT CFraction::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {

@@ -171,7 +171,7 @@ public:
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
     // IProvideClassInfo, IProvideClassInfo2
-    HRESULT GetClassInfo(ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetClassInfo(ITypeInfo** info) override;
     HRESULT GetGUID(DWORD kind, GUID* guid) override;
 
 private:

@@ -125,4 +125,8 @@ const com::DispatchInterface kIFractionEventsDispatch{
 const com::TypeLibDescription kNumbrelTypeLib{LIBID_NUMBRELLib,           1,           0, 1033, u"NUMBRELLib",
                                               "Numbrel 1.0 Type Library", kInterfaces, 2};
 
+const com::ClassDescription kFractionClass{u"Fraction",         CLSID_Fraction,
+                                           &kIFractionDispatch, &kIFractionEventsDispatch,
+                                           "Fraction Class",    TYPEFLAG_FCANCREATE};
+
 } // namespace numbrel

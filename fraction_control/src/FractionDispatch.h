@@ -2,6 +2,7 @@
 // parameters and help string, in vtable order. It drives Invoke and feeds
 // the type library.
 #pragma once
+#include "com/TypeInfo.h"
 #include "com/TypeLib.h"
 
 namespace numbrel {
@@ -9,5 +10,6 @@ namespace numbrel {
 extern const com::DispatchInterface kIFractionDispatch;
 extern const com::DispatchInterface kIFractionEventsDispatch;
 extern const com::TypeLibDescription kNumbrelTypeLib;
+extern const com::ClassDescription kFractionClass;
 
 } // namespace numbrel

@@ -6,6 +6,7 @@
 #include "com/Activation.h"
 #include "com/Guids.h"
 #include "com/Runtime.h"
+#include "com/TypeInfo.h"
 #include "registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -418,6 +419,28 @@ TEST(Container, quickActivateReportsStatusAndCookies) {
     GUID source;
     EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
     EXPECT_EQ(source, DIID__IFractionEvents);
+    ComPtr<ITypeInfo> classInfo;
+    ASSERT_EQ(info->GetClassInfo(classInfo.put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    classInfo->GetTypeAttr(&attr);
+    EXPECT_EQ(attr->guid, CLSID_Fraction);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    classInfo->ReleaseTypeAttr(attr);
+    ComPtr<ITypeInfo> defaultInfo;
+    ASSERT_EQ(classInfo->GetRefTypeInfo(0, defaultInfo.put()), S_OK);
+    defaultInfo->GetTypeAttr(&attr);
+    EXPECT_EQ(attr->guid, IID_IFraction);
+    defaultInfo->ReleaseTypeAttr(attr);
+    BSTR doc = nullptr;
+    ASSERT_EQ(defaultInfo->GetDocumentation(6, nullptr, &doc, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::u16string(doc), u"method ChangeSize");
+    SysFreeString(doc);
+    ComPtr<ITypeInfo> dispatchInfo;
+    ASSERT_EQ(control->GetTypeInfo(0, 0, dispatchInfo.put()), S_OK);
+    EXPECT_EQ(control->GetTypeInfo(1, 0, dispatchInfo.put()), DISP_E_BADINDEX);
+    classInfo.reset();
+    defaultInfo.reset();
+
     ComPtr<IOleObject> ole;
     control.as(IID_IOleObject, ole);
     ole->SetClientSite(nullptr);
