@@ -13,6 +13,9 @@ inline constexpr int IDR_FRACTION = 103;
 
 inline constexpr std::string_view kModuleName = "Numbrel";
 
+// The apartment threading model is registered although the control
+// aggregates the free-threaded marshaler: containers call it on one thread at
+// a time, while its interface pointers may cross apartments without proxies.
 inline constexpr std::string_view kRegistryScript = R"(HKCR
 {
     Numbrel.Fraction.1 = s 'Fraction Class'
