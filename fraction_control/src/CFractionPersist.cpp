@@ -49,11 +49,20 @@ public:
     }
     void text(const std::string& ansi) {
         std::u16string wide = base::utf8ToUtf16(ansi);
-        u16(VT_BSTR);
-        u32(std::uint32_t((wide.size() + 1) * 2));
+        std::string record;
+        record.reserve(6 + 2 * (wide.size() + 1));
+        auto put16 = [&](std::uint16_t v) {
+            record.push_back(char(v & 0xFF));
+            record.push_back(char(v >> 8));
+        };
+        const std::uint32_t length = std::uint32_t((wide.size() + 1) * 2);
+        put16(VT_BSTR);
+        put16(std::uint16_t(length & 0xFFFF));
+        put16(std::uint16_t(length >> 16));
         for (char16_t c : wide)
-            u16(c);
-        u16(0);
+            put16(c);
+        put16(0);
+        bytes(record.data(), ULONG(record.size()));
     }
     void fail(HRESULT hr) {
         if (SUCCEEDED(m_hr))
