@@ -1,0 +1,16 @@
+// The kernel layer in one include.
+#pragma once
+#include "kernel/Allocator.h"
+#include "kernel/Api.h"
+#include "kernel/ApiBlock.h"
+#include "kernel/Attrib.h"
+#include "kernel/Components.h"
+#include "kernel/Entity.h"
+#include "kernel/EntityList.h"
+#include "kernel/FileInterface.h"
+#include "kernel/Geometry.h"
+#include "kernel/Math.h"
+#include "kernel/Options.h"
+#include "kernel/Outcome.h"
+#include "kernel/Sat.h"
+#include "kernel/Topology.h"

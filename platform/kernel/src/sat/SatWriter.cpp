@@ -1,0 +1,417 @@
+// SAT writer: numbers the entities reachable from the list (top-level
+// entities first, then depth first in record field order, attributes before
+// the fields), then writes the header and one record per entity.
+#include "../api/Settings.h"
+#include "Records.h"
+#include "kernel/ApiBlock.h"
+#include "kernel/Attrib.h"
+#include "kernel/Sat.h"
+#include "kernel/Topology.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace kernel {
+namespace {
+
+const char* const kKernelVersionText = "Tarnwick Kernel 1.0 Linux";
+
+class Writer : public SatWriteContext {
+public:
+    Writer(FileInterface& fi, int version) : m_fi(fi), m_version(version) {}
+
+    FileInterface& stream() override { return m_fi; }
+    int version() const override { return m_version; }
+    void writeEntity(const ENTITY* e) override {
+        auto it = m_index.find(e);
+        m_fi.writePointer(it == m_index.end() ? -1 : it->second);
+    }
+
+    void run(const ENTITY_LIST& list) {
+        for (ENTITY* e : list) {
+            if (!e || !is_alive(e))
+                sys_error(err::NotAlive, "entity in the save list");
+            number(e);
+        }
+        std::size_t top = m_order.size();
+        for (std::size_t i = 0; i < top; ++i)
+            visit(m_order[i]);
+        header(static_cast<long>(top));
+        for (std::size_t i = 0; i < m_order.size(); ++i) {
+            if (m_fi.writesSequenceNumbers())
+                m_fi.writeSequence(static_cast<long>(i));
+            record(m_order[i]);
+        }
+        m_fi.writeToken("End-of-ACIS-data");
+        m_fi.writeNewline(1);
+    }
+
+private:
+    void number(ENTITY* e) {
+        if (!savable(e) || m_index.count(e))
+            return;
+        m_index.emplace(e, static_cast<long>(m_order.size()));
+        m_order.push_back(e);
+    }
+
+    // Depth first, without recursion: big bodies have long next-chains.
+    void visit(ENTITY* root) {
+        std::vector<ENTITY*> stack{root};
+        std::unordered_map<const ENTITY*, bool> expanded;
+        while (!stack.empty()) {
+            ENTITY* e = stack.back();
+            stack.pop_back();
+            if (!savable(e) || expanded[e])
+                continue;
+            number(e);
+            expanded[e] = true;
+            std::vector<ENTITY*> f = pointerFields(e);
+            for (auto it = f.rbegin(); it != f.rend(); ++it)
+                if (*it && !expanded[*it])
+                    stack.push_back(*it);
+        }
+    }
+
+    void string(const std::string& s) {
+        if (m_version >= 700)
+            m_fi.writeChar('@');
+        m_fi.writeString(s.c_str());
+    }
+
+    void header(long entities) {
+        m_fi.writeHeader(m_version, 0, entities, 0);
+        const FileInfo& info = currentFileInfo();
+        string(info.product_id());
+        string(kKernelVersionText);
+        string(currentSaveDate());
+        m_fi.writeNewline(1);
+        m_fi.writeDouble(info.units());
+        m_fi.writeDouble(SPAresabs);
+        m_fi.writeDouble(SPAresnor);
+        m_fi.writeNewline(1);
+    }
+
+    void ptr(const ENTITY* e) { writeEntity(e); }
+
+    bool isTopologyOrGeometry(const ENTITY* e) const { return !is_ATTRIB(e) && !is_TRANSFORM(e); }
+
+    void record(ENTITY* e) {
+        std::vector<std::string> chain = typeChain(e);
+        for (std::size_t i = 0; i < chain.size(); ++i)
+            m_fi.writeIdentifier(chain[i].c_str(), static_cast<int>(chain.size() - i));
+        ptr(e->attrib());
+        if (m_version >= 700) {
+            m_fi.writeLong(-1);
+            if (isTopologyOrGeometry(e))
+                m_fi.writePointer(-1);
+        }
+        fields(e);
+        m_fi.writeTerminator();
+    }
+
+    void logical(bool value, const char* falseText, const char* trueText) {
+        m_fi.writeLogical(value ? 1 : 0, falseText, trueText);
+    }
+
+    void fields(ENTITY* e) {
+        switch (e->identity()) {
+        case EntityType::Body: {
+            auto* b = static_cast<BODY*>(e);
+            ptr(b->lump());
+            ptr(b->wire());
+            ptr(b->transform());
+            break;
+        }
+        case EntityType::Lump: {
+            auto* l = static_cast<LUMP*>(e);
+            ptr(l->next());
+            ptr(l->shell());
+            ptr(l->body());
+            break;
+        }
+        case EntityType::Shell: {
+            auto* s = static_cast<SHELL*>(e);
+            ptr(s->next());
+            ptr(s->subshell());
+            ptr(s->face());
+            ptr(s->wire());
+            ptr(s->lump());
+            break;
+        }
+        case EntityType::Subshell: {
+            auto* s = static_cast<SUBSHELL*>(e);
+            ptr(s->parent());
+            ptr(s->sibling());
+            ptr(s->child());
+            ptr(s->face());
+            ptr(s->wire());
+            break;
+        }
+        case EntityType::Face: {
+            auto* f = static_cast<FACE*>(e);
+            ptr(f->next());
+            ptr(f->loop());
+            ptr(f->shell());
+            ptr(f->subshell());
+            ptr(f->geometry());
+            m_fi.writeEnum(f->sense(), sense_table);
+            m_fi.writeEnum(f->sides(), sidedness_table);
+            if (f->sides() == DOUBLE_SIDED)
+                m_fi.writeEnum(f->cont(), containment_table);
+            break;
+        }
+        case EntityType::Loop: {
+            auto* l = static_cast<LOOP*>(e);
+            ptr(l->next());
+            ptr(l->start());
+            ptr(l->face());
+            break;
+        }
+        case EntityType::Coedge: {
+            auto* c = static_cast<COEDGE*>(e);
+            ptr(c->next());
+            ptr(c->previous());
+            ptr(c->partner());
+            ptr(c->edge());
+            m_fi.writeEnum(c->sense(), sense_table);
+            ptr(c->owner());
+            ptr(nullptr); // parameter-space curve: not kept
+            break;
+        }
+        case EntityType::Edge: {
+            auto* x = static_cast<EDGE*>(e);
+            ptr(x->start());
+            if (m_version >= 500)
+                m_fi.writeDouble(x->start_param());
+            ptr(x->end());
+            if (m_version >= 500)
+                m_fi.writeDouble(x->end_param());
+            ptr(x->coedge());
+            ptr(x->geometry());
+            m_fi.writeEnum(x->sense(), sense_table);
+            if (m_version >= 700)
+                string(x->convexity());
+            break;
+        }
+        case EntityType::Vertex: {
+            auto* v = static_cast<VERTEX*>(e);
+            ptr(v->edge());
+            ptr(v->geometry());
+            break;
+        }
+        case EntityType::Wire: {
+            auto* w = static_cast<WIRE*>(e);
+            ptr(w->next());
+            ptr(w->coedge());
+            ptr(w->owner());
+            ptr(nullptr); // subshell
+            break;
+        }
+        case EntityType::Point:
+            m_fi.writePosition(static_cast<APOINT*>(e)->coords());
+            break;
+        case EntityType::Transform: {
+            const SPAtransf& t = static_cast<TRANSFORM*>(e)->transform();
+            double s = t.scaling();
+            for (int i = 0; i < 3; ++i)
+                m_fi.writeVector(t.row(i) / s);
+            m_fi.writeVector(t.translation());
+            m_fi.writeDouble(s);
+            logical(t.rotate(), "no_rotate", "rotate");
+            logical(t.reflect(), "no_reflect", "reflect");
+            logical(t.shear(), "no_shear", "shear");
+            break;
+        }
+        case EntityType::Straight: {
+            auto* c = static_cast<STRAIGHT*>(e);
+            m_fi.writePosition(c->root_point());
+            m_fi.writeVector(c->param_scale() == 1.0 ? SPAvector(c->direction())
+                                                     : c->param_scale() * SPAvector(c->direction()));
+            unbounded(1);
+            break;
+        }
+        case EntityType::Ellipse: {
+            auto* c = static_cast<ELLIPSE*>(e);
+            m_fi.writePosition(c->centre());
+            m_fi.writeVector(c->normal());
+            m_fi.writeVector(c->major_axis());
+            m_fi.writeDouble(c->radius_ratio());
+            unbounded(1);
+            break;
+        }
+        case EntityType::Intcurve: {
+            auto* c = static_cast<INTCURVE*>(e);
+            m_fi.writeEnum(c->reversed() ? 1 : 0, sense_table);
+            m_fi.writeOpenBrace();
+            m_fi.writeToken("exactcur");
+            bsCurve(c->data());
+            m_fi.writeCloseBrace();
+            unbounded(1);
+            break;
+        }
+        case EntityType::Plane: {
+            auto* s = static_cast<PLANE*>(e);
+            m_fi.writePosition(s->root_point());
+            m_fi.writeVector(s->normal());
+            m_fi.writeVector(s->u_deriv());
+            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+            unbounded(2);
+            break;
+        }
+        case EntityType::Cone: {
+            auto* s = static_cast<CONE*>(e);
+            m_fi.writePosition(s->root_point());
+            m_fi.writeVector(s->direction());
+            m_fi.writeVector(s->major_axis());
+            m_fi.writeDouble(s->radius_ratio());
+            unbounded(1);
+            m_fi.writeDouble(s->sine_angle());
+            m_fi.writeDouble(s->cosine_angle());
+            if (m_version >= 400)
+                m_fi.writeDouble(s->u_scale());
+            m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
+            unbounded(2);
+            break;
+        }
+        case EntityType::Sphere: {
+            auto* s = static_cast<SPHERE*>(e);
+            m_fi.writePosition(s->centre());
+            m_fi.writeDouble(s->radius());
+            m_fi.writeVector(s->uv_oridir());
+            m_fi.writeVector(s->pole_dir());
+            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+            unbounded(2);
+            break;
+        }
+        case EntityType::Torus: {
+            auto* s = static_cast<TORUS*>(e);
+            m_fi.writePosition(s->centre());
+            m_fi.writeVector(s->normal());
+            m_fi.writeDouble(s->major_radius());
+            m_fi.writeDouble(s->minor_radius());
+            m_fi.writeVector(s->uv_oridir());
+            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+            unbounded(2);
+            break;
+        }
+        case EntityType::Spline: {
+            auto* s = static_cast<SPLINE*>(e);
+            m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
+            m_fi.writeOpenBrace();
+            m_fi.writeToken("exactsur");
+            bsSurface(s->data());
+            m_fi.writeCloseBrace();
+            unbounded(2);
+            break;
+        }
+        case EntityType::Attrib: {
+            auto* a = static_cast<ATTRIB*>(e);
+            ptr(a->next());
+            ptr(a->previous());
+            ptr(a->owner());
+            a->save_data(*this);
+            break;
+        }
+        default:
+            sys_error(err::WriteFailed, std::string("no record for ") + e->type_name());
+        }
+    }
+
+    // "I" for each unbounded end of `dims` parameter intervals.
+    void unbounded(int dims) {
+        for (int i = 0; i < 2 * dims; ++i)
+            m_fi.writeToken("I");
+    }
+
+    static const char* formName(BsForm f) {
+        switch (f) {
+        case BsForm::Closed:
+            return "closed";
+        case BsForm::Periodic:
+            return "periodic";
+        default:
+            return "open";
+        }
+    }
+
+    void knots(const std::vector<double>& values, const std::vector<int>& mults) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            m_fi.writeDouble(values[i]);
+            m_fi.writeLong(i < mults.size() ? mults[i] : 1);
+        }
+        m_fi.writeNewline(1);
+    }
+
+    void points(const std::vector<SPAposition>& p, const std::vector<double>& w, bool rational) {
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            m_fi.writePosition(p[i]);
+            if (rational)
+                m_fi.writeDouble(i < w.size() ? w[i] : 1.0);
+            m_fi.writeNewline(1);
+        }
+    }
+
+    void bsCurve(const BsplineCurve& c) {
+        m_fi.writeToken("full");
+        m_fi.writeToken(c.rational ? "nurbs" : "nubs");
+        m_fi.writeLong(c.degree);
+        m_fi.writeToken(formName(c.form));
+        m_fi.writeLong(static_cast<long>(c.knots.size()));
+        m_fi.writeNewline(1);
+        knots(c.knots, c.mults);
+        points(c.ctrlpts, c.weights, c.rational);
+        m_fi.writeDouble(c.fitol);
+        m_fi.writeNewline(1);
+        m_fi.writeToken("null_surface");
+        m_fi.writeToken("null_surface");
+        m_fi.writeToken("nullbs");
+        m_fi.writeToken("nullbs");
+    }
+
+    void bsSurface(const BsplineSurface& s) {
+        m_fi.writeToken("full");
+        m_fi.writeToken(s.rational ? "nurbs" : "nubs");
+        m_fi.writeLong(s.udegree);
+        m_fi.writeLong(s.vdegree);
+        if (s.rational)
+            m_fi.writeToken(s.rationalWord.empty() ? "both" : s.rationalWord.c_str());
+        m_fi.writeToken(formName(s.uform));
+        m_fi.writeToken(formName(s.vform));
+        m_fi.writeToken(s.usingularity.c_str());
+        m_fi.writeToken(s.vsingularity.c_str());
+        m_fi.writeLong(static_cast<long>(s.uknots.size()));
+        m_fi.writeLong(static_cast<long>(s.vknots.size()));
+        m_fi.writeNewline(1);
+        knots(s.uknots, s.umults);
+        knots(s.vknots, s.vmults);
+        points(s.ctrlpts, s.weights, s.rational);
+        m_fi.writeDouble(s.fitol);
+        m_fi.writeNewline(1);
+    }
+
+    FileInterface& m_fi;
+    int m_version;
+    std::vector<ENTITY*> m_order;
+    std::unordered_map<const ENTITY*, long> m_index;
+};
+
+} // namespace
+
+outcome api_save_entity_list_file(FileInterface* stream, const ENTITY_LIST& list) {
+    try {
+        if (!stream)
+            return outcome(err::NullArgument);
+        int version = currentSaveVersion();
+        if (!writableSaveVersion(version))
+            return outcome(err::UnsupportedVersion, std::to_string(version));
+        Writer w(*stream, version);
+        w.run(list);
+        return outcome();
+    } catch (...) {
+        return outcomeOfCurrentException();
+    }
+}
+
+} // namespace kernel

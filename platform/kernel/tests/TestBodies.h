@@ -1,0 +1,35 @@
+// Small bodies built straight from kernel entities, one per geometry type.
+#pragma once
+#include "kernel/Kernel.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace kernel_test {
+
+// A closed polyhedron: faces list vertex indices counter-clockwise seen from
+// outside; shared edges get partner coedges.
+kernel::BODY* makePolyhedron(const std::vector<kernel::SPAposition>& points,
+                             const std::vector<std::vector<int>>& faces);
+kernel::BODY* makeBlock(double x0, double y0, double z0, double x1, double y1, double z1);
+// Circular cylinder of the given radius from z = 0 to z = height, axis z.
+kernel::BODY* makeCylinder(double radius, double height);
+// Cone frustum from radius r0 at z = 0 to radius r1 at z = height.
+kernel::BODY* makeCone(double r0, double r1, double height);
+kernel::BODY* makeSphere(double radius);
+kernel::BODY* makeTorus(double major, double minor);
+// One-face sheet on a bilinear B-spline surface, double-sided.
+kernel::BODY* makeSplineSheet();
+// Wire body with a straight, an elliptical and a B-spline edge in a chain.
+kernel::BODY* makeWireBody();
+
+// SAT text of a list (or one entity) in the save version in force.
+std::string saveText(kernel::ENTITY* e);
+std::string saveText(const kernel::ENTITY_LIST& list);
+// Restores text; the outcome's message goes to error when it fails.
+kernel::outcome restoreText(const std::string& text, kernel::ENTITY_LIST& list);
+void deleteAll(kernel::ENTITY_LIST& list);
+int countOf(kernel::ENTITY* e, kernel::outcome (*lister)(kernel::ENTITY*, kernel::ENTITY_LIST&));
+
+} // namespace kernel_test
