@@ -113,8 +113,6 @@ void removeFile(const CString& path) {
 
 bool LibData::CreateDatabase(const CString& path) {
     CloseDatabase();
-    if (!m_buildPath.IsEmpty())
-        removeFile(m_buildPath);
     m_targetPath = path;
     m_buildPath = buildPathFor(path);
     removeFile(m_buildPath);
@@ -173,9 +171,9 @@ bool LibData::CreateTables() {
     try {
         CloseDatabase();
     } catch (const CDaoException&) {
+        removeFile(m_buildPath);
+        m_buildPath.Empty();
     }
-    removeFile(m_buildPath);
-    m_buildPath.Empty();
     return true;
 }
 
