@@ -213,7 +213,11 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
             index.columns.push_back(ix->key_col_num[k] - 1);
         out.indexes.push_back(index);
     }
-    const size_t bindSize = 65536;
+    // Text is at most 255 characters; only memo text needs room.
+    size_t bindSize = 4096;
+    for (const auto& c : out.columns)
+        if (c.type == ColumnType::Memo)
+            bindSize = 65536;
     mdb_set_bind_size(impl->mdb, bindSize);
     impl->buffers.assign(ncols, std::vector<char>(bindSize + 1));
     impl->lens.assign(ncols, 0);
