@@ -616,9 +616,7 @@ TEST_P(FuzzRegressions, RestoreSaveAndDeleteSafely) {
 }
 
 const RegressionCase kRegressionCases[] = {
-    {"orphan_cascade_1.sat"},
-    {"orphan_cascade_2.sat"},
-    {"orphan_cascade_3.sat"},
-    {"open_partner_ring.sat"},
+    {"orphan_cascade_1.sat"},  {"orphan_cascade_2.sat"},  {"orphan_cascade_3.sat"},
+    {"open_partner_ring.sat"}, {"sheared_transform.sat"},
 };
 INSTANTIATE_TEST_SUITE_P(Sat, FuzzRegressions, ::testing::ValuesIn(kRegressionCases));

@@ -566,7 +566,7 @@ private:
         if (!(std::fabs(scale) > 0))
             fail(err::SingularTransform, "zero scale");
         try {
-            r.entity = new TRANSFORM(SPAtransf(scale * rows[0], scale * rows[1], scale * rows[2], t));
+            r.entity = new TRANSFORM(rows, t, scale);
         } catch (const KernelError& e) {
             fail(e.code(), "bad transform matrix");
         }

@@ -38,12 +38,28 @@ constexpr int kChainLimit = 100000000;
 // ---- TRANSFORM
 
 TRANSFORM::TRANSFORM(const SPAtransf& t) {
-    m.t = t;
+    set_transform(t);
+}
+
+TRANSFORM::TRANSFORM(const SPAvector unitRows[3], const SPAvector& translation, double scale) {
+    m.t = SPAtransf(scale * unitRows[0], scale * unitRows[1], scale * unitRows[2], translation);
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = unitRows[i];
+    m.scale = scale;
+}
+
+TRANSFORM* TRANSFORM::make_copy() const {
+    auto* copy = new TRANSFORM();
+    copy->m = m;
+    return copy;
 }
 
 void TRANSFORM::set_transform(const SPAtransf& t) {
     backup();
     m.t = t;
+    m.scale = t.scaling();
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = t.row(i) / m.scale;
 }
 
 std::function<void()> TRANSFORM::snapshot() {
