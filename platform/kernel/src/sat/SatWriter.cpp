@@ -231,8 +231,7 @@ private:
         case EntityType::Straight: {
             auto* c = static_cast<STRAIGHT*>(e);
             m_fi.writePosition(c->root_point());
-            m_fi.writeVector(c->param_scale() == 1.0 ? SPAvector(c->direction())
-                                                     : c->param_scale() * SPAvector(c->direction()));
+            m_fi.writeVector(c->scaled_direction());
             unbounded(1);
             break;
         }
