@@ -58,6 +58,23 @@ TEST(MetafileTest, HeaderHoldsTheBoundsOfTheDrawing) {
     EXPECT_FALSE(DeleteEnhMetaFile(mf));
 }
 
+TEST(MetafileTest, WhatTheClipHidesDoesNotCountInTheBounds) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    IntersectClipRect(dc, 0, 0, 50, 40);
+    Rectangle(dc, 10, 10, 200, 200);
+    MoveToEx(dc, 300, 300, nullptr);
+    LineTo(dc, 400, 300); // wholly outside
+    HENHMETAFILE mf = CloseEnhMetaFile(dc);
+    ASSERT_NE(mf, nullptr);
+    ENHMETAHEADER h;
+    GetEnhMetaFileHeader(mf, sizeof h, &h);
+    EXPECT_EQ(h.rclBounds.left, 10);
+    EXPECT_EQ(h.rclBounds.top, 10);
+    EXPECT_EQ(h.rclBounds.right, 49);
+    EXPECT_EQ(h.rclBounds.bottom, 39);
+    DeleteEnhMetaFile(mf);
+}
+
 TEST(MetafileTest, NothingDrawnGivesEmptyBounds) {
     HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     HENHMETAFILE mf = CloseEnhMetaFile(dc);
