@@ -85,11 +85,15 @@ CString RasterToEmf(const CString& path, const CString& suffix) {
     if (metafile) {
         BITMAP bm;
         GetObjectW(bitmap, sizeof bm, &bm);
-        BitBlt(metafile, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+        BOOL copied = BitBlt(metafile, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
         HENHMETAFILE closed = CloseEnhMetaFile(metafile);
-        if (closed) { // an unwritten file is no preview
+        if (closed) {
             DeleteEnhMetaFile(closed);
-            answer = name;
+            // A picture too large to store leaves no preview, not an empty one.
+            if (copied)
+                answer = name;
+            else
+                files::deleteFile(fsPath(name)).ok();
         }
     }
     SelectObject(memory, previous);

@@ -521,14 +521,13 @@ BOOL MetafileDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, c
         for (UINT i = 0; i < count; ++i)
             whole.cx += dx[i];
     } else {
-        LONG before = 0;
+        // Character by character: a prefix at a time would be quadratic.
         for (UINT i = 0; i < count; ++i) {
             SIZE s{};
-            textExtentW(text, int(i + 1), &s);
-            advances[i] = s.cx - before;
-            before = s.cx;
+            textExtentW(text + i, 1, &s);
+            advances[i] = s.cx;
+            whole.cx += s.cx;
         }
-        whole.cx = before;
     }
     TEXTMETRICA tm;
     textMetrics(&tm);

@@ -79,8 +79,8 @@ public:
         m_state.brush.colour = {1, 1, 1};
     }
     ~Player() {
-        for (auto* p : m_savedPaths)
-            cairo_path_destroy(p);
+        if (m_fontMap)
+            g_object_unref(m_fontMap);
         if (m_path)
             cairo_path_destroy(m_path);
     }
@@ -123,8 +123,8 @@ private:
     std::unordered_map<uint32_t, Object> m_objects;
     bool m_inPath = false;
     cairo_path_t* m_path = nullptr;
-    std::vector<cairo_path_t*> m_savedPaths;
     int m_cairoDepth = 0;
+    PangoFontMap* m_fontMap = nullptr;
 };
 
 cairo_matrix_t Player::pageMatrix() const {
@@ -552,7 +552,14 @@ void Player::text(Rec r, bool wide) {
     cairo_identity_matrix(m_cr);
     cairo_translate(m_cr, origin.x, origin.y);
     cairo_rotate(m_cr, angle);
-    PangoLayout* layout = pango_cairo_create_layout(m_cr);
+    // A font map of this playback's own: the faces a file names are cached
+    // in it and freed with it, however many a file names.
+    if (!m_fontMap)
+        m_fontMap = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(m_fontMap);
+    pango_cairo_update_context(m_cr, context);
+    PangoLayout* layout = pango_layout_new(context);
+    g_object_unref(context);
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = m_state.font.face.empty() ? std::string("DejaVu Sans") : m_state.font.face;
     family += ",DejaVu Sans,WenQuanYi Micro Hei";
@@ -839,7 +846,6 @@ void Player::play(uint32_t type, Rec r) {
     case SAVEDC:
         if (m_stack.size() < 1024) {
             m_stack.push_back(s);
-            m_savedPaths.push_back(m_path ? nullptr : nullptr);
             cairo_save(m_cr);
             ++m_cairoDepth;
         }
@@ -860,7 +866,6 @@ void Player::play(uint32_t type, Rec r) {
         while (m_stack.size() > target) {
             s = m_stack.back();
             m_stack.pop_back();
-            m_savedPaths.pop_back();
             cairo_restore(m_cr);
             --m_cairoDepth;
         }
@@ -941,6 +946,9 @@ void Player::play(uint32_t type, Rec r) {
                 break;
             face.push_back(c);
         }
+        for (char16_t& c : face)
+            if (c < 0x20 || c == ',' || c == 0x7F)
+                c = u' '; // a comma would start a second family
         f.face = base::utf16ToUtf8(face);
         m_objects[u32(r, 8)] = o;
         break;
