@@ -1,10 +1,10 @@
 // The converters behind MakePreviewEmf.
 #include "preview/PreviewPictures.h"
 
+#include "draw/Objects.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Render.h"
 #include "emf/EnhMetaFile.h"
-#include "draw/Objects.h"
 #include "emf/Metafile.h"
 #include "files/FileOps.h"
 #include "images/Picture.h"
@@ -14,7 +14,9 @@
 
 namespace {
 
-std::filesystem::path fsPath(const CString& s) { return std::filesystem::path(s.toUtf8()); }
+std::filesystem::path fsPath(const CString& s) {
+    return std::filesystem::path(s.toUtf8());
+}
 
 // A kit failure is reported on the standard output only; the user sees none.
 void reportException(const std::string& description) {

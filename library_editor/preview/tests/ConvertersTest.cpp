@@ -21,7 +21,9 @@ std::vector<char> slurp(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-CString str(const std::filesystem::path& p) { return CString::fromUtf8(p.string()); }
+CString str(const std::filesystem::path& p) {
+    return CString::fromUtf8(p.string());
+}
 
 // The answer is an EMF our reader accepts and our player draws.
 ::testing::AssertionResult playable(const CString& emfPath, ENHMETAHEADER* header = nullptr) {
@@ -161,7 +163,8 @@ TEST(ConvertersTest, IndependentReaderSeesTheBoundsOfOurPreviews) {
                             "images/pillow_bmpsuite_pal8rle.bmp"};
     int i = 0;
     for (const char* f : picked) {
-        CString out = MakePreviewEmf(str(testing_support::fixture(f)), CString::fromUtf8("_v_" + std::to_string(++i)));
+        CString out =
+            MakePreviewEmf(str(testing_support::fixture(f)), CString::fromUtf8("_v_" + std::to_string(++i)));
         ASSERT_FALSE(out.IsEmpty()) << f;
         auto h = emf::readHeader(out.toUtf8());
         ASSERT_TRUE(h.ok());
@@ -171,7 +174,8 @@ TEST(ConvertersTest, IndependentReaderSeesTheBoundsOfOurPreviews) {
         std::ifstream in(svg);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         std::smatch m;
-        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(width="([0-9.]+)" height="([0-9.]+)")re"))) << f;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(width="([0-9.]+)" height="([0-9.]+)")re")))
+            << f;
         EXPECT_DOUBLE_EQ(std::stod(m[1]), h.value().bounds.right - h.value().bounds.left) << f;
         EXPECT_DOUBLE_EQ(std::stod(m[2]), h.value().bounds.bottom - h.value().bounds.top) << f;
     }
@@ -200,7 +204,8 @@ TEST(ConvertersTest, RasterPreviewKeepsThePixels) {
 TEST(ConvertersTest, LaterConversionWithTheSameSuffixReplacesTheFile) {
     testing_support::TempHome home;
     CString first = MakePreviewEmf(str(testing_support::fixture("images/pillow_hopper.png")), u"_v_2");
-    CString second = MakePreviewEmf(str(testing_support::fixture("images/pillow_bmpsuite_pal8.bmp")), u"_v_2");
+    CString second =
+        MakePreviewEmf(str(testing_support::fixture("images/pillow_bmpsuite_pal8.bmp")), u"_v_2");
     ASSERT_EQ(first, second);
     auto h = emf::readHeader(second.toUtf8());
     ASSERT_TRUE(h.ok());

@@ -25,7 +25,8 @@ std::string drawing(const std::string& model, const std::string& extraBlocks = "
            model + "]}" + extraBlocks + "]}";
 }
 
-const char* kLine = R"({"type":"LINE","layer":"%s","colorIndex":%d,"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0}})";
+const char* kLine =
+    R"({"type":"LINE","layer":"%s","colorIndex":%d,"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0}})";
 
 std::string line(const char* layer, int colour) {
     char buf[256];
@@ -130,7 +131,8 @@ TEST(VectorizerTest, SelfInsertingBlockEnds) {
     std::string blocks =
         R"(,{"name":"Loop","basePoint":{"x":0,"y":0},"entities":[)" + line("0", 256) +
         R"(,{"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0},"xScale":1,"yScale":1}]})";
-    auto d = parse(drawing(R"({"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0}})", blocks));
+    auto d = parse(
+        drawing(R"({"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0}})", blocks));
     ASSERT_TRUE(d);
     auto scene = dwg::vectorizeActiveLayout(*d);
     EXPECT_EQ(scene.items.size(), 16u); // one line per level, up to the nesting limit
@@ -176,10 +178,12 @@ TEST(VectorizerTest, MtextLosesItsFormattingCodes) {
 }
 
 TEST(VectorizerTest, PaperLayoutWhenActiveAndNotOnlyViewports) {
-    std::string json =
-        R"({"tilemode":0,"layers":[{"name":"0","colorIndex":7}],"blocks":[)"
-        R"({"name":"*Model_Space","entities":[)" + line("0", 1) + R"(]},)"
-        R"({"name":"*Paper_Space","entities":[)" + line("0", 2) + R"(]}]})";
+    std::string json = R"({"tilemode":0,"layers":[{"name":"0","colorIndex":7}],"blocks":[)"
+                       R"({"name":"*Model_Space","entities":[)" +
+                       line("0", 1) +
+                       R"(]},)"
+                       R"({"name":"*Paper_Space","entities":[)" +
+                       line("0", 2) + R"(]}]})";
     auto d = parse(json);
     ASSERT_TRUE(d);
     auto scene = dwg::vectorizeActiveLayout(*d);
@@ -205,9 +209,8 @@ TEST(VectorizerTest, EllipseArcRunsFromStartToEndParameter) {
 }
 
 TEST(VectorizerTest, ClampedSplinePassesThroughItsEndsInsideItsHull) {
-    auto d = parse(drawing(
-        R"({"type":"SPLINE","layer":"0","degree":3,"knots":[0,0,0,0,1,1,1,1],)"
-        R"("controlPoints":[{"x":0,"y":0},{"x":1,"y":2},{"x":3,"y":2},{"x":4,"y":0}]})"));
+    auto d = parse(drawing(R"({"type":"SPLINE","layer":"0","degree":3,"knots":[0,0,0,0,1,1,1,1],)"
+                           R"("controlPoints":[{"x":0,"y":0},{"x":1,"y":2},{"x":3,"y":2},{"x":4,"y":0}]})"));
     ASSERT_TRUE(d);
     auto scene = dwg::vectorizeActiveLayout(*d);
     ASSERT_EQ(scene.items.size(), 1u);

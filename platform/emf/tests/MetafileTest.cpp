@@ -16,7 +16,9 @@
 
 namespace {
 
-std::u16string wide(const std::filesystem::path& p) { return base::utf8ToUtf16(p.string()); }
+std::u16string wide(const std::filesystem::path& p) {
+    return base::utf8ToUtf16(p.string());
+}
 
 // A metafile with a red filled rectangle (10,20)-(110,70) in a black pen and
 // a blue line from (0,100) to (200,100) in a 5-unit pen.
@@ -102,10 +104,10 @@ TEST(MetafileTest, WrittenFileReadsBackAndPlaysWhereItWasDrawn) {
     draw::RasterDC raster(300, 200);
     RECT at{h.rclBounds.left + 10, h.rclBounds.top, h.rclBounds.right + 11, h.rclBounds.bottom + 1};
     ASSERT_TRUE(PlayEnhMetaFile(raster.hdc(), back, &at));
-    EXPECT_EQ(raster.pixel(60 + 10, 45), RGB(255, 0, 0));      // inside the rectangle
-    EXPECT_EQ(raster.pixel(10 + 10, 45), RGB(0, 0, 0));        // its black outline
-    EXPECT_EQ(raster.pixel(150 + 10, 100), RGB(0, 0, 255));    // on the thick line
-    EXPECT_EQ(raster.pixel(150 + 10, 60), RGB(0, 0, 0));       // background
+    EXPECT_EQ(raster.pixel(60 + 10, 45), RGB(255, 0, 0));   // inside the rectangle
+    EXPECT_EQ(raster.pixel(10 + 10, 45), RGB(0, 0, 0));     // its black outline
+    EXPECT_EQ(raster.pixel(150 + 10, 100), RGB(0, 0, 255)); // on the thick line
+    EXPECT_EQ(raster.pixel(150 + 10, 60), RGB(0, 0, 0));    // background
     DeleteEnhMetaFile(back);
 }
 
