@@ -55,6 +55,8 @@ struct DaoState {
     Database model;
     std::unique_ptr<FileReader> reader;
     bool dirty = false;
+    // Tables already read from a read-only file, shared by its recordsets.
+    std::map<std::string, std::shared_ptr<Table>> loaded;
     // Keys already in each unique index: (table, index) -> encoded keys.
     std::map<std::pair<const Table*, size_t>, std::set<std::string>> keys;
 
@@ -71,8 +73,8 @@ struct TableDefState {
     Table pending;
     bool creating = false;
     bool open = false;
-    Table* table = nullptr;              // appended or opened model table
-    std::shared_ptr<Table> loaded;       // opened from a read-only file; recordsets share it
+    Table* table = nullptr;        // appended or opened model table
+    std::shared_ptr<Table> loaded; // opened from a read-only file; recordsets share it
     const Table* current() const { return table ? table : loaded.get(); }
 };
 
