@@ -656,3 +656,27 @@ TEST_F(SatEnvironment, ScaledLineDirectionIsKeptAsWritten) {
     EXPECT_EQ(saveText(list), first);
     deleteAll(list);
 }
+
+// Streams of other classes look ahead through readChar, tell and seek (the
+// default peekToken); reading through them must give the same bodies.
+namespace {
+class PeekThroughReads : public SatTextStream {
+public:
+    using SatTextStream::SatTextStream;
+    std::size_t peekToken(char* buffer, std::size_t capacity) override {
+        return FileInterface::peekToken(buffer, capacity);
+    }
+};
+} // namespace
+
+TEST_P(Fixtures, ReadThroughTheDefaultLookAheadAlike) {
+    std::string text = readFile(std::string("sat/") + GetParam().file);
+    ENTITY_LIST fast, slow;
+    ASSERT_TRUE(restoreText(text, fast).ok());
+    PeekThroughReads stream(text);
+    outcome o = api_restore_entity_list_file(&stream, slow);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(saveText(slow), saveText(fast));
+    deleteAll(fast);
+    deleteAll(slow);
+}
