@@ -36,7 +36,11 @@ Rendered render(const char* fixture) {
     EXPECT_TRUE(PlayEnhMetaFile(r.raster->hdc(), mf, &all));
     DeleteEnhMetaFile(mf);
     std::filesystem::create_directories("dwg-previews");
-    auto saved = r.raster->savePng("dwg-previews/" + std::filesystem::path(fixture).stem().string() + ".png");
+    // Tests run as parallel processes and several render the same drawing:
+    // each writes a picture of its own.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto saved = r.raster->savePng("dwg-previews/" + std::filesystem::path(fixture).stem().string() + "-" +
+                                   test->name() + ".png");
     EXPECT_TRUE(saved.ok());
     return r;
 }
