@@ -134,7 +134,7 @@ std::vector<CString> listLibraryPaths(const CString& root) {
     return paths;
 }
 
-base::Result<CString> GetLibraryCacheFolder(const CString& libraryPath) {
+base::Result<CString> createLibraryCacheFolder(const CString& libraryPath) {
     if (auto ok = checkLibraryPath(libraryPath); !ok)
         return ok.error();
     auto folder = libraryCacheFolder(GetCacheFolder(), libraryPath);

@@ -124,7 +124,7 @@ TEST(LibraryFolders, WithoutLocalAppDataBothTextsAreEmpty) {
     setenv("XDG_DATA_HOME", blocked.c_str(), 1); // TempHome restores it
     EXPECT_TRUE(GetLibraryRoot().IsEmpty());
     EXPECT_TRUE(GetCacheFolder().IsEmpty());
-    auto cache = folders::GetLibraryCacheFolder(u"a");
+    auto cache = folders::createLibraryCacheFolder(u"a");
     ASSERT_FALSE(cache);
     EXPECT_EQ(cache.error().code, folders::kNoFolderRoot);
 }
@@ -143,7 +143,7 @@ TEST_P(LibraryCacheFolder, IsCreatedInsideTheCache) {
     const auto& c = GetParam();
     testing_support::TempHome home;
     const CString cache = GetCacheFolder();
-    auto folder = folders::GetLibraryCacheFolder(CString(c.path));
+    auto folder = folders::createLibraryCacheFolder(CString(c.path));
     if (c.refused) {
         ASSERT_FALSE(folder);
         EXPECT_EQ(folder.error().code, folders::kBadLibraryPath);

@@ -12,7 +12,8 @@ CString FieldTypeText(FieldType type) {
 
 FieldType FieldTypeFromText(const CString& text) {
     for (int i = 0; i < 5; ++i)
-        if (text == FieldTypeTexts[i]) return FieldType(i + 1);
+        if (text == FieldTypeTexts[i])
+            return FieldType(i + 1);
     return FieldType::String;
 }
 
@@ -23,18 +24,27 @@ LibContItem::~LibContItem() = default;
 ViewType::ViewType() = default;
 ViewType::~ViewType() = default;
 
-void DeleteLibDefineItem(LibDefineItem* item) { delete item; }
-void DeleteLibContItem(LibContItem* item) { delete item; }
-void DeleteViewType(ViewType* item) { delete item; }
+void DeleteLibDefineItem(LibDefineItem* item) {
+    delete item;
+}
+void DeleteLibContItem(LibContItem* item) {
+    delete item;
+}
+void DeleteViewType(ViewType* item) {
+    delete item;
+}
 
 LibData::LibData() = default;
 
 LibData::~LibData() {
-    for (auto* f : Fields) DeleteLibDefineItem(f);
+    for (auto* f : Fields)
+        DeleteLibDefineItem(f);
     Fields.RemoveAll();
-    for (auto* e : Entries) DeleteLibContItem(e);
+    for (auto* e : Entries)
+        DeleteLibContItem(e);
     Entries.RemoveAll();
-    for (auto* v : Views) DeleteViewType(v);
+    for (auto* v : Views)
+        DeleteViewType(v);
     Views.RemoveAll();
     try {
         CloseDatabase();
@@ -44,10 +54,14 @@ LibData::~LibData() {
     PictureTypes.clear();
 }
 
-void DeleteLibData(LibData* data) { delete data; }
+void DeleteLibData(LibData* data) {
+    delete data;
+}
 
 void LibData::CloseDatabase() {
-    if (!Database) return;
+    if (!Database)
+        return;
     std::unique_ptr<CDaoDatabase> db = std::move(Database);
-    if (db->IsOpen()) db->Close();
+    if (db->IsOpen())
+        db->Close();
 }

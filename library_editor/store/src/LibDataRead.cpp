@@ -15,7 +15,8 @@ namespace {
 
 CString textOf(const COleVariant& v) {
     switch (v.vt) {
-    case VT_BSTR: return v.bstrVal();
+    case VT_BSTR:
+        return v.bstrVal();
     case VT_I4: {
         CString s;
         s.Format(u"%d", v.lVal());
@@ -32,17 +33,22 @@ CString textOf(const COleVariant& v) {
         s.Format(u"%d", int(v.bVal()));
         return s;
     }
-    default: return CString();
+    default:
+        return CString();
     }
 }
 
 long numberOf(const COleVariant& v) {
     switch (v.vt) {
-    case VT_I4: return v.lVal();
+    case VT_I4:
+        return v.lVal();
     case VT_I2:
-    case VT_BOOL: return v.iVal();
-    case VT_UI1: return v.bVal();
-    default: return 0;
+    case VT_BOOL:
+        return v.iVal();
+    case VT_UI1:
+        return v.bVal();
+    default:
+        return 0;
     }
 }
 
@@ -54,19 +60,26 @@ bool fileExists(const CString& path) {
 // A view name as read from a file may hold anything; its cache file name
 // keeps what is harmless and turns separators and control characters into
 // "_", shortening a name too long for a file.
-base::Result<CString> safeViewFileName(const CString& name, int row, const CString& view, const char16_t* ext) {
+base::Result<CString> safeViewFileName(const CString& name, int row, const CString& view,
+                                       const char16_t* ext) {
     auto plain = folders::viewCacheBaseName(name, row, view);
-    if (plain) return plain.value() + ext;
-    if (auto nameOk = folders::checkLibraryName(name); !nameOk) return nameOk.error();
+    if (plain)
+        return plain.value() + ext;
+    if (auto nameOk = folders::checkLibraryName(name); !nameOk)
+        return nameOk.error();
     std::u16string safe = view.str();
     for (auto& c : safe)
-        if (c < 0x20 || c == 0x7f || c == u'/' || c == u'\\') c = u'_';
+        if (c < 0x20 || c == 0x7f || c == u'/' || c == u'\\')
+            c = u'_';
     while (true) {
         auto base = folders::viewCacheBaseName(name, row, CString(safe));
-        if (base) return base.value() + ext;
-        if (safe.empty()) return base.error();
+        if (base)
+            return base.value() + ext;
+        if (safe.empty())
+            return base.error();
         safe.pop_back();
-        if (!safe.empty() && safe.back() >= 0xD800 && safe.back() < 0xDC00) safe.pop_back();
+        if (!safe.empty() && safe.back() >= 0xD800 && safe.back() < 0xDC00)
+            safe.pop_back();
     }
 }
 
@@ -74,14 +87,15 @@ struct FixedProperty {
     const char16_t* name;
     const char16_t* valueType;
 };
-const FixedProperty kFixed[] = {{u"Declare", u"dbText"}, {u"Type", u"dbByte"},   {u"PreviewName", u"dbText"},
-                                {u"Preview", u"dbLongBinary"}, {u"Format", u"dbText"}, {u"Version", u"dbText"},
+const FixedProperty kFixed[] = {{u"Declare", u"dbText"},     {u"Type", u"dbByte"},
+                                {u"PreviewName", u"dbText"}, {u"Preview", u"dbLongBinary"},
+                                {u"Format", u"dbText"},      {u"Version", u"dbText"},
                                 {u"Remark", u"dbText"}};
 
 } // namespace
 
-bool LibData::OpenDatabase(const CString& path, int readDeclare, int readDimensionList, int readDimensionValue,
-                           int readPictures) {
+bool LibData::OpenDatabase(const CString& path, int readDeclare, int readDimensionList,
+                           int readDimensionValue, int readPictures) {
     CloseDatabase();
     auto db = std::make_unique<CDaoDatabase>();
     try {
@@ -93,19 +107,23 @@ bool LibData::OpenDatabase(const CString& path, int readDeclare, int readDimensi
     try {
         if (readDeclare) {
             CDaoRecordset rs(Database.get());
-            if (OpenTable(rs, u"Declare")) ReadDeclare(rs);
+            if (OpenTable(rs, u"Declare"))
+                ReadDeclare(rs);
         }
         if (readDimensionList) {
             CDaoRecordset rs(Database.get());
-            if (OpenTable(rs, u"DimensionList")) ReadDimensionList(rs);
+            if (OpenTable(rs, u"DimensionList"))
+                ReadDimensionList(rs);
         }
         if (readDimensionValue) {
             CDaoRecordset rs(Database.get());
-            if (OpenTable(rs, u"DimensionValue")) ReadDimensionValue(rs);
+            if (OpenTable(rs, u"DimensionValue"))
+                ReadDimensionValue(rs);
         }
         if (readPictures) {
             CDaoRecordset rs(Database.get());
-            if (OpenTable(rs, u"Pictures")) ReadPictures(rs);
+            if (OpenTable(rs, u"Pictures"))
+                ReadPictures(rs);
         }
     } catch (const CDaoException&) {
         CloseDatabase();
@@ -145,11 +163,14 @@ bool LibData::ReadDeclare(CDaoRecordset& rs) {
             // custom property that happens to have the same name stays custom.
             int fixed = -1;
             for (size_t k = 0; k < std::size(kFixed); ++k)
-                if (name == kFixed[k].name && valueType == kFixed[k].valueType && !fixedSeen[k]) fixed = int(k);
-            if (fixed >= 0) fixedSeen[fixed] = true;
+                if (name == kFixed[k].name && valueType == kFixed[k].valueType && !fixedSeen[k])
+                    fixed = int(k);
+            if (fixed >= 0)
+                fixedSeen[fixed] = true;
             CString text = textOf(value);
             if (fixed < 0) {
-                if (!text.IsEmpty()) Custom += name + u"," + text + u";";
+                if (!text.IsEmpty())
+                    Custom += name + u"," + text + u";";
             } else if (name == u"Declare") {
                 Declare = text;
             } else if (name == u"PreviewName") {
@@ -163,11 +184,12 @@ bool LibData::ReadDeclare(CDaoRecordset& rs) {
             } else if (name == u"Type") {
                 Type = value.isNull() ? LibType::Part : LibType(numberOf(value));
             } else if (name == u"Preview" && !value.isNull()) {
-                auto folder = folders::GetLibraryCacheFolder(Path);
+                auto folder = folders::createLibraryCacheFolder(Path);
                 auto file = folders::libraryPreviewFileName(Name);
                 if (folder && file) {
                     PreviewFile = folder.value() + file.value();
-                    if (!fileExists(PreviewFile)) WriteBlobToFile(PreviewFile, value);
+                    if (!fileExists(PreviewFile))
+                        WriteBlobToFile(PreviewFile, value);
                 }
             }
         } catch (const CDaoException&) {
@@ -178,7 +200,8 @@ bool LibData::ReadDeclare(CDaoRecordset& rs) {
 }
 
 bool LibData::ReadDimensionList(CDaoRecordset& rs) {
-    for (auto* f : Fields) DeleteLibDefineItem(f);
+    for (auto* f : Fields)
+        DeleteLibDefineItem(f);
     Fields.RemoveAll();
     for (long i = 0; i < rs.GetRecordCount(); ++i) {
         auto item = std::make_unique<LibDefineItem>();
@@ -196,7 +219,8 @@ bool LibData::ReadDimensionList(CDaoRecordset& rs) {
 }
 
 bool LibData::ReadDimensionValue(CDaoRecordset& rs) {
-    for (auto* e : Entries) DeleteLibContItem(e);
+    for (auto* e : Entries)
+        DeleteLibContItem(e);
     Entries.RemoveAll();
     for (long i = 0; i < rs.GetRecordCount(); ++i) {
         auto item = std::make_unique<LibContItem>();
@@ -210,8 +234,11 @@ bool LibData::ReadDimensionValue(CDaoRecordset& rs) {
 }
 
 bool LibData::ReadPictures(CDaoRecordset& rs) {
-    for (auto* v : Views) DeleteViewType(v);
+    for (auto* v : Views)
+        DeleteViewType(v);
     Views.RemoveAll();
+    bool folderAsked = false;
+    base::Result<CString> folder = base::Error{};
     for (long i = 0; i < rs.GetRecordCount(); ++i) {
         auto view = std::make_unique<ViewType>();
         view->Rows = int32_t(numberOf(rs.GetFieldValue(u"Rows")));
@@ -220,21 +247,28 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
         COleVariant typeId = rs.GetFieldValue(u"PictureTypeID");
         if (!typeId.isNull()) {
             CDaoRecordset types(Database.get());
-            if (OpenTable(types, u"PictureType")) LookupPictureType(types, numberOf(typeId), view->PictureType);
+            if (OpenTable(types, u"PictureType"))
+                LookupPictureType(types, numberOf(typeId), view->PictureType);
         }
-        auto folder = folders::GetLibraryCacheFolder(Path);
+        // One folder for every record: asked for (and made) once per read.
+        if (!folderAsked) {
+            folder = folders::createLibraryCacheFolder(Path);
+            folderAsked = true;
+        }
         COleVariant picture = rs.GetFieldValue(u"Picture");
         if (!picture.isNull() && folder) {
             if (auto file = safeViewFileName(Name, view->Rows, view->PictureType, u".dwg")) {
                 view->PictureFile = folder.value() + file.value();
-                if (!fileExists(view->PictureFile)) WriteBlobToFile(view->PictureFile, picture);
+                if (!fileExists(view->PictureFile))
+                    WriteBlobToFile(view->PictureFile, picture);
             }
         }
         COleVariant preview = rs.GetFieldValue(u"Preview");
         if (!preview.isNull() && folder) {
             if (auto file = safeViewFileName(Name, view->Rows, view->PictureType, u".emf")) {
                 view->PreviewFile = folder.value() + file.value();
-                if (!fileExists(view->PreviewFile)) WriteBlobToFile(view->PreviewFile, preview);
+                if (!fileExists(view->PreviewFile))
+                    WriteBlobToFile(view->PreviewFile, preview);
             }
         }
         Views.Add(view.release());
@@ -246,7 +280,8 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
 bool LookupPictureType(CDaoRecordset& rs, long id, CString& name) {
     name.Empty();
     long count = rs.GetRecordCount();
-    if (count == 0) return false;
+    if (count == 0)
+        return false;
     rs.MoveFirst();
     for (long i = 0; i < count; ++i) {
         COleVariant v = rs.GetFieldValue(u"PictureTypeID");

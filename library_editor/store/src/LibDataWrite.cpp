@@ -14,8 +14,12 @@
 
 namespace {
 
-COleVariant textOrNull(const CString& s) { return s.IsEmpty() ? COleVariant::null() : COleVariant(s); }
-COleVariant flag(int32_t v) { return COleVariant(long(v != 0), VT_BOOL); }
+COleVariant textOrNull(const CString& s) {
+    return s.IsEmpty() ? COleVariant::null() : COleVariant(s);
+}
+COleVariant flag(int32_t v) {
+    return COleVariant(long(v != 0), VT_BOOL);
+}
 
 struct FieldDef {
     const char16_t* name;
@@ -26,9 +30,12 @@ struct FieldDef {
 
 constexpr long kAuto = dbAutoIncrField | dbFixedField;
 
-const FieldDef kDeclare[] = {{u"DeclareID", dbLong, 4, kAuto},         {u"Name", dbText, 255, dbVariableField},
-                             {u"ValueType", dbText, 20, dbVariableField}, {u"dbByte", dbByte, 2, dbFixedField},
-                             {u"dbText", dbText, 255, dbVariableField},   {u"dbLongBinary", dbLongBinary, 255, dbVariableField}};
+const FieldDef kDeclare[] = {{u"DeclareID", dbLong, 4, kAuto},
+                             {u"Name", dbText, 255, dbVariableField},
+                             {u"ValueType", dbText, 20, dbVariableField},
+                             {u"dbByte", dbByte, 2, dbFixedField},
+                             {u"dbText", dbText, 255, dbVariableField},
+                             {u"dbLongBinary", dbLongBinary, 255, dbVariableField}};
 const FieldDef kDimensionList[] = {{u"ID", dbLong, 4, kAuto},
                                    {u"Name", dbText, 255, dbVariableField},
                                    {u"DispName", dbText, 255, dbVariableField},
@@ -41,7 +48,8 @@ const FieldDef kDimensionValue[] = {{u"ID", dbLong, 4, kAuto},
                                     {u"Rows", dbLong, 4, dbFixedField},
                                     {u"ListIndex", dbLong, 4, dbFixedField},
                                     {u"Value", dbText, 255, dbVariableField}};
-const FieldDef kPictureType[] = {{u"PictureTypeID", dbLong, 4, kAuto}, {u"PictureType", dbText, 255, dbVariableField}};
+const FieldDef kPictureType[] = {{u"PictureTypeID", dbLong, 4, kAuto},
+                                 {u"PictureType", dbText, 255, dbVariableField}};
 const FieldDef kPictures[] = {{u"PicturesID", dbLong, 4, kAuto},
                               {u"Rows", dbLong, 4, dbFixedField},
                               {u"PictureTypeID", dbLong, 4, dbFixedField},
@@ -59,18 +67,31 @@ struct TableSpec {
 };
 
 const TableSpec kTables[] = {
-    {u"Declare", kDeclare, std::size(kDeclare), {u"ALTER TABLE Declare ADD PRIMARY KEY (DeclareID)", nullptr},
+    {u"Declare",
+     kDeclare,
+     std::size(kDeclare),
+     {u"ALTER TABLE Declare ADD PRIMARY KEY (DeclareID)", nullptr},
      &LibData::WriteDeclare},
     {u"DimensionList",
      kDimensionList,
      std::size(kDimensionList),
-     {u"ALTER TABLE DimensionList ADD PRIMARY KEY (ID)", u"CREATE UNIQUE INDEX ListIndex ON DimensionList (ListIndex)"},
+     {u"ALTER TABLE DimensionList ADD PRIMARY KEY (ID)",
+      u"CREATE UNIQUE INDEX ListIndex ON DimensionList (ListIndex)"},
      &LibData::WriteDimensionList},
-    {u"DimensionValue", kDimensionValue, std::size(kDimensionValue),
-     {u"ALTER TABLE DimensionValue ADD PRIMARY KEY (ID)", nullptr}, &LibData::WriteDimensionValue},
-    {u"PictureType", kPictureType, std::size(kPictureType),
-     {u"ALTER TABLE PictureType ADD PRIMARY KEY (PictureTypeID)", nullptr}, &LibData::WritePictureType},
-    {u"Pictures", kPictures, std::size(kPictures), {u"ALTER TABLE Pictures ADD PRIMARY KEY (PicturesID)", nullptr},
+    {u"DimensionValue",
+     kDimensionValue,
+     std::size(kDimensionValue),
+     {u"ALTER TABLE DimensionValue ADD PRIMARY KEY (ID)", nullptr},
+     &LibData::WriteDimensionValue},
+    {u"PictureType",
+     kPictureType,
+     std::size(kPictureType),
+     {u"ALTER TABLE PictureType ADD PRIMARY KEY (PictureTypeID)", nullptr},
+     &LibData::WritePictureType},
+    {u"Pictures",
+     kPictures,
+     std::size(kPictures),
+     {u"ALTER TABLE Pictures ADD PRIMARY KEY (PicturesID)", nullptr},
      &LibData::WritePictures},
 };
 
@@ -92,7 +113,8 @@ void removeFile(const CString& path) {
 
 bool LibData::CreateDatabase(const CString& path) {
     CloseDatabase();
-    if (!m_buildPath.IsEmpty()) removeFile(m_buildPath);
+    if (!m_buildPath.IsEmpty())
+        removeFile(m_buildPath);
     m_targetPath = path;
     m_buildPath = buildPathFor(path);
     removeFile(m_buildPath);
@@ -108,7 +130,8 @@ bool LibData::CreateDatabase(const CString& path) {
 }
 
 bool LibData::CreateTables() {
-    if (!Database) return false;
+    if (!Database)
+        return false;
     StoreFailures.clear();
     CDaoTableDef def(Database.get());
     for (const auto& spec : kTables) {
@@ -116,15 +139,18 @@ bool LibData::CreateTables() {
         try {
             def.Create(spec.name, 0, nullptr, nullptr);
             for (size_t i = 0; i < spec.fieldCount; ++i)
-                def.CreateField(spec.fields[i].name, spec.fields[i].type, spec.fields[i].size, spec.fields[i].attributes);
+                def.CreateField(spec.fields[i].name, spec.fields[i].type, spec.fields[i].size,
+                                spec.fields[i].attributes);
             def.Append();
             for (const char16_t* sql : spec.statements)
-                if (sql) Database->Execute(sql, dbFailOnError);
+                if (sql)
+                    Database->Execute(sql, dbFailOnError);
             (this->*spec.writer)(def);
         } catch (const CDaoException& e) {
             CString text;
             if (m_writingRecord > 0)
-                text.Format(u"表“%s”第 %d 条记录没有写入：%s", spec.name, m_writingRecord, e.GetDescription());
+                text.Format(u"表“%s”第 %d 条记录没有写入：%s", spec.name, m_writingRecord,
+                            e.GetDescription());
             else
                 text.Format(u"表“%s”没有建成：%s", spec.name, e.GetDescription());
             StoreFailures.push_back(text);
@@ -134,13 +160,14 @@ bool LibData::CreateTables() {
     PictureTypes.clear();
     if (StoreFailures.empty()) {
         std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_buildPath.toUtf8()), std::filesystem::path(m_targetPath.toUtf8()),
-                                ec);
+        std::filesystem::rename(std::filesystem::path(m_buildPath.toUtf8()),
+                                std::filesystem::path(m_targetPath.toUtf8()), ec);
         if (!ec) {
             m_buildPath.Empty();
             return true;
         }
-        StoreFailures.push_back(CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + ec.message()));
+        StoreFailures.push_back(
+            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + ec.message()));
     }
     // The old library stays as it was; the unfinished one goes.
     try {
@@ -155,7 +182,8 @@ bool LibData::CreateTables() {
 bool LibData::WriteDeclare(CDaoTableDef& table) {
     CDaoRecordset rs(Database.get());
     rs.Open(&table, dbOpenTable, 0);
-    auto add = [&](const char16_t* name, const char16_t* valueType, const char16_t* column, const COleVariant& value) {
+    auto add = [&](const char16_t* name, const char16_t* valueType, const char16_t* column,
+                   const COleVariant& value) {
         ++m_writingRecord;
         rs.AddNew();
         rs.SetFieldValue(u"Name", COleVariant(name));
@@ -240,8 +268,10 @@ bool LibData::WritePictureType(CDaoTableDef& table) {
     for (const ViewType* v : Views) {
         bool known = false;
         for (const auto& name : PictureTypes)
-            if (name == v->PictureType) known = true;
-        if (known) continue;
+            if (name == v->PictureType)
+                known = true;
+        if (known)
+            continue;
         PictureTypes.push_back(v->PictureType);
         ++m_writingRecord;
         rs.AddNew();

@@ -75,13 +75,18 @@ struct TypeTextCase {
     friend std::ostream& operator<<(std::ostream& os, const TypeTextCase& c) { return os << c.name; }
 };
 const TypeTextCase kTypeTexts[] = {
-    {"string", u"字符串", FieldType::String}, {"integer", u"整数", FieldType::Integer},
-    {"float", u"浮点数", FieldType::Float},   {"boolean", u"布尔值", FieldType::Boolean},
-    {"date", u"日期", FieldType::Date},       {"unknown_text", u"文本", FieldType::String},
+    {"string", u"字符串", FieldType::String},
+    {"integer", u"整数", FieldType::Integer},
+    {"float", u"浮点数", FieldType::Float},
+    {"boolean", u"布尔值", FieldType::Boolean},
+    {"date", u"日期", FieldType::Date},
+    {"unknown_text", u"文本", FieldType::String},
     {"with_a_blank", u"整数 ", FieldType::String},
 };
 class TypeTexts : public ::testing::TestWithParam<TypeTextCase> {};
-TEST_P(TypeTexts, matchExactly) { EXPECT_EQ(FieldTypeFromText(GetParam().text), GetParam().type); }
+TEST_P(TypeTexts, matchExactly) {
+    EXPECT_EQ(FieldTypeFromText(GetParam().text), GetParam().type);
+}
 INSTANTIATE_TEST_SUITE_P(Record, TypeTexts, ::testing::ValuesIn(kTypeTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -6,8 +6,8 @@
 #include "folders/LibraryFolders.h"
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoException.h"
-#include "jet/COleVariant.h"
 #include "jet/CDaoRecordset.h"
+#include "jet/COleVariant.h"
 
 #include <cstring>
 
@@ -47,8 +47,8 @@ Table declare(std::vector<std::vector<Value>> rows) {
     Table t;
     t.name = "Declare";
     t.columns = {col("DeclareID", ColumnType::Long, 4, true), col("Name", ColumnType::Text, 255),
-                 col("ValueType", ColumnType::Text, 20),       col("dbByte", ColumnType::Byte, 1),
-                 col("dbText", ColumnType::Text, 255),         col("dbLongBinary", ColumnType::LongBinary)};
+                 col("ValueType", ColumnType::Text, 20),      col("dbByte", ColumnType::Byte, 1),
+                 col("dbText", ColumnType::Text, 255),        col("dbLongBinary", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(rows, id);
     return t;
@@ -62,13 +62,15 @@ Table dimensionList(std::vector<std::pair<const char*, int64_t>> nameAndIndex, V
                  col("Flag", ColumnType::Boolean, 1),    col("Description", ColumnType::Text, 255),
                  col("IsHide", ColumnType::Boolean, 1),  col("ListIndex", ColumnType::Long, 4)};
     int64_t id = 1;
-    for (auto& [n, i] : nameAndIndex) t.rows.push_back({id++, text(n), {}, type, flag, {}, number(0), number(i)});
+    for (auto& [n, i] : nameAndIndex)
+        t.rows.push_back({id++, text(n), {}, type, flag, {}, number(0), number(i)});
     return t;
 }
 
 Table pictureTables(Table& types, std::vector<std::vector<Value>> pictures) {
     types.name = "PictureType";
-    types.columns = {col("PictureTypeID", ColumnType::Long, 4, true), col("PictureType", ColumnType::Text, 255)};
+    types.columns = {col("PictureTypeID", ColumnType::Long, 4, true),
+                     col("PictureType", ColumnType::Text, 255)};
     Table t;
     t.name = "Pictures";
     t.columns = {col("PicturesID", ColumnType::Long, 4, true), col("Rows", ColumnType::Long, 4),
@@ -80,7 +82,9 @@ Table pictureTables(Table& types, std::vector<std::vector<Value>> pictures) {
     return t;
 }
 
-Bytes bytesOf(const char* s) { return Bytes(s, s + std::strlen(s)); }
+Bytes bytesOf(const char* s) {
+    return Bytes(s, s + std::strlen(s));
+}
 
 class LibraryFile : public ::testing::Test {
 protected:
@@ -100,8 +104,10 @@ TEST_F(LibraryFile, aTypeRowWithNullMeansPartAndAMissingOneKeepsTheType) {
     jet_testing::writeWithDao(file, {declare({{text("Version"), text("dbText"), {}, text("3"), {}}})});
     LibData b;
     b.Type = LibType::Std;
+    b.Fields.Add(new LibDefineItem);
     ASSERT_TRUE(b.OpenDatabase(str(file), 1, 1, 1, 1)); // the other tables are missing and skipped
     EXPECT_EQ(b.Type, LibType::Std);
+    EXPECT_EQ(b.Fields.GetSize(), 1);
     EXPECT_EQ(b.Version, CString(u"3"));
 }
 
@@ -143,9 +149,30 @@ TEST_F(LibraryFile, fieldsAreRenumberedInStoredOrderAndUnknownTypesReadAsString)
     EXPECT_EQ(d.Fields[0]->Flag, -1);
 }
 
+TEST_F(LibraryFile, anEngineErrorInTheFieldListReachesTheCaller) {
+    Table broken = dimensionList({{"a", 0}}, number(1), number(0));
+    broken.columns.pop_back();                        // no ListIndex, which is not read
+    broken.columns.erase(broken.columns.begin() + 6); // no IsHide, which is
+    for (auto& r : broken.rows) {
+        r.pop_back();
+        r.erase(r.begin() + 6);
+    }
+    jet_testing::writeWithDao(file, {broken});
+    LibData d;
+    long code = 0;
+    try {
+        d.OpenDatabase(str(file), 1, 1, 1, 1);
+    } catch (const CDaoException& e) {
+        code = e.GetErrorCode();
+    }
+    EXPECT_EQ(code, 3265);
+    EXPECT_FALSE(d.Database);
+}
+
 TEST_F(LibraryFile, anUnmatchedPictureTypeGivesAnEmptyViewName) {
     Table types;
-    Table pics = pictureTables(types, {{number(3), number(7), text("x.dwg"), bytesOf("dwg"), text("x.emf"), bytesOf("emf")}});
+    Table pics = pictureTables(
+        types, {{number(3), number(7), text("x.dwg"), bytesOf("dwg"), text("x.emf"), bytesOf("emf")}});
     types.rows = {{number(1), text("主视图")}};
     jet_testing::writeWithDao(file, {types, pics});
     LibData d;
@@ -178,7 +205,8 @@ TEST_P(HostileViewNames, neverLeaveTheCacheFolderAndStayAsStored) {
     Table pics = pictureTables(types, {{number(1), number(1), text("x.dwg"), bytesOf("dwg"), {}, {}}});
     types.rows = {{number(1), text(view.c_str())}};
     types.columns[1].size = 255;
-    if (view.size() > 255) types.rows[0][1] = text(view.substr(0, 255).c_str());
+    if (view.size() > 255)
+        types.rows[0][1] = text(view.substr(0, 255).c_str());
     jet_testing::writeWithDao(file, {types, pics});
     LibData d;
     d.Name = u"M8";
@@ -192,7 +220,8 @@ TEST_P(HostileViewNames, neverLeaveTheCacheFolderAndStayAsStored) {
     }
     EXPECT_EQ(readFile(written), "dwg");
     size_t files = 0;
-    for (auto& e : std::filesystem::recursive_directory_iterator(home.root())) files += e.is_regular_file();
+    for (auto& e : std::filesystem::recursive_directory_iterator(home.root()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 2u); // the library and its one cache file
 }
 INSTANTIATE_TEST_SUITE_P(LibraryFile, HostileViewNames, ::testing::ValuesIn(kViewNames),

@@ -73,8 +73,8 @@ struct TableDefState {
     Table pending;
     bool creating = false;
     bool open = false;
-    Table* table = nullptr;              // appended or opened model table
-    std::shared_ptr<Table> loaded;       // opened from a read-only file; recordsets share it
+    Table* table = nullptr;        // appended or opened model table
+    std::shared_ptr<Table> loaded; // opened from a read-only file; recordsets share it
     const Table* current() const { return table ? table : loaded.get(); }
 };
 

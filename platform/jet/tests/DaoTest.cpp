@@ -15,7 +15,9 @@ namespace {
 
 using base::CString;
 
-CString u(const std::filesystem::path& p) { return CString::fromUtf8(p.string()); }
+CString u(const std::filesystem::path& p) {
+    return CString::fromUtf8(p.string());
+}
 
 long errorOf(const std::function<void()>& f) {
     try {

@@ -2,11 +2,11 @@
 // tables, columns and rows as mdbtools does.
 #include "IndependentReaders.h"
 
+#include "JetReader.h"
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoException.h"
 #include "jet/CDaoRecordset.h"
 #include "jet/CDaoTableDef.h"
-#include "JetReader.h"
 
 #include "testing/Fixtures.h"
 
@@ -34,8 +34,10 @@ std::vector<std::string> lines(const std::string& s) {
     size_t at = 0;
     while (at < s.size()) {
         size_t nl = s.find('\n', at);
-        if (nl == std::string::npos) nl = s.size();
-        if (nl > at) out.push_back(s.substr(at, nl - at));
+        if (nl == std::string::npos)
+            nl = s.size();
+        if (nl > at)
+            out.push_back(s.substr(at, nl - at));
         at = nl + 1;
     }
     return out;
@@ -63,15 +65,18 @@ TEST_P(Fixture, listsTablesAndRowsAsMdbtoolsDoes) {
         rs.Open(&def, dbOpenTable, 0);
         long count = std::stol(jet_testing::run("mdb-count " + jet_testing::quote(path) + " '" + name + "'"));
         EXPECT_EQ(rs.GetRecordCount(), count);
-        auto header = lines(jet_testing::run("mdb-export " + jet_testing::quote(path) + " '" + name + "' | head -1"));
+        auto header =
+            lines(jet_testing::run("mdb-export " + jet_testing::quote(path) + " '" + name + "' | head -1"));
         auto table = reader.value()->readTable(name);
         ASSERT_TRUE(table.ok());
         std::string ours;
-        for (const auto& c : table.value().columns) ours += (ours.empty() ? "" : ",") + c.name;
+        for (const auto& c : table.value().columns)
+            ours += (ours.empty() ? "" : ",") + c.name;
         ASSERT_FALSE(header.empty());
         EXPECT_EQ(ours, header[0]);
         long seen = 0;
-        if (count > 0) rs.MoveFirst();
+        if (count > 0)
+            rs.MoveFirst();
         for (; !rs.IsEOF(); rs.MoveNext()) {
             rs.GetFieldValue(base::CString::fromUtf8(table.value().columns[0].name));
             ++seen;

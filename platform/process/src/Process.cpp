@@ -4,6 +4,8 @@
 // No SIGCHLD handler is installed: it would steal the status a waiter needs.
 #include "process/Process.h"
 
+#include "LastError.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -124,6 +126,10 @@ std::string locate(const std::string& file, bool executable) {
 
 DWORD GetLastError() {
     return t_lastError;
+}
+
+void setLastError(std::uint32_t code) {
+    t_lastError = code;
 }
 
 std::string programFolder() {

@@ -1,5 +1,6 @@
 #include "process/TempFiles.h"
 
+#include "LastError.h"
 #include "process/Process.h"
 
 #include <cerrno>
@@ -12,18 +13,16 @@
 
 namespace process {
 
-namespace {
-thread_local DWORD t_tempError = 0;
-}
-
 DWORD GetTempPathA(DWORD nBufferLength, char* lpBuffer) {
     const char* env = std::getenv("TMPDIR");
     std::string dir = env && env[0] == '/' ? env : "/tmp";
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        setLastError(ERROR_PATH_NOT_FOUND);
         return 0;
+    }
     if (dir != "/")
         dir += '/';
     if (!lpBuffer || nBufferLength < dir.size() + 1)
@@ -34,20 +33,25 @@ DWORD GetTempPathA(DWORD nBufferLength, char* lpBuffer) {
 
 unsigned GetTempFileNameA(const char* lpPathName, const char* lpPrefixString, unsigned uUnique,
                           char* lpTempFileName) {
-    (void)t_tempError;
-    if (!lpPathName || !lpTempFileName || uUnique != 0)
+    if (!lpPathName || !lpTempFileName || uUnique != 0) {
+        setLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     std::string dir = lpPathName;
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     // The system takes at most three letters of the prefix.
     const std::string prefix = std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3);
     std::string name = dir + prefix + "XXXXXX.tmp";
-    if (name.size() + 1 > 260)
+    if (name.size() + 1 > 260) {
+        setLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
     const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        setLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return 0;
+    }
     ::close(fd);
     std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);
     return 1;

@@ -142,7 +142,8 @@ TEST_P(ProcessFailureTest, GivesTheErrorAsInstanceValue) {
 INSTANTIATE_TEST_SUITE_P(Starts, ProcessFailureTest, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
-int zombieChildren() {
+// Children of this process, running or zombie.
+int children() {
     int count = 0;
     DIR* d = opendir("/proc");
     while (dirent* e = readdir(d)) {
@@ -154,8 +155,7 @@ int zombieChildren() {
         char state = 0;
         int ppid = 0;
         if (close != std::string::npos &&
-            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid() &&
-            state == 'Z')
+            std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid())
             ++count;
     }
     closedir(d);
@@ -173,8 +173,11 @@ TEST_F(ProcessTest, DetachedStartsAndClosedHandlesLeaveNoZombie) {
     kept.lpFile = "quick";
     ASSERT_TRUE(ShellExecuteExA(&kept));
     CloseHandle(kept.hProcess); // never waited
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(zombieChildren(), 0);
+    // Both end at once; a child still listed after that is a zombie nobody reaped.
+    int left = 0;
+    for (int i = 0; i < 100 && (left = children()) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(left, 0);
 }
 
 TEST_F(ProcessTest, SearchPathNeverLooksInTheCurrentDirectory) {
@@ -226,6 +229,7 @@ TEST_F(ProcessTest, TempFileNamesAreMadeInTheTemporaryFolder) {
         EXPECT_EQ(std::filesystem::file_size(path), 0u);
     }
     EXPECT_EQ(GetTempFileNameA((m_home.root() / "missing").c_str(), "prf", 0, a), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     setenv("TMPDIR", (m_home.root() / "missing").c_str(), 1);
     EXPECT_EQ(GetTempPathA(sizeof dir, dir), 0u);
 }

@@ -83,6 +83,22 @@ bool Key::removeChild(std::string_view name) {
     return m_children.erase(foldName(name)) > 0;
 }
 
+bool Key::renameChild(std::string_view name, std::string_view newName) {
+    auto it = m_children.find(foldName(name));
+    if (it == m_children.end())
+        return false;
+    const std::string newFolded = foldName(newName);
+    if (newFolded != it->first) {
+        if (m_children.count(newFolded))
+            return false;
+        auto node = m_children.extract(it);
+        node.key() = newFolded;
+        it = m_children.insert(std::move(node)).position;
+    }
+    it->second->m_name = std::string(newName);
+    return true;
+}
+
 void Key::clear() {
     m_values.clear();
     m_valueIndex.clear();

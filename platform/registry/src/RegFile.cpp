@@ -54,11 +54,10 @@ std::string utf16leToUtf8(std::string_view bytes) {
 
 std::string utf8ToUtf16le(std::string_view text) {
     const std::u16string u = base::utf8ToUtf16(text);
-    std::string out;
-    out.reserve(u.size() * 2);
-    for (char16_t c : u) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
+    std::string out(u.size() * 2, '\0');
+    for (std::size_t i = 0; i < u.size(); ++i) {
+        out[2 * i] = static_cast<char>(u[i] & 0xFF);
+        out[2 * i + 1] = static_cast<char>(u[i] >> 8);
     }
     return out;
 }
@@ -543,6 +542,7 @@ base::Status apply(const ParsedFile& file, Key& hkcu) {
 
 std::string exportText(const Key& key, std::string_view topPath) {
     Writer w(Flavour::Export);
+    w.m_out.reserve(64 * (key.countValues() + key.countKeys()) + 64);
     w.header();
     std::string path(topPath);
     w.key(key, path);
@@ -555,6 +555,7 @@ std::string exportUtf16(const Key& key, std::string_view topPath) {
 
 std::string storeText(const Key& hkcu) {
     Writer w(Flavour::Store);
+    w.m_out.reserve(64 * (hkcu.countValues() + hkcu.countKeys()) + 64);
     w.header();
     std::string path = "HKEY_CURRENT_USER";
     w.key(hkcu, path);

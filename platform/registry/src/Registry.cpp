@@ -212,6 +212,29 @@ std::optional<Handle> handleOf(HKEY key, LONG& error) {
 
 } // namespace
 
+base::Status updateStore(const std::function<base::Status(Key& hkcu)>& change) {
+    // Inside a transaction the change joins it rather than waiting for the
+    // lock this thread already holds.
+    if (t_tx) {
+        if (t_tx->status != ERROR_SUCCESS)
+            return base::Error{t_tx->status, "the registry transaction did not begin"};
+        Key scratch(*t_tx->tree);
+        if (auto st = change(scratch); !st)
+            return st;
+        t_tx->tree = std::make_shared<Key>(std::move(scratch));
+        t_tx->dirty = true;
+        return {};
+    }
+    StoreLock lock;
+    auto current = lock.read();
+    if (!current)
+        return current.error();
+    auto copy = std::make_shared<Key>(*current.value());
+    if (auto st = change(*copy); !st)
+        return st;
+    return lock.write(std::move(copy));
+}
+
 LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSAM samDesired, const void*,
                      HKEY* phkResult, DWORD* lpdwDisposition) {
     if (!phkResult)
@@ -223,7 +246,7 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSA
     std::vector<std::string> parts;
     if ((rc = splitSubKey(lpSubKey, parts)) != ERROR_SUCCESS)
         return rc;
-    Handle result{h->path, samDesired, false};
+    Handle result{h->path, samDesired, h->predefined && parts.empty()};
     bool exists = false;
     rc = withRead([&](const Key& hkcu) {
         LONG e = ERROR_SUCCESS;
@@ -231,6 +254,8 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSA
         if (!base)
             return e;
         const Key* k = findPath(*base, parts);
+        if (h->predefined && !findPath(hkcu, h->path))
+            k = nullptr; // the view's own key must be made first
         if (k) {
             exists = true;
             // Keep the stored spelling in the handle's path.
@@ -278,7 +303,7 @@ LONG RegOpenKeyExA(HKEY hKey, const char* lpSubKey, DWORD, REGSAM samDesired, HK
     std::vector<std::string> parts;
     if ((rc = splitSubKey(lpSubKey, parts)) != ERROR_SUCCESS)
         return rc;
-    Handle result{h->path, samDesired, false};
+    Handle result{h->path, samDesired, h->predefined && parts.empty()};
     rc = withRead([&](const Key& hkcu) {
         LONG e = ERROR_SUCCESS;
         const Key* k = keyOf(hkcu, *h, e);
@@ -399,11 +424,9 @@ LONG RegDeleteValueA(HKEY hKey, const char* lpValueName) {
         return ERROR_ACCESS_DENIED;
     const std::string_view name = lpValueName ? lpValueName : "";
     return withWrite([&](Key& hkcu) {
-        LONG e = ERROR_SUCCESS;
         Key* k = findPath(hkcu, h->path);
         if (!k)
             return h->predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-        (void)e;
         return k->deleteValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }

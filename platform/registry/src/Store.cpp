@@ -248,15 +248,4 @@ base::Status StoreLock::write(std::shared_ptr<const Key> hkcu) {
     return {};
 }
 
-base::Status updateStore(const std::function<base::Status(Key& hkcu)>& change) {
-    StoreLock lock;
-    auto current = lock.read();
-    if (!current)
-        return current.error();
-    auto copy = std::make_shared<Key>(*current.value());
-    if (auto st = change(*copy); !st)
-        return st;
-    return lock.write(std::move(copy));
-}
-
 } // namespace registry

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <spawn.h>
@@ -18,14 +19,24 @@ using namespace registry;
 
 namespace {
 
-int runRegedit(std::vector<std::string> args) {
+// Runs regedit; its standard output and error go to outputFile when given.
+int runRegedit(std::vector<std::string> args, const std::string& outputFile = "") {
     args.insert(args.begin(), REGEDIT_PATH);
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!outputFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, REGEDIT_PATH, nullptr, nullptr, argv.data(), environ) != 0)
+    const int rc = posix_spawn(&pid, REGEDIT_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -298,6 +309,17 @@ TEST_P(RegeditBadImportTest, FailsAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RegeditBadImportTest, ::testing::ValuesIn(kBadImports),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RegeditTest, SilentMeansNothingIsPrinted) {
+    const auto bad = m_home.tmp() / "bad.reg";
+    writeBytes(bad, "not a registry file\r\n");
+    const auto quiet = m_home.tmp() / "quiet.txt";
+    const auto loud = m_home.tmp() / "loud.txt";
+    EXPECT_EQ(runRegedit({"/s", bad.string()}, quiet.string()), 1);
+    EXPECT_EQ(runRegedit({bad.string()}, loud.string()), 1);
+    EXPECT_EQ(readBytes(quiet), "");
+    EXPECT_NE(readBytes(loud).find("line 1"), std::string::npos);
+}
 
 TEST_F(RegeditTest, MissingFileFails) {
     EXPECT_EQ(runRegedit({"/s", (m_home.tmp() / "none.reg").string()}), 1);

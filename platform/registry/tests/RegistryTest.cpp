@@ -240,6 +240,38 @@ TEST_F(RegistryTest, TransactionWritesOnceOrNotAtAll) {
     EXPECT_EQ(storeWriteCount(), before + 1);
 }
 
+TEST_F(RegistryTest, AStoreUpdateInsideATransactionJoinsIt) {
+    const auto before = storeWriteCount();
+    {
+        Transaction tx;
+        RegCloseKey(create("U"));
+        ASSERT_TRUE(updateStore([](Key& hkcu) -> base::Status {
+                        hkcu.child("U").setValue("v", REG_DWORD, std::string(4, '\1'));
+                        return {};
+                    }).ok());
+        EXPECT_EQ(storeWriteCount(), before);
+        EXPECT_EQ(tx.commit(), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(storeWriteCount(), before + 1);
+    HKEY k = nullptr;
+    ASSERT_EQ(open("U", k), ERROR_SUCCESS);
+    DWORD cb = 0;
+    EXPECT_EQ(RegQueryValueExA(k, "v", nullptr, nullptr, nullptr, &cb), ERROR_SUCCESS);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, TheClassesViewItselfCanBeOpenedBeforeItExists) {
+    HKEY k = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_SUCCESS);
+    setString(k, "v", "x");
+    RegCloseKey(k);
+    HKEY classes = nullptr;
+    EXPECT_EQ(open("Software\\Classes", classes), ERROR_SUCCESS);
+    RegCloseKey(classes);
+}
+
 TEST_F(RegistryTest, AJoinedTransactionThatFailsFailsTheOuterOne) {
     {
         Transaction outer;

@@ -45,6 +45,6 @@ std::vector<CString> listLibraryPaths(const CString& root);
 // path and "/" when the path is not empty; created with every missing level.
 // Errors: the path is refused (see LibraryPaths.h), the LibraryCache is not
 // known, or the folder cannot be made.
-base::Result<CString> GetLibraryCacheFolder(const CString& libraryPath);
+base::Result<CString> createLibraryCacheFolder(const CString& libraryPath);
 
 } // namespace folders

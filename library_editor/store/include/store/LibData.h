@@ -134,8 +134,8 @@ public:
     bool ReadPictures(CDaoRecordset& recordset);
 
 private:
-    CString m_targetPath;  // where CreateTables puts the finished file
-    CString m_buildPath;   // where it is being built
+    CString m_targetPath;    // where CreateTables puts the finished file
+    CString m_buildPath;     // where it is being built
     int m_writingRecord = 0; // 1-based record of the table being written
 };
 

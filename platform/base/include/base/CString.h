@@ -17,7 +17,7 @@ public:
     CString(const char16_t* text) : m_text(text ? text : u"") {}
     CString(std::u16string text) : m_text(std::move(text)) {}
     explicit CString(std::u16string_view text) : m_text(text) {}
-    CString(char16_t ch, int repeat = 1) : m_text(repeat > 0 ? size_t(repeat) : 0, ch) {}
+    explicit CString(char16_t ch, int repeat = 1) : m_text(repeat > 0 ? size_t(repeat) : 0, ch) {}
 
     // Malformed UTF-8 becomes U+FFFD; lone surrogates become U+FFFD on the way back.
     static CString fromUtf8(std::string_view utf8);
@@ -83,6 +83,8 @@ public:
         m_text += ch;
         return *this;
     }
+    // A number is never appended as a character by accident; Format it.
+    CString& operator+=(int) = delete;
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char16_t* b) { return a.m_text == (b ? b : u""); }
@@ -163,6 +165,8 @@ inline CString operator+(CString a, char16_t b) {
 inline CString operator+(char16_t a, const CString& b) {
     return CString(a) += b;
 }
+CString operator+(const CString&, int) = delete;
+CString operator+(int, const CString&) = delete;
 
 // The white-space rule of Trim, for code that splits text itself.
 bool isTrimSpace(char16_t ch);

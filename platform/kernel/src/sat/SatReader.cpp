@@ -329,7 +329,14 @@ private:
             m_current = static_cast<long>(m_records.size());
             m_records.push_back(Record{});
             m_records.back().name = name;
-            readRecord(m_records.back());
+            try {
+                readRecord(m_records.back());
+            } catch (const KernelError& e) {
+                // Errors of the stream itself get the record they happened in.
+                if (e.detail().rfind("record ", 0) == 0)
+                    throw;
+                fail(e.code(), e.detail().empty() ? errorText(e.code()) : e.detail());
+            }
             m_current = -1;
         }
         if (static_cast<long>(m_records.size()) < m_header.entities)

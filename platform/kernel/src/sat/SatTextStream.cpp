@@ -365,8 +365,11 @@ SatItem* SatTextStream::readItem() {
         ++m_pos; // records may share a line: only the terminator goes
         return nullptr;
     }
+    if (c == '\0')
+        sys_error(err::BadToken, "NUL byte in SAT text");
     std::size_t start = m_pos;
-    while (m_pos < m_in.size() && !std::strchr("#${}", m_in[m_pos]))
+    auto special = [](char ch) { return ch == '#' || ch == '$' || ch == '{' || ch == '}' || ch == '\0'; };
+    while (m_pos < m_in.size() && !special(m_in[m_pos]))
         ++m_pos;
     return new SatItem(SatItem::Text, 0, m_in.data() + start, m_pos - start);
 }

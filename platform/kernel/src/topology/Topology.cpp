@@ -51,7 +51,8 @@ std::function<void()> TRANSFORM::snapshot() {
 
 BODY::BODY(LUMP* lump) {
     m.lump = lump;
-    for (LUMP* l = lump; l; l = l->next())
+    int guard = 0;
+    for (LUMP* l = lump; l && guard++ < kChainLimit; l = l->next())
         l->set_body(this);
 }
 
@@ -76,13 +77,13 @@ std::function<void()> BODY::snapshot() {
 
 void BODY::loseChildren() {
     int guard = 0;
-    for (LUMP* l = m.lump; l && guard++ < kChainLimit;) {
+    for (LUMP* l = m.lump; l && is_alive(l) && guard++ < kChainLimit;) {
         LUMP* next = l->next();
         l->lose();
         l = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -97,7 +98,8 @@ void BODY::loseChildren() {
 LUMP::LUMP(SHELL* shell, LUMP* next) {
     m.shell = shell;
     m.next = next;
-    for (SHELL* s = shell; s; s = s->next())
+    int guard = 0;
+    for (SHELL* s = shell; s && guard++ < kChainLimit; s = s->next())
         s->set_lump(this);
 }
 
@@ -126,7 +128,7 @@ std::function<void()> LUMP::snapshot() {
 
 void LUMP::loseChildren() {
     int guard = 0;
-    for (SHELL* s = m.shell; s && guard++ < kChainLimit;) {
+    for (SHELL* s = m.shell; s && is_alive(s) && guard++ < kChainLimit;) {
         SHELL* next = s->next();
         s->lose();
         s = next;
@@ -140,7 +142,8 @@ SHELL::SHELL(FACE* face, SUBSHELL* subshell, SHELL* next) {
     m.face = face;
     m.subshell = subshell;
     m.next = next;
-    for (FACE* f = face; f; f = f->next())
+    int guard = 0;
+    for (FACE* f = face; f && guard++ < kChainLimit; f = f->next())
         f->set_shell(this);
     if (subshell)
         subshell->set_parent(this);
@@ -187,13 +190,13 @@ std::function<void()> SHELL::snapshot() {
 
 void SHELL::loseChildren() {
     int guard = 0;
-    for (FACE* f = m.face; f && guard++ < kChainLimit;) {
+    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
         FACE* next = f->next();
         f->lose();
         f = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -234,13 +237,13 @@ std::function<void()> SUBSHELL::snapshot() {
 
 void SUBSHELL::loseChildren() {
     int guard = 0;
-    for (FACE* f = m.face; f && guard++ < kChainLimit;) {
+    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
         FACE* next = f->next();
         f->lose();
         f = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -265,7 +268,8 @@ FACE::FACE(LOOP* loop, FACE* next, SURFACE* geometry, REVBIT sense) {
         geometry->add_use();
         m.geometry = geometry;
     }
-    for (LOOP* l = loop; l; l = l->next())
+    int guard = 0;
+    for (LOOP* l = loop; l && guard++ < kChainLimit; l = l->next())
         l->set_face(this);
 }
 
@@ -314,7 +318,7 @@ std::function<void()> FACE::snapshot() {
 
 void FACE::loseChildren() {
     int guard = 0;
-    for (LOOP* l = m.loop; l && guard++ < kChainLimit;) {
+    for (LOOP* l = m.loop; l && is_alive(l) && guard++ < kChainLimit;) {
         LOOP* next = l->next();
         l->lose();
         l = next;

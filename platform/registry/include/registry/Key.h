@@ -27,6 +27,7 @@ public:
     Key() = default;
     explicit Key(std::string name) : m_name(std::move(name)) {}
     Key(const Key& other);
+    Key(Key&&) = default;
     Key& operator=(const Key&) = delete;
 
     const std::string& name() const { return m_name; }
@@ -45,6 +46,9 @@ public:
     // The sub-key of that name, created when missing; created tells which.
     Key& child(std::string_view name, bool* created = nullptr);
     bool removeChild(std::string_view name);
+    // Gives a sub-key another name, keeping everything inside it; false when
+    // it is missing or another sub-key already has the new name.
+    bool renameChild(std::string_view name, std::string_view newName);
     void clear();
 
     // Number of keys and values below and including this key.

@@ -23,12 +23,14 @@ std::filesystem::path storeFolder();
 std::filesystem::path storeFile();
 
 // The whole store as last written (an empty HKEY_CURRENT_USER when there is
-// no file yet). Error codes are the Win32 numbers of Registry.h.
+// no file yet), not counting a transaction still open. Error codes are the
+// Win32 numbers of Registry.h.
 base::Result<std::shared_ptr<const Key>> readStore();
 
 // Runs change on a copy of the store under the lock and writes the result in
 // one step when change succeeds; when it fails nothing is written and its
-// error is returned.
+// error is returned. Inside a Transaction of this thread the change goes
+// into the transaction instead.
 base::Status updateStore(const std::function<base::Status(Key& hkcu)>& change);
 
 // How many times this process has written the store file (for tests and
