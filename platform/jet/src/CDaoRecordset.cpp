@@ -6,18 +6,30 @@
 #include "jet/CDaoTableDef.h"
 
 namespace jet {
+// A recordset on a table being written walks its rows in memory; one on a
+// read-only file walks a cursor, holding only the current row.
 struct RecordsetState {
     bool open = false;
-    Table* table = nullptr;        // a table of the database being written
-    std::shared_ptr<Table> loaded; // a table read from a file
-    long position = 0;             // index of the current record
+    Table* table = nullptr;              // a table of the database being written
+    std::unique_ptr<TableCursor> cursor; // a table read from a file
+    std::vector<Value> fileRow;          // the cursor's current row
+    bool haveFileRow = false;
+    long position = 0; // index of the current record
     bool editing = false;
     std::vector<Value> edit;
     bool added = false;
 
-    const Table& current() const { return table ? *table : *loaded; }
+    const Table& schema() const { return table ? *table : cursor->schema(); }
+    long count() const { return table ? long(table->rows.size()) : long(cursor->count()); }
+    const std::vector<Value>* row() const {
+        if (table)
+            return position >= 0 && position < long(table->rows.size()) ? &table->rows[size_t(position)]
+                                                                        : nullptr;
+        return haveFileRow && position < count() ? &fileRow : nullptr;
+    }
+    void fetch() { haveFileRow = position < count() && cursor->next(fileRow); }
     int column(std::string_view name) const {
-        const Table& t = current();
+        const Table& t = schema();
         for (size_t i = 0; i < t.columns.size(); ++i)
             if (sameName(t.columns[i].name, name))
                 return int(i);
@@ -129,7 +141,13 @@ void CDaoRecordset::Open(CDaoTableDef* tableDef, int openType, int options) {
         throwDao(err::NotOpen, "Object is invalid or not set.");
     *m_state = RecordsetState{};
     m_state->table = tableDef->state().table;
-    m_state->loaded = tableDef->state().loaded;
+    if (!m_state->table) {
+        auto cursor = m_pDatabase->state().reader->openCursor(tableDef->state().fileTable);
+        if (!cursor)
+            throwDao(cursor.error().code, cursor.error().text);
+        m_state->cursor = std::move(cursor).value();
+        m_state->fetch();
+    }
     m_state->open = true;
 }
 
@@ -231,30 +249,36 @@ void CDaoRecordset::CancelUpdate() {
 long CDaoRecordset::GetRecordCount() const {
     if (!m_state->open)
         throwDao(err::NotOpen, "Object is invalid or not set.");
-    return long(m_state->current().rows.size());
+    return m_state->count();
 }
 
 void CDaoRecordset::MoveFirst() {
     if (!m_state->open)
         throwDao(err::NotOpen, "Object is invalid or not set.");
-    if (m_state->current().rows.empty())
+    if (m_state->count() == 0)
         throwDao(err::NoCurrentRecord, "No current record.");
     m_state->position = 0;
+    if (m_state->cursor) {
+        m_state->cursor->rewind();
+        m_state->fetch();
+    }
 }
 
 void CDaoRecordset::MoveNext() {
     if (!m_state->open)
         throwDao(err::NotOpen, "Object is invalid or not set.");
-    if (m_state->position >= long(m_state->current().rows.size()))
+    if (!m_state->row())
         throwDao(err::NoCurrentRecord, "No current record.");
     ++m_state->position;
+    if (m_state->cursor)
+        m_state->fetch();
 }
 
 bool CDaoRecordset::IsEOF() const {
-    return !m_state->open || m_state->position >= long(m_state->current().rows.size());
+    return !m_state->open || !m_state->row();
 }
 bool CDaoRecordset::IsBOF() const {
-    return !m_state->open || m_state->current().rows.empty();
+    return !m_state->open || m_state->count() == 0;
 }
 
 COleVariant CDaoRecordset::GetFieldValue(const base::CString& name) const {
@@ -263,9 +287,9 @@ COleVariant CDaoRecordset::GetFieldValue(const base::CString& name) const {
     int c = m_state->column(name.toUtf8());
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
-    const Table& t = m_state->current();
-    if (m_state->position < 0 || m_state->position >= long(t.rows.size()))
+    const auto* row = m_state->row();
+    if (!row)
         throwDao(err::NoCurrentRecord, "No current record.");
-    const auto& row = t.rows[size_t(m_state->position)];
-    return toVariant(t.columns[size_t(c)], size_t(c) < row.size() ? row[size_t(c)] : Value{});
+    return toVariant(m_state->schema().columns[size_t(c)],
+                     size_t(c) < row->size() ? (*row)[size_t(c)] : Value{});
 }

@@ -98,16 +98,7 @@ void CDaoTableDef::Open(const base::CString& name) {
                 found = t;
         if (found.empty())
             throwDao(err::ItemNotFound, "Item not found in this collection.");
-        auto& cached = db.loaded[found];
-        if (!cached) {
-            auto t = db.reader->readTable(found);
-            if (!t) {
-                db.loaded.erase(found);
-                throwDao(t.error().code, t.error().text);
-            }
-            cached = std::make_shared<Table>(std::move(t).value());
-        }
-        m_state->loaded = cached;
+        m_state->fileTable = found;
     }
     m_state->open = true;
 }

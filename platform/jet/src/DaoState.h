@@ -55,8 +55,6 @@ struct DaoState {
     Database model;
     std::unique_ptr<FileReader> reader;
     bool dirty = false;
-    // Tables already read from a read-only file, shared by its recordsets.
-    std::map<std::string, std::shared_ptr<Table>> loaded;
     // Keys already in each unique index: (table, index) -> encoded keys.
     std::map<std::pair<const Table*, size_t>, std::set<std::string>> keys;
 
@@ -73,9 +71,8 @@ struct TableDefState {
     Table pending;
     bool creating = false;
     bool open = false;
-    Table* table = nullptr;        // appended or opened model table
-    std::shared_ptr<Table> loaded; // opened from a read-only file; recordsets share it
-    const Table* current() const { return table ? table : loaded.get(); }
+    Table* table = nullptr; // appended or opened model table
+    std::string fileTable;  // or the name of a table in a read-only file
 };
 
 } // namespace jet

@@ -26,14 +26,14 @@ struct FileReader::Impl {
     }
 };
 
-FileReader::FileReader(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+FileReader::FileReader(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 FileReader::~FileReader() = default;
 
 base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem::path& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         return base::Error{3024, "Could not find file '" + path.string() + "'."};
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_shared<Impl>();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return base::Error{3024, "Could not find file '" + path.string() + "'."};
@@ -112,27 +112,51 @@ ColumnType typeOf(int mdbType) {
     }
 }
 
-struct TableCloser {
-    MdbTableDef* t;
-    ~TableCloser() {
+} // namespace
+
+struct TableCursor::Impl {
+    std::shared_ptr<FileReader::Impl> file; // keeps the mapping alive
+    MdbHandle* mdb = nullptr;               // a clone with its own page buffers
+    MdbTableDef* t = nullptr;
+    Table schema;
+    std::vector<std::vector<char>> buffers;
+    std::vector<int> lens;
+    std::vector<MdbField> fields;
+    ~Impl() {
         if (t)
             mdb_free_tabledef(t);
+        if (mdb)
+            mdb_close(mdb);
     }
 };
 
-} // namespace
+TableCursor::TableCursor(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+TableCursor::~TableCursor() = default;
+const Table& TableCursor::schema() const {
+    return m_impl->schema;
+}
+size_t TableCursor::count() const {
+    return m_impl->t->num_rows;
+}
+void TableCursor::rewind() {
+    mdb_rewind_table(m_impl->t);
+}
 
-base::Result<Table> FileReader::readTable(std::string_view name) const {
-    MdbHandle* mdb = m_impl->mdb;
+base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_view name) const {
+    auto impl = std::make_unique<TableCursor::Impl>();
+    impl->file = m_impl;
+    impl->mdb = mdb_clone_handle(m_impl->mdb);
+    if (!impl->mdb)
+        return base::Error{3343, "cannot read the database"};
     std::string n(name);
-    MdbTableDef* t = mdb_read_table_by_name(mdb, n.data(), MDB_TABLE);
-    if (!t)
+    impl->t = mdb_read_table_by_name(impl->mdb, n.data(), MDB_TABLE);
+    if (!impl->t)
         return base::Error{3265, "Item not found in this collection."};
-    TableCloser closer{t};
+    MdbTableDef* t = impl->t;
     if (!mdb_read_columns(t))
         return base::Error{3343, "cannot read the columns of " + n};
     mdb_read_indices(t);
-    Table out;
+    Table& out = impl->schema;
     out.name = n;
     const unsigned ncols = t->num_cols;
     for (unsigned i = 0; i < ncols; ++i) {
@@ -141,7 +165,7 @@ base::Result<Table> FileReader::readTable(std::string_view name) const {
         col.name = c->name;
         col.type = typeOf(c->col_type);
         col.size = c->col_size;
-        if (col.type == ColumnType::Text && !IS_JET3(mdb))
+        if (col.type == ColumnType::Text && !IS_JET3(impl->mdb))
             col.size = c->col_size / 2;
         col.autoIncrement = c->is_long_auto != 0;
         out.columns.push_back(col);
@@ -159,74 +183,91 @@ base::Result<Table> FileReader::readTable(std::string_view name) const {
         out.indexes.push_back(index);
     }
     const size_t bindSize = 65536;
-    mdb_set_bind_size(mdb, bindSize);
-    std::vector<std::vector<char>> buffers(ncols, std::vector<char>(bindSize + 1));
-    std::vector<int> lens(ncols, 0);
+    mdb_set_bind_size(impl->mdb, bindSize);
+    impl->buffers.assign(ncols, std::vector<char>(bindSize + 1));
+    impl->lens.assign(ncols, 0);
     for (unsigned i = 0; i < ncols; ++i)
-        mdb_bind_column(t, int(i + 1), buffers[i].data(), &lens[i]);
-    std::vector<MdbField> fields(ncols + 1);
+        mdb_bind_column(t, int(i + 1), impl->buffers[i].data(), &impl->lens[i]);
+    impl->fields.resize(ncols + 1);
     mdb_rewind_table(t);
-    while (mdb_fetch_row(t)) {
-        // NULL is read from the row's null mask; bound lengths cannot tell
-        // an empty text from a NULL one.
-        std::vector<bool> isNull(ncols, false);
-        bool cracked = false;
-        int start = 0;
-        size_t size = 0;
-        if (t->cur_row > 0 && mdb_find_row(mdb, int(t->cur_row - 1), &start, &size) == 0) {
-            int nf = mdb_crack_row(t, start, size, fields.data());
-            if (nf > 0) {
-                cracked = true;
-                for (int f = 0; f < nf && f < int(ncols); ++f)
-                    if (fields[size_t(f)].colnum >= 0 && fields[size_t(f)].colnum < int(ncols))
-                        isNull[size_t(fields[size_t(f)].colnum)] = fields[size_t(f)].is_null != 0;
-            }
+    return std::make_unique<TableCursor>(std::move(impl));
+}
+
+bool TableCursor::next(std::vector<Value>& row) {
+    Impl& m = *m_impl;
+    MdbTableDef* t = m.t;
+    if (!mdb_fetch_row(t))
+        return false;
+    const unsigned ncols = t->num_cols;
+    // NULL is read from the row's null mask; bound lengths cannot tell an
+    // empty text from a NULL one.
+    std::vector<bool> isNull(ncols, false);
+    bool cracked = false;
+    int start = 0;
+    size_t size = 0;
+    if (t->cur_row > 0 && mdb_find_row(m.mdb, int(t->cur_row - 1), &start, &size) == 0) {
+        int nf = mdb_crack_row(t, start, size, m.fields.data());
+        if (nf > 0) {
+            cracked = true;
+            for (int f = 0; f < nf && f < int(ncols); ++f)
+                if (m.fields[size_t(f)].colnum >= 0 && m.fields[size_t(f)].colnum < int(ncols))
+                    isNull[size_t(m.fields[size_t(f)].colnum)] = m.fields[size_t(f)].is_null != 0;
         }
-        std::vector<Value> row(ncols);
-        for (unsigned i = 0; i < ncols; ++i) {
-            auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-            ColumnType type = out.columns[i].type;
-            bool null = cracked ? isNull[i] : c->cur_value_len == 0;
-            if (type == ColumnType::Boolean) {
-                row[i] = int64_t(std::strcmp(buffers[i].data(), "0") != 0 && buffers[i][0] != 0);
-                continue;
-            }
-            if (null)
-                continue;
-            const char* s = buffers[i].data();
-            switch (type) {
-            case ColumnType::Byte:
-            case ColumnType::Integer:
-            case ColumnType::Long:
-                row[i] = int64_t(std::strtoll(s, nullptr, 10));
-                break;
-            case ColumnType::Currency:
-            case ColumnType::Single:
-            case ColumnType::Double:
-                row[i] = std::strtod(s, nullptr);
-                break;
-            case ColumnType::LongBinary: {
-                size_t n2 = 0;
-                void* data = mdb_ole_read_full(mdb, c, &n2);
-                Bytes b;
-                if (data) {
-                    b.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n2);
-                    std::free(data);
-                }
-                row[i] = std::move(b);
-                break;
-            }
-            case ColumnType::Binary:
-                row[i] =
-                    Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + lens[i]);
-                break;
-            default:
-                row[i] = base::utf8ToUtf16(std::string_view(s, size_t(lens[i])));
-                break;
-            }
-        }
-        out.rows.push_back(std::move(row));
     }
+    row.assign(ncols, Value{});
+    for (unsigned i = 0; i < ncols; ++i) {
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        ColumnType type = m.schema.columns[i].type;
+        bool null = cracked ? isNull[i] : c->cur_value_len == 0;
+        const char* s = m.buffers[i].data();
+        if (type == ColumnType::Boolean) {
+            row[i] = int64_t(std::strcmp(s, "0") != 0 && s[0] != 0);
+            continue;
+        }
+        if (null)
+            continue;
+        switch (type) {
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+            row[i] = int64_t(std::strtoll(s, nullptr, 10));
+            break;
+        case ColumnType::Currency:
+        case ColumnType::Single:
+        case ColumnType::Double:
+            row[i] = std::strtod(s, nullptr);
+            break;
+        case ColumnType::LongBinary: {
+            size_t n = 0;
+            void* data = mdb_ole_read_full(m.mdb, c, &n);
+            Bytes b;
+            if (data) {
+                b.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+                std::free(data);
+            }
+            row[i] = std::move(b);
+            break;
+        }
+        case ColumnType::Binary:
+            row[i] =
+                Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + m.lens[i]);
+            break;
+        default:
+            row[i] = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
+            break;
+        }
+    }
+    return true;
+}
+
+base::Result<Table> FileReader::readTable(std::string_view name) const {
+    auto cursor = openCursor(name);
+    if (!cursor)
+        return cursor.error();
+    Table out = cursor.value()->schema();
+    std::vector<Value> row;
+    while (cursor.value()->next(row))
+        out.rows.push_back(std::move(row));
     return out;
 }
 
