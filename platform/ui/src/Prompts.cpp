@@ -70,7 +70,9 @@ public:
             for (const std::string& p : e.patterns) {
                 if (!patterns.empty())
                     patterns += ";";
-                patterns += wxString::FromUTF8(FileFilter::caseFreeGlob(p));
+                // A save dialog takes its default extension from the
+                // pattern, so it keeps the pattern as written.
+                patterns += wxString::FromUTF8(r.open ? FileFilter::caseFreeGlob(p) : p);
             }
             if (!wildcard.empty())
                 wildcard += "|";
