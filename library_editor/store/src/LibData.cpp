@@ -2,6 +2,8 @@
 
 #include "jet/CDaoDatabase.h"
 
+#include <filesystem>
+
 const char16_t* const FieldTypeTexts[5] = {u"字符串", u"整数", u"浮点数", u"布尔值", u"日期"};
 const char16_t* const DefaultViewNames[5] = {u"主视图", u"左视图", u"俯视图", u"其他视图", u"辅助视图"};
 
@@ -59,9 +61,16 @@ void DeleteLibData(LibData* data) {
 }
 
 void LibData::CloseDatabase() {
-    if (!Database)
-        return;
-    std::unique_ptr<CDaoDatabase> db = std::move(Database);
-    if (db->IsOpen())
-        db->Close();
+    if (Database) {
+        std::unique_ptr<CDaoDatabase> db = std::move(Database);
+        if (db->IsOpen())
+            db->Close();
+    }
+    // A library begun but never finished by CreateTables is dropped; the
+    // file it was to replace stays as it is.
+    if (!m_buildPath.IsEmpty()) {
+        std::error_code ec;
+        std::filesystem::remove(std::filesystem::path(m_buildPath.toUtf8()), ec);
+        m_buildPath.Empty();
+    }
 }

@@ -58,7 +58,7 @@ const FieldDef kPictures[] = {{u"PicturesID", dbLong, 4, kAuto},
                               {u"PreviewName", dbText, 255, dbVariableField},
                               {u"Preview", dbLongBinary, 255, dbVariableField}};
 
-struct TableSpec {
+struct TableShape {
     const char16_t* name;
     const FieldDef* fields;
     size_t fieldCount;
@@ -66,7 +66,7 @@ struct TableSpec {
     bool (LibData::*writer)(CDaoTableDef&);
 };
 
-const TableSpec kTables[] = {
+const TableShape kTables[] = {
     {u"Declare",
      kDeclare,
      std::size(kDeclare),
@@ -113,8 +113,6 @@ void removeFile(const CString& path) {
 
 bool LibData::CreateDatabase(const CString& path) {
     CloseDatabase();
-    if (!m_buildPath.IsEmpty())
-        removeFile(m_buildPath);
     m_targetPath = path;
     m_buildPath = buildPathFor(path);
     removeFile(m_buildPath);
@@ -134,25 +132,25 @@ bool LibData::CreateTables() {
         return false;
     StoreFailures.clear();
     CDaoTableDef def(Database.get());
-    for (const auto& spec : kTables) {
+    for (const auto& shape : kTables) {
         m_writingRecord = 0;
         try {
-            def.Create(spec.name, 0, nullptr, nullptr);
-            for (size_t i = 0; i < spec.fieldCount; ++i)
-                def.CreateField(spec.fields[i].name, spec.fields[i].type, spec.fields[i].size,
-                                spec.fields[i].attributes);
+            def.Create(shape.name, 0, nullptr, nullptr);
+            for (size_t i = 0; i < shape.fieldCount; ++i)
+                def.CreateField(shape.fields[i].name, shape.fields[i].type, shape.fields[i].size,
+                                shape.fields[i].attributes);
             def.Append();
-            for (const char16_t* sql : spec.statements)
+            for (const char16_t* sql : shape.statements)
                 if (sql)
                     Database->Execute(sql, dbFailOnError);
-            (this->*spec.writer)(def);
+            (this->*shape.writer)(def);
         } catch (const CDaoException& e) {
             CString text;
             if (m_writingRecord > 0)
-                text.Format(u"表“%s”第 %d 条记录没有写入：%s", spec.name, m_writingRecord,
+                text.Format(u"表“%s”第 %d 条记录没有写入：%s", shape.name, m_writingRecord,
                             e.GetDescription());
             else
-                text.Format(u"表“%s”没有建成：%s", spec.name, e.GetDescription());
+                text.Format(u"表“%s”没有建成：%s", shape.name, e.GetDescription());
             StoreFailures.push_back(text);
         }
         def.Close();
@@ -173,9 +171,9 @@ bool LibData::CreateTables() {
     try {
         CloseDatabase();
     } catch (const CDaoException&) {
+        removeFile(m_buildPath);
+        m_buildPath.Empty();
     }
-    removeFile(m_buildPath);
-    m_buildPath.Empty();
     return true;
 }
 

@@ -273,6 +273,18 @@ TEST_F(LibraryFile, aSaveReplacesTheOldLibraryOnlyWhenComplete) {
     EXPECT_EQ(now.Version, CString(u"2"));
 }
 
+TEST_F(LibraryFile, aSaveBegunButNotFinishedLeavesNothingBehind) {
+    LibData d;
+    d.Name = u"M8";
+    saveChecked(d, file);
+    std::string before = readFile(file);
+    ASSERT_TRUE(d.CreateDatabase(str(file)));
+    d.CloseDatabase();
+    EXPECT_EQ(readFile(file), before);
+    for (auto& e : std::filesystem::directory_iterator(home.root()))
+        EXPECT_EQ(e.path().filename().string().find(".M8.mdb"), std::string::npos) << e.path();
+}
+
 TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {
     LibData d;
     d.Declare = u"kept";

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mdbtools.h>
+#include <optional>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,36 @@ ColumnType typeOf(int mdbType) {
 
 } // namespace
 
+namespace {
+// UTF-16LE, or the compressed form that starts with FF FE: single bytes for
+// characters below U+0100, a zero byte switching to and from two-byte units.
+std::u16string decodeJet4Text(std::string_view raw) {
+    std::u16string out;
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(raw[i]); };
+    if (raw.size() >= 2 && byte(0) == 0xff && byte(1) == 0xfe) {
+        bool compressed = true;
+        for (size_t i = 2; i < raw.size();) {
+            if (byte(i) == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                out.push_back(char16_t(byte(i)));
+                ++i;
+            } else {
+                if (i + 1 >= raw.size())
+                    break;
+                out.push_back(char16_t(byte(i) | (byte(i + 1) << 8)));
+                i += 2;
+            }
+        }
+        return out;
+    }
+    for (size_t i = 0; i + 1 < raw.size(); i += 2)
+        out.push_back(char16_t(byte(i) | (byte(i + 1) << 8)));
+    return out;
+}
+} // namespace
+
 struct TableCursor::Impl {
     std::shared_ptr<FileReader::Impl> file; // keeps the mapping alive
     MdbHandle* mdb = nullptr;               // a clone with its own page buffers
@@ -182,7 +213,11 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
             index.columns.push_back(ix->key_col_num[k] - 1);
         out.indexes.push_back(index);
     }
-    const size_t bindSize = 65536;
+    // Text is at most 255 characters; only memo text needs room.
+    size_t bindSize = 4096;
+    for (const auto& c : out.columns)
+        if (c.type == ColumnType::Memo)
+            bindSize = 65536;
     mdb_set_bind_size(impl->mdb, bindSize);
     impl->buffers.assign(ncols, std::vector<char>(bindSize + 1));
     impl->lens.assign(ncols, 0);
@@ -202,6 +237,7 @@ bool TableCursor::next(std::vector<Value>& row) {
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
     std::vector<bool> isNull(ncols, false);
+    std::vector<std::optional<std::string_view>> rawText(ncols);
     bool cracked = false;
     int start = 0;
     size_t size = 0;
@@ -209,9 +245,16 @@ bool TableCursor::next(std::vector<Value>& row) {
         int nf = mdb_crack_row(t, start, size, m.fields.data());
         if (nf > 0) {
             cracked = true;
-            for (int f = 0; f < nf && f < int(ncols); ++f)
-                if (m.fields[size_t(f)].colnum >= 0 && m.fields[size_t(f)].colnum < int(ncols))
-                    isNull[size_t(m.fields[size_t(f)].colnum)] = m.fields[size_t(f)].is_null != 0;
+            for (int f = 0; f < nf && f < int(ncols); ++f) {
+                const MdbField& field = m.fields[size_t(f)];
+                if (field.colnum < 0 || field.colnum >= int(ncols))
+                    continue;
+                isNull[size_t(field.colnum)] = field.is_null != 0;
+                rawText[size_t(field.colnum)] =
+                    field.value && field.siz >= 0
+                        ? std::string_view(static_cast<const char*>(field.value), size_t(field.siz))
+                        : std::string_view();
+            }
         }
     }
     row.assign(ncols, Value{});
@@ -253,7 +296,12 @@ bool TableCursor::next(std::vector<Value>& row) {
                 Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + m.lens[i]);
             break;
         default:
-            row[i] = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
+            // Jet 4 text is decoded here from the row itself: libmdb's own
+            // conversion knows UCS-2 only and loses surrogate pairs.
+            if (c->col_type == MDB_TEXT && !IS_JET3(m.mdb) && rawText[i])
+                row[i] = decodeJet4Text(*rawText[i]);
+            else
+                row[i] = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include "jet/CDaoRecordset.h"
 #include "jet/CDaoTableDef.h"
 
+#include "base/Text.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,38 @@ TEST_P(Fixture, listsTablesAndRowsAsMdbtoolsDoes) {
             ours += (ours.empty() ? "" : ",") + c.name;
         ASSERT_FALSE(header.empty());
         EXPECT_EQ(ours, header[0]);
+        // Text as mdb-export gives it, row for row.
+        std::string exported =
+            jet_testing::run("mdb-export -Q -H -d \"$(printf '\\037')\" -R \"$(printf '\\036')\" " +
+                             jet_testing::quote(path) + " '" + name + "'");
+        std::vector<std::string> records;
+        for (size_t at = 0, end; at < exported.size(); at = end + 1) {
+            end = exported.find('\x1e', at);
+            if (end == std::string::npos)
+                end = exported.size();
+            records.push_back(exported.substr(at, end - at));
+        }
+        ASSERT_EQ(records.size(), table.value().rows.size());
+        for (size_t r = 0; r < records.size(); ++r) {
+            std::vector<std::string> cells;
+            for (size_t at = 0;;) {
+                size_t end = records[r].find('\x1f', at);
+                cells.push_back(
+                    records[r].substr(at, end == std::string::npos ? std::string::npos : end - at));
+                if (end == std::string::npos)
+                    break;
+                at = end + 1;
+            }
+            ASSERT_EQ(cells.size(), table.value().columns.size());
+            for (size_t c = 0; c < cells.size(); ++c)
+                if (table.value().columns[c].type == jet::ColumnType::Text) {
+                    const auto& v = table.value().rows[r][c];
+                    std::string ours = std::holds_alternative<std::u16string>(v)
+                                           ? base::utf16ToUtf8(std::get<std::u16string>(v))
+                                           : "";
+                    EXPECT_EQ(ours, cells[c]) << "row " << r << " column " << table.value().columns[c].name;
+                }
+        }
         long seen = 0;
         if (count > 0)
             rs.MoveFirst();

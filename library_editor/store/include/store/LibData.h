@@ -104,6 +104,7 @@ public:
     // small names the field). Empty after a complete save.
     std::vector<CString> StoreFailures;
 
+    // Also drops a library begun by CreateDatabase that CreateTables did not finish.
     void CloseDatabase();
     // Starts a new library file for path. The file is built beside path
     // under a temporary name; an existing file at path is left alone until
