@@ -13,6 +13,8 @@
 
 #include "testing/TempHome.h"
 
+#include "IndependentReaders.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,14 +24,7 @@ using namespace jet;
 using jet_testing::number;
 using jet_testing::text;
 
-Column col(const char* name, ColumnType type, int size = 0, bool autoInc = false) {
-    Column c;
-    c.name = name;
-    c.type = type;
-    c.size = size;
-    c.autoIncrement = autoInc;
-    return c;
-}
+using jet_testing::column;
 
 // Each row with its auto-increment number in front.
 std::vector<std::vector<Value>> withIds(const std::vector<std::vector<Value>>& rows, int64_t& id) {
@@ -46,9 +41,9 @@ std::vector<std::vector<Value>> withIds(const std::vector<std::vector<Value>>& r
 Table declare(std::vector<std::vector<Value>> rows) {
     Table t;
     t.name = "Declare";
-    t.columns = {col("DeclareID", ColumnType::Long, 4, true), col("Name", ColumnType::Text, 255),
-                 col("ValueType", ColumnType::Text, 20),      col("dbByte", ColumnType::Byte, 1),
-                 col("dbText", ColumnType::Text, 255),        col("dbLongBinary", ColumnType::LongBinary)};
+    t.columns = {column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
+                 column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
+                 column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(rows, id);
     return t;
@@ -57,10 +52,10 @@ Table declare(std::vector<std::vector<Value>> rows) {
 Table dimensionList(std::vector<std::pair<const char*, int64_t>> nameAndIndex, Value type, Value flag) {
     Table t;
     t.name = "DimensionList";
-    t.columns = {col("ID", ColumnType::Long, 4, true),   col("Name", ColumnType::Text, 255),
-                 col("DispName", ColumnType::Text, 255), col("Type", ColumnType::Long, 4),
-                 col("Flag", ColumnType::Boolean, 1),    col("Description", ColumnType::Text, 255),
-                 col("IsHide", ColumnType::Boolean, 1),  col("ListIndex", ColumnType::Long, 4)};
+    t.columns = {column("ID", ColumnType::Long, 4, true),   column("Name", ColumnType::Text, 255),
+                 column("DispName", ColumnType::Text, 255), column("Type", ColumnType::Long, 4),
+                 column("Flag", ColumnType::Boolean, 1),    column("Description", ColumnType::Text, 255),
+                 column("IsHide", ColumnType::Boolean, 1),  column("ListIndex", ColumnType::Long, 4)};
     int64_t id = 1;
     for (auto& [n, i] : nameAndIndex)
         t.rows.push_back({id++, text(n), {}, type, flag, {}, number(0), number(i)});
@@ -69,14 +64,14 @@ Table dimensionList(std::vector<std::pair<const char*, int64_t>> nameAndIndex, V
 
 Table pictureTables(Table& types, std::vector<std::vector<Value>> pictures) {
     types.name = "PictureType";
-    types.columns = {col("PictureTypeID", ColumnType::Long, 4, true),
-                     col("PictureType", ColumnType::Text, 255)};
+    types.columns = {column("PictureTypeID", ColumnType::Long, 4, true),
+                     column("PictureType", ColumnType::Text, 255)};
     Table t;
     t.name = "Pictures";
-    t.columns = {col("PicturesID", ColumnType::Long, 4, true), col("Rows", ColumnType::Long, 4),
-                 col("PictureTypeID", ColumnType::Long, 4),    col("PictureName", ColumnType::Text, 255),
-                 col("Picture", ColumnType::LongBinary),       col("PreviewName", ColumnType::Text, 255),
-                 col("Preview", ColumnType::LongBinary)};
+    t.columns = {column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+                 column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
+                 column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
+                 column("Preview", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(pictures, id);
     return t;

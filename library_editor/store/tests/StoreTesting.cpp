@@ -32,21 +32,8 @@ std::string readFile(const std::filesystem::path& p) {
 }
 
 namespace {
-Column col(const char* name, ColumnType type, int size = 0, bool autoInc = false) {
-    Column c;
-    c.name = name;
-    c.type = type;
-    c.size = size;
-    c.autoIncrement = autoInc;
-    return c;
-}
-Index pk(int column) {
-    Index i;
-    i.name = "PrimaryKey";
-    i.columns = {column};
-    i.primary = i.unique = true;
-    return i;
-}
+using jet_testing::column;
+using jet_testing::primaryKey;
 Value txt(const CString& s) {
     return s.str();
 }
@@ -67,10 +54,10 @@ std::deque<Table> expectedTables(const LibData& d) {
     std::deque<Table> out(5);
     Table& decl = out[0];
     decl.name = "Declare";
-    decl.columns = {col("DeclareID", T::Long, 4, true), col("Name", T::Text, 255),
-                    col("ValueType", T::Text, 20),      col("dbByte", T::Byte, 1),
-                    col("dbText", T::Text, 255),        col("dbLongBinary", T::LongBinary)};
-    decl.indexes = {pk(0)};
+    decl.columns = {column("DeclareID", T::Long, 4, true), column("Name", T::Text, 255),
+                    column("ValueType", T::Text, 20),      column("dbByte", T::Byte, 1),
+                    column("dbText", T::Text, 255),        column("dbLongBinary", T::LongBinary)};
+    decl.indexes = {primaryKey(0)};
     int64_t id = 1;
     auto fixed = [&](const char* name, const char* type, Value byte, Value text, Value bin) {
         decl.rows.push_back(
@@ -102,15 +89,15 @@ std::deque<Table> expectedTables(const LibData& d) {
 
     Table& list = out[1];
     list.name = "DimensionList";
-    list.columns = {col("ID", T::Long, 4, true),   col("Name", T::Text, 255),
-                    col("DispName", T::Text, 255), col("Type", T::Long, 4),
-                    col("Flag", T::Boolean, 1),    col("Description", T::Text, 255),
-                    col("IsHide", T::Boolean, 1),  col("ListIndex", T::Long, 4)};
+    list.columns = {column("ID", T::Long, 4, true),   column("Name", T::Text, 255),
+                    column("DispName", T::Text, 255), column("Type", T::Long, 4),
+                    column("Flag", T::Boolean, 1),    column("Description", T::Text, 255),
+                    column("IsHide", T::Boolean, 1),  column("ListIndex", T::Long, 4)};
     Index unique;
     unique.name = "ListIndex";
     unique.columns = {7};
     unique.unique = true;
-    list.indexes = {pk(0), unique};
+    list.indexes = {primaryKey(0), unique};
     for (int i = 0; i < d.Fields.GetSize(); ++i) {
         const auto& f = *d.Fields[i];
         list.rows.push_back({int64_t(i + 1),
@@ -125,17 +112,17 @@ std::deque<Table> expectedTables(const LibData& d) {
 
     Table& values = out[2];
     values.name = "DimensionValue";
-    values.columns = {col("ID", T::Long, 4, true), col("Rows", T::Long, 4), col("ListIndex", T::Long, 4),
-                      col("Value", T::Text, 255)};
-    values.indexes = {pk(0)};
+    values.columns = {column("ID", T::Long, 4, true), column("Rows", T::Long, 4), column("ListIndex", T::Long, 4),
+                      column("Value", T::Text, 255)};
+    values.indexes = {primaryKey(0)};
     id = 1;
     for (const auto* e : d.Entries)
         values.rows.push_back({id++, int64_t(e->Rows), int64_t(e->ListIndex), txt(e->Value)});
 
     Table& types = out[3];
     types.name = "PictureType";
-    types.columns = {col("PictureTypeID", T::Long, 4, true), col("PictureType", T::Text, 255)};
-    types.indexes = {pk(0)};
+    types.columns = {column("PictureTypeID", T::Long, 4, true), column("PictureType", T::Text, 255)};
+    types.indexes = {primaryKey(0)};
     std::vector<CString> names;
     for (const auto* v : d.Views)
         if (std::find(names.begin(), names.end(), v->PictureType) == names.end())
@@ -145,11 +132,11 @@ std::deque<Table> expectedTables(const LibData& d) {
 
     Table& pics = out[4];
     pics.name = "Pictures";
-    pics.columns = {col("PicturesID", T::Long, 4, true), col("Rows", T::Long, 4),
-                    col("PictureTypeID", T::Long, 4),    col("PictureName", T::Text, 255),
-                    col("Picture", T::LongBinary),       col("PreviewName", T::Text, 255),
-                    col("Preview", T::LongBinary)};
-    pics.indexes = {pk(0)};
+    pics.columns = {column("PicturesID", T::Long, 4, true), column("Rows", T::Long, 4),
+                    column("PictureTypeID", T::Long, 4),    column("PictureName", T::Text, 255),
+                    column("Picture", T::LongBinary),       column("PreviewName", T::Text, 255),
+                    column("Preview", T::LongBinary)};
+    pics.indexes = {primaryKey(0)};
     id = 1;
     for (const auto* v : d.Views) {
         int64_t typeId = std::find(names.begin(), names.end(), v->PictureType) - names.begin() + 1;

@@ -12,6 +12,24 @@
 
 namespace jet_testing {
 
+jet::Column column(const char* name, jet::ColumnType type, int size, bool autoIncrement) {
+    jet::Column c;
+    c.name = name;
+    c.type = type;
+    c.size = size;
+    c.autoIncrement = autoIncrement;
+    return c;
+}
+
+jet::Index primaryKey(int column) {
+    jet::Index i;
+    i.name = "PrimaryKey";
+    i.columns = {column};
+    i.primary = i.unique = true;
+    return i;
+}
+
+
 using jet::Bytes;
 using jet::Column;
 using jet::ColumnType;

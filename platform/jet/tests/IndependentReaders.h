@@ -9,6 +9,10 @@
 
 namespace jet_testing {
 
+// Model pieces for the tables a test expects.
+jet::Column column(const char* name, jet::ColumnType type, int size = 0, bool autoIncrement = false);
+jet::Index primaryKey(int column);
+
 // Runs a command, answers its standard output; fails the test on a nonzero exit.
 std::string run(const std::string& command);
 std::string quote(const std::filesystem::path& p);

@@ -14,29 +14,16 @@ namespace {
 using namespace jet;
 using namespace jet_testing;
 
-Column col(const char* name, ColumnType type, int size = 0, bool autoInc = false) {
-    Column c;
-    c.name = name;
-    c.type = type;
-    c.size = size;
-    c.autoIncrement = autoInc;
-    return c;
-}
-Index primary(int column) {
-    Index i;
-    i.name = "PrimaryKey";
-    i.columns = {column};
-    i.primary = i.unique = true;
-    return i;
-}
+using jet_testing::column;
+using jet_testing::primaryKey;
 
 Table declareTable() {
     Table t;
     t.name = "Declare";
-    t.columns = {col("DeclareID", ColumnType::Long, 4, true), col("Name", ColumnType::Text, 255),
-                 col("ValueType", ColumnType::Text, 20),      col("dbByte", ColumnType::Byte, 1),
-                 col("dbText", ColumnType::Text, 255),        col("dbLongBinary", ColumnType::LongBinary)};
-    t.indexes = {primary(0)};
+    t.columns = {column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
+                 column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
+                 column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
+    t.indexes = {primaryKey(0)};
     t.rows = {{number(1), text("Declare"), text("dbText"), {}, text("螺栓库"), {}},
               {number(2), text("Type"), text("dbByte"), number(1), {}, {}},
               {number(3), text("PreviewName"), text("dbText"), {}, {}, {}},
@@ -49,15 +36,15 @@ Table declareTable() {
 Table dimensionList() {
     Table t;
     t.name = "DimensionList";
-    t.columns = {col("ID", ColumnType::Long, 4, true),   col("Name", ColumnType::Text, 255),
-                 col("DispName", ColumnType::Text, 255), col("Type", ColumnType::Long, 4),
-                 col("Flag", ColumnType::Boolean, 1),    col("Description", ColumnType::Text, 255),
-                 col("IsHide", ColumnType::Boolean, 1),  col("ListIndex", ColumnType::Long, 4)};
+    t.columns = {column("ID", ColumnType::Long, 4, true),   column("Name", ColumnType::Text, 255),
+                 column("DispName", ColumnType::Text, 255), column("Type", ColumnType::Long, 4),
+                 column("Flag", ColumnType::Boolean, 1),    column("Description", ColumnType::Text, 255),
+                 column("IsHide", ColumnType::Boolean, 1),  column("ListIndex", ColumnType::Long, 4)};
     Index unique;
     unique.name = "ListIndex";
     unique.columns = {7};
     unique.unique = true;
-    t.indexes = {primary(0), unique};
+    t.indexes = {primaryKey(0), unique};
     t.rows = {{number(1), text("d"), text("直径"), number(3), number(1), {}, number(0), number(0)},
               {number(2), text("L"), {}, number(1), number(0), {}, number(1), number(1)}};
     return t;
@@ -66,11 +53,11 @@ Table dimensionList() {
 Table pictures(size_t rows, size_t blobSize) {
     Table t;
     t.name = "Pictures";
-    t.columns = {col("PicturesID", ColumnType::Long, 4, true), col("Rows", ColumnType::Long, 4),
-                 col("PictureTypeID", ColumnType::Long, 4),    col("PictureName", ColumnType::Text, 255),
-                 col("Picture", ColumnType::LongBinary),       col("PreviewName", ColumnType::Text, 255),
-                 col("Preview", ColumnType::LongBinary)};
-    t.indexes = {primary(0)};
+    t.columns = {column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+                 column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
+                 column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
+                 column("Preview", ColumnType::LongBinary)};
+    t.indexes = {primaryKey(0)};
     for (size_t r = 0; r < rows; ++r)
         t.rows.push_back({number(int64_t(r + 1)),
                           number(int64_t(r / 2 + 1)),
@@ -87,9 +74,9 @@ Table pictures(size_t rows, size_t blobSize) {
 Table longValues() {
     Table t;
     t.name = "Blobs";
-    t.columns = {col("ID", ColumnType::Long, 4, true), col("Data", ColumnType::LongBinary),
-                 col("Other", ColumnType::LongBinary)};
-    t.indexes = {primary(0)};
+    t.columns = {column("ID", ColumnType::Long, 4, true), column("Data", ColumnType::LongBinary),
+                 column("Other", ColumnType::LongBinary)};
+    t.indexes = {primaryKey(0)};
     const size_t sizes[] = {0, 1, 256, 257, 4000, 4080, 4081, 8152, 8153, 300000};
     int64_t id = 1;
     for (size_t s : sizes)
@@ -101,13 +88,13 @@ Table longValues() {
 Table manyRows(size_t n) {
     Table t;
     t.name = "DimensionValue";
-    t.columns = {col("ID", ColumnType::Long, 4, true), col("Rows", ColumnType::Long, 4),
-                 col("ListIndex", ColumnType::Long, 4), col("Value", ColumnType::Text, 255)};
+    t.columns = {column("ID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+                 column("ListIndex", ColumnType::Long, 4), column("Value", ColumnType::Text, 255)};
     Index unique;
     unique.name = "Cell";
     unique.columns = {1, 2};
     unique.unique = true;
-    t.indexes = {primary(0), unique};
+    t.indexes = {primaryKey(0), unique};
     for (size_t i = 0; i < n; ++i)
         t.rows.push_back({number(int64_t(i + 1)), number(int64_t(i / 20 + 1)), number(int64_t(i % 20)),
                           text(("M" + std::to_string(i) + "×" + std::string(i % 40, 'x')).c_str())});
@@ -117,9 +104,9 @@ Table manyRows(size_t n) {
 Table textLimits() {
     Table t;
     t.name = "Texts";
-    t.columns = {col("ID", ColumnType::Long, 4, true), col("Long", ColumnType::Text, 255),
-                 col("Short", ColumnType::Text, 20), col("Small", ColumnType::Integer, 2)};
-    t.indexes = {primary(0)};
+    t.columns = {column("ID", ColumnType::Long, 4, true), column("Long", ColumnType::Text, 255),
+                 column("Short", ColumnType::Text, 20), column("Small", ColumnType::Integer, 2)};
+    t.indexes = {primaryKey(0)};
     std::string full(255, 'a');
     std::string wide;
     for (int i = 0; i < 255; ++i)
