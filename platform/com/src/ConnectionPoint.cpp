@@ -62,7 +62,7 @@ HRESULT PropertyNotifyPoint::Unadvise(DWORD cookie) {
 
 namespace {
 
-class ConnectionsEnum final : public IEnumConnections {
+class ConnectionsEnum final : public detail::SingleInterfaceObject<IEnumConnections, IID_IEnumConnections> {
 public:
     explicit ConnectionsEnum(std::vector<CONNECTDATA> items) : m_items(std::move(items)) {
         for (auto& c : m_items)
@@ -71,24 +71,6 @@ public:
     ~ConnectionsEnum() {
         for (auto& c : m_items)
             c.pUnk->Release();
-    }
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnections) {
-            *object = static_cast<IEnumConnections*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.drop();
-        if (!n)
-            delete this;
-        return n;
     }
     HRESULT Next(ULONG count, CONNECTDATA* out, ULONG* fetched) override {
         if (!out)
@@ -120,12 +102,11 @@ public:
     }
 
 private:
-    detail::RefCount m_refs;
     std::vector<CONNECTDATA> m_items;
     size_t m_at = 0;
 };
 
-class PointsEnum final : public IEnumConnectionPoints {
+class PointsEnum final : public detail::SingleInterfaceObject<IEnumConnectionPoints, IID_IEnumConnectionPoints> {
 public:
     PointsEnum(IConnectionPoint* const* points, ULONG count) : m_points(points, points + count) {
         for (auto* p : m_points)
@@ -134,24 +115,6 @@ public:
     ~PointsEnum() {
         for (auto* p : m_points)
             p->Release();
-    }
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IEnumConnectionPoints) {
-            *object = static_cast<IEnumConnectionPoints*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.drop();
-        if (!n)
-            delete this;
-        return n;
     }
     HRESULT Next(ULONG count, IConnectionPoint** out, ULONG* fetched) override {
         if (!out)
@@ -183,7 +146,6 @@ public:
     }
 
 private:
-    detail::RefCount m_refs;
     std::vector<IConnectionPoint*> m_points;
     size_t m_at = 0;
 };

@@ -17,28 +17,10 @@ struct Bytes {
     std::vector<unsigned char> data;
 };
 
-class MemoryStream final : public IStream {
+class MemoryStream final : public com::detail::SingleInterfaceObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     MemoryStream(std::shared_ptr<Bytes> bytes, ULONG limit) : m_bytes(std::move(bytes)), m_limit(limit) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISequentialStream || riid == IID_IStream) {
-            *object = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.drop();
-        if (n == 0)
-            delete this;
-        return n;
-    }
 
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
         if (!buffer && size)
@@ -160,32 +142,13 @@ private:
         m_position += size;
     }
 
-    com::detail::RefCount m_refs;
     std::shared_ptr<Bytes> m_bytes;
     ULONGLONG m_position = 0;
     ULONG m_limit = 0;
 };
 
-class MemoryStorage final : public IStorage {
+class MemoryStorage final : public com::detail::SingleInterfaceObject<IStorage, IID_IStorage> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IStorage) {
-            *object = static_cast<IStorage*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.drop();
-        if (n == 0)
-            delete this;
-        return n;
-    }
 
     HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** stream) override {
         if (!name || !stream)
@@ -260,7 +223,6 @@ public:
     }
 
 private:
-    com::detail::RefCount m_refs;
     std::map<std::u16string, std::shared_ptr<Bytes>> m_streams;
     CLSID m_class;
 };

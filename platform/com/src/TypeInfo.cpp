@@ -26,28 +26,10 @@ struct FuncBlock {
     TYPEDESC pointees[8];
 };
 
-class TypeInfo final : public ITypeInfo {
+class TypeInfo final : public detail::SingleInterfaceObject<ITypeInfo, IID_ITypeInfo> {
 public:
     TypeInfo(const DispatchInterface* iface, const ClassDescription* cls) : m_iface(iface), m_class(cls) {}
 
-    HRESULT QueryInterface(REFIID riid, void** object) override {
-        if (!object)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return m_refs.add(); }
-    ULONG Release() override {
-        ULONG n = m_refs.drop();
-        if (!n)
-            delete this;
-        return n;
-    }
 
     HRESULT GetTypeAttr(TYPEATTR** attr) override {
         if (!attr)
@@ -203,7 +185,6 @@ public:
     void ReleaseVarDesc(VARDESC*) override {}
 
 private:
-    detail::RefCount m_refs;
     const DispatchInterface* m_iface;
     const ClassDescription* m_class;
 };
