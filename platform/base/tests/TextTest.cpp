@@ -1,6 +1,7 @@
 #include "base/Text.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace base;
 
@@ -8,6 +9,7 @@ struct Utf8Case {
     const char* name;
     std::string utf8;
     std::u16string utf16;
+    friend std::ostream& operator<<(std::ostream& os, const Utf8Case& c) { return os << c.name; }
 };
 
 class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};

@@ -1,0 +1,146 @@
+#include "dwg/DwgReader.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dwg {
+
+namespace {
+
+// Searches PATH only, skipping empty and relative entries, so a drawing's
+// folder or the current folder can never supply the program.
+std::string findOnPath(const std::string& program) {
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0 ? program : std::string();
+    const char* path = getenv("PATH");
+    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(':', start);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string dir = all.substr(start, end - start);
+        if (!dir.empty() && dir[0] == '/') {
+            std::string candidate = dir + "/" + program;
+            if (access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    void reset() {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+std::filesystem::path defaultHelperDir() { return DWG_HELPER_DIR; }
+
+base::Result<std::string> runReader(const std::filesystem::path& drawing, const ReaderOptions& options) {
+    std::filesystem::path dir = options.helperDir.empty() ? defaultHelperDir() : options.helperDir;
+    std::filesystem::path script = dir / "read-dwg.mjs";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(script, ec))
+        return base::Error{HelperMissing, "the DWG helper script is missing: " + script.string()};
+    std::string node = findOnPath(options.node);
+    if (node.empty())
+        return base::Error{HelperMissing, "Node (" + options.node + ") was not found on PATH"};
+    std::string drawingArg = std::filesystem::absolute(drawing, ec).string();
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return base::Error{HelperFailed, std::string("pipe: ") + strerror(errno)};
+    Fd readEnd(fds[0]), writeEnd(fds[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+
+    std::string scriptArg = script.string();
+    char* argv[] = {node.data(), scriptArg.data(), drawingArg.data(), nullptr};
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, node.c_str(), &actions, &attr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    writeEnd.reset();
+    if (rc != 0)
+        return base::Error{HelperMissing, std::string("cannot start Node: ") + strerror(rc)};
+
+    auto killChild = [&] {
+        kill(-pid, SIGKILL); // its own process group: nothing it started survives
+        kill(pid, SIGKILL);
+    };
+    std::string out;
+    auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    base::Error failure{0, ""};
+    char buf[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            failure = base::Error{TimedOut, "the DWG helper took longer than " +
+                                                std::to_string(options.timeout.count()) + " ms"};
+            break;
+        }
+        pollfd p{readEnd.get(), POLLIN, 0};
+        int n = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            continue;
+        ssize_t got = read(readEnd.get(), buf, sizeof buf);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        if (out.size() + size_t(got) > options.outputCap) {
+            failure = base::Error{OutputTooLarge, "the DWG helper printed more than " +
+                                                      std::to_string(options.outputCap) + " bytes"};
+            break;
+        }
+        out.append(buf, size_t(got));
+    }
+    if (failure.code)
+        killChild();
+    readEnd.reset();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (failure.code)
+        return failure;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return base::Error{HelperFailed, WIFEXITED(status)
+                                             ? "the DWG helper failed with code " + std::to_string(WEXITSTATUS(status))
+                                             : "the DWG helper was killed by signal " + std::to_string(WTERMSIG(status))};
+    return out;
+}
+
+} // namespace dwg

@@ -1,0 +1,250 @@
+#include "emf/Dib.h"
+
+#include "EmfFormat.h"
+#include "emf/EnhMetaFile.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace emf {
+using namespace fmt;
+
+namespace {
+
+constexpr uint64_t kMaxPixels = 64u << 20;
+
+base::Error bad(const char* what) { return base::Error{Malformed, std::string("bitmap: ") + what}; }
+
+struct Layout {
+    int32_t width = 0, height = 0;
+    bool topDown = false;
+    uint16_t bitCount = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t headerSize = 0;
+    uint32_t colours = 0;   // colour table entries
+    uint32_t entrySize = 4; // 3 for the old core header
+    uint32_t masks[4] = {0, 0, 0, 0};
+};
+
+base::Result<Layout> parseLayout(std::span<const uint8_t> info) {
+    if (info.size() < 12)
+        return bad("header cut off");
+    Layout l;
+    l.headerSize = u32(info, 0);
+    if (l.headerSize == 12) {
+        l.width = u16(info, 4);
+        l.height = u16(info, 6);
+        l.bitCount = u16(info, 10);
+        l.entrySize = 3;
+        if (l.bitCount <= 8)
+            l.colours = 1u << l.bitCount;
+    } else {
+        if (l.headerSize < 40 || l.headerSize > info.size())
+            return bad("header size");
+        l.width = i32(info, 4);
+        int32_t h = i32(info, 8);
+        if (h == INT32_MIN)
+            return bad("height");
+        l.topDown = h < 0;
+        l.height = h < 0 ? -h : h;
+        l.bitCount = u16(info, 14);
+        l.compression = u32(info, 16);
+        l.colours = u32(info, 32);
+        if (l.colours == 0 && l.bitCount <= 8)
+            l.colours = 1u << l.bitCount;
+        if (l.compression == BI_BITFIELDS) {
+            // Masks follow a 40-byte header, or sit inside a V4/V5 header.
+            size_t at = 40;
+            if (info.size() < at + 12)
+                return bad("bit masks cut off");
+            for (int i = 0; i < 3; ++i)
+                l.masks[i] = u32(info, at + 4 * i);
+            if (l.headerSize >= 56 && info.size() >= 56)
+                l.masks[3] = u32(info, 52);
+        }
+    }
+    if (l.width <= 0 || l.height <= 0)
+        return bad("empty or negative size");
+    if (uint64_t(l.width) * uint64_t(l.height) > kMaxPixels)
+        return bad("larger than 64 megapixels");
+    switch (l.bitCount) {
+    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    default: return bad("bit count");
+    }
+    if (l.colours > 256 && l.bitCount <= 8)
+        return bad("colour table too large");
+    if ((l.compression == BI_RLE8 && l.bitCount != 8) || (l.compression == BI_RLE4 && l.bitCount != 4))
+        return bad("run-length coding does not match the bit count");
+    if (l.compression != BI_RGB && l.compression != BI_RLE8 && l.compression != BI_RLE4 &&
+        l.compression != BI_BITFIELDS)
+        return bad("compression not supported");
+    if (l.compression == BI_BITFIELDS && l.bitCount != 16 && l.bitCount != 32)
+        return bad("bit fields need 16 or 32 bits");
+    return l;
+}
+
+uint32_t tableOffset(const Layout& l) {
+    uint32_t off = l.headerSize;
+    if (l.compression == BI_BITFIELDS && l.headerSize == 40)
+        off += 12;
+    return off;
+}
+
+// Expands a mask's field to 8 bits.
+uint8_t field(uint32_t v, uint32_t mask) {
+    if (!mask)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t x = (v & mask) >> shift;
+    if (bits >= 8)
+        return uint8_t(x >> (bits - 8));
+    return uint8_t((x * 255u) / ((1u << bits) - 1u));
+}
+
+} // namespace
+
+base::Result<PackedDib> splitPackedDib(std::span<const uint8_t> packed) {
+    auto layout = parseLayout(packed);
+    if (!layout)
+        return layout.error();
+    const Layout& l = layout.value();
+    uint64_t head = uint64_t(tableOffset(l)) + uint64_t(l.colours) * l.entrySize;
+    if (l.bitCount > 8 && l.headerSize != 12)
+        head = tableOffset(l) + uint64_t(u32(packed, 32)) * 4;
+    if (head > packed.size())
+        return bad("colour table cut off");
+    PackedDib dib;
+    dib.bytes.assign(packed.begin(), packed.end());
+    dib.headerBytes = uint32_t(head);
+    return dib;
+}
+
+PackedDib makeDib32(const Pixels& p) {
+    fmt::Bytes b;
+    b.u32(40);
+    b.i32(p.width);
+    b.i32(p.height);
+    b.u16(1);
+    b.u16(32);
+    b.u32(BI_RGB);
+    b.u32(uint32_t(size_t(p.width) * size_t(p.height) * 4));
+    b.i32(3780); // 96 dpi in pixels per metre
+    b.i32(3780);
+    b.u32(0);
+    b.u32(0);
+    for (int32_t y = p.height - 1; y >= 0; --y)
+        for (int32_t x = 0; x < p.width; ++x)
+            b.u32(p.at(x, y));
+    PackedDib dib;
+    dib.bytes = std::move(b.data());
+    dib.headerBytes = 40;
+    return dib;
+}
+
+base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    auto layout = parseLayout(info);
+    if (!layout)
+        return layout.error();
+    const Layout& l = layout.value();
+    std::vector<uint32_t> palette;
+    uint32_t tableAt = tableOffset(l);
+    if (l.bitCount <= 8) {
+        uint64_t end = tableAt + uint64_t(l.colours) * l.entrySize;
+        if (end > info.size())
+            return bad("colour table cut off");
+        for (uint32_t i = 0; i < l.colours; ++i) {
+            size_t at = tableAt + size_t(i) * l.entrySize;
+            palette.push_back(0xFF000000u | uint32_t(info[at + 2]) << 16 | uint32_t(info[at + 1]) << 8 |
+                              info[at]);
+        }
+    }
+    auto colour = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0xFF000000u; };
+
+    Pixels out;
+    out.width = l.width;
+    out.height = l.height;
+    out.argb.assign(size_t(l.width) * size_t(l.height), 0xFF000000u);
+    auto put = [&](int32_t x, int32_t fileRow, uint32_t c) {
+        if (x < 0 || x >= l.width || fileRow < 0 || fileRow >= l.height)
+            return;
+        int32_t y = l.topDown ? fileRow : l.height - 1 - fileRow;
+        out.argb[size_t(y) * size_t(l.width) + size_t(x)] = c;
+    };
+
+    if (l.compression == BI_RLE8 || l.compression == BI_RLE4) {
+        // Runs and absolute blocks; a row, end or delta escape moves the pen.
+        bool four = l.compression == BI_RLE4;
+        size_t i = 0;
+        int32_t x = 0, row = 0;
+        while (i + 1 < bits.size() && row < l.height) {
+            uint8_t n = bits[i], v = bits[i + 1];
+            i += 2;
+            if (n) {
+                for (int k = 0; k < n; ++k, ++x)
+                    put(x, row, colour(four ? ((k & 1) ? v & 15 : v >> 4) : v));
+                continue;
+            }
+            if (v == 0) {
+                x = 0;
+                ++row;
+            } else if (v == 1) {
+                break;
+            } else if (v == 2) {
+                if (i + 1 >= bits.size())
+                    break;
+                x += bits[i];
+                row += bits[i + 1];
+                i += 2;
+            } else {
+                size_t bytes = four ? (v + 1) / 2 : v;
+                if (i + bytes > bits.size())
+                    return bad("run-length data cut off");
+                for (int k = 0; k < v; ++k, ++x) {
+                    uint8_t b = bits[i + (four ? k / 2 : k)];
+                    put(x, row, colour(four ? ((k & 1) ? b & 15 : b >> 4) : b));
+                }
+                i += (bytes + 1) & ~size_t(1);
+            }
+        }
+        return out;
+    }
+
+    uint64_t stride = ((uint64_t(l.width) * l.bitCount + 31) / 32) * 4;
+    if (stride * uint64_t(l.height) > bits.size())
+        return bad("rows cut off");
+    uint32_t masks[4] = {l.masks[0], l.masks[1], l.masks[2], l.masks[3]};
+    if (l.compression != BI_BITFIELDS) {
+        if (l.bitCount == 16) {
+            masks[0] = 0x7C00;
+            masks[1] = 0x03E0;
+            masks[2] = 0x001F;
+        } else {
+            masks[0] = 0xFF0000;
+            masks[1] = 0xFF00;
+            masks[2] = 0xFF;
+        }
+    }
+    for (int32_t row = 0; row < l.height; ++row) {
+        std::span<const uint8_t> r = bits.subspan(size_t(row * stride), size_t(stride));
+        for (int32_t x = 0; x < l.width; ++x) {
+            uint32_t c;
+            switch (l.bitCount) {
+            case 1: c = colour((r[x / 8] >> (7 - x % 8)) & 1); break;
+            case 4: c = colour((x & 1) ? r[x / 2] & 15 : r[x / 2] >> 4); break;
+            case 8: c = colour(r[x]); break;
+            case 24: c = 0xFF000000u | uint32_t(r[3 * x + 2]) << 16 | uint32_t(r[3 * x + 1]) << 8 | r[3 * x]; break;
+            default: {
+                uint32_t v = l.bitCount == 16 ? u16(r, size_t(x) * 2) : u32(r, size_t(x) * 4);
+                c = uint32_t(field(v, masks[0])) << 16 | uint32_t(field(v, masks[1])) << 8 | field(v, masks[2]);
+                c |= 0xFF000000u;
+                break;
+            }
+            }
+            put(x, row, c);
+        }
+    }
+    return out;
+}
+
+} // namespace emf

@@ -1,0 +1,54 @@
+// A Jet database file. Create makes a new Jet 4 file and keeps it open for
+// table definitions and rows; every change reaches the file when the
+// statement, definition or recordset that made it completes (the file is
+// rewritten beside itself and renamed over, so it is always whole). Open
+// reads an existing Jet 3 or Jet 4 file; opened files are read-only here.
+#pragma once
+#include "base/CString.h"
+#include "jet/DaoConstants.h"
+
+#include <memory>
+
+namespace jet {
+struct DaoState;
+}
+
+struct CDaoTableDefInfo {
+    base::CString m_strName;
+    long m_lAttributes = 0;
+    long m_lRecordCount = 0;
+};
+
+class CDaoDatabase {
+public:
+    CDaoDatabase();
+    ~CDaoDatabase();
+    CDaoDatabase(const CDaoDatabase&) = delete;
+    CDaoDatabase& operator=(const CDaoDatabase&) = delete;
+
+    // Throws CDaoException: 3204 when a file exists at path, 3024 when its
+    // folder is missing, 3035 when it cannot be written. The locale must be
+    // the general sort order; options 0 (the default format, no encryption).
+    void Create(const base::CString& path, const base::CString& locale = dbLangGeneral, int options = 0);
+    // Throws 3024 for a missing file, 3343 for one that is not a database.
+    void Open(const base::CString& path, bool exclusive = false, bool readOnly = false,
+              const base::CString& connect = u"");
+    // Runs one of the two DDL shapes the engine knows, and nothing else:
+    // ALTER TABLE t ADD PRIMARY KEY (c, ...) and
+    // CREATE [UNIQUE] INDEX i ON t (c, ...). Names are plain or [bracketed].
+    // Throws 3290/3289 for other text, 3371 for a missing table, 3265 for a
+    // missing column, 3283/3284 for an existing key or index, 3022 when rows
+    // already break uniqueness.
+    void Execute(const base::CString& sql, int options = dbFailOnError);
+    // Throws 3265 when there is no such table.
+    void GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& info, int infoOptions = AFX_DAO_PRIMARY_INFO);
+    bool IsOpen() const;
+    // Pending changes are written first; a failed write throws 3035 and
+    // leaves the database closed.
+    void Close();
+
+    jet::DaoState& state(); // for the table definition and recordset classes
+
+private:
+    std::unique_ptr<jet::DaoState> m_state;
+};

@@ -1,0 +1,79 @@
+// What the DAO objects share behind their headers: the open database (a
+// model being written, or a reader), the table definitions and recordsets.
+#pragma once
+#include "JetModel.h"
+#include "JetReader.h"
+#include "JetWriter.h"
+
+#include "jet/CDaoException.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace jet {
+
+// Engine error numbers and their texts.
+namespace err {
+constexpr long DuplicateKey = 3022;
+constexpr long NullKey = 3058;
+constexpr long TableExists = 3010;
+constexpr long NoCurrentRecord = 3021;
+constexpr long UpdateWithoutAddNew = 3020;
+constexpr long FileNotFound = 3024;
+constexpr long ReadOnly = 3027;
+constexpr long ResourcesExceeded = 3035;
+constexpr long InvalidFieldSize = 3047;
+constexpr long InvalidName = 3125;
+constexpr long FieldTooSmall = 3163;
+constexpr long FieldNotUpdatable = 3164;
+constexpr long DuplicateField = 3191;
+constexpr long DatabaseExists = 3204;
+constexpr long InvalidFieldType = 3259;
+constexpr long NoFields = 3264;
+constexpr long ItemNotFound = 3265;
+constexpr long PrimaryKeyExists = 3283;
+constexpr long IndexExists = 3284;
+constexpr long BadFormat = 3343;
+constexpr long TableNotFound = 3371;
+constexpr long ConversionError = 3421;
+constexpr long NotOpen = 3420;
+constexpr long InvalidArgument = 3001;
+} // namespace err
+
+[[noreturn]] void throwDao(long code, std::string text);
+
+bool sameName(std::string_view a, std::string_view b); // as Jet compares names: ASCII case folded
+
+enum class DaoMode { Closed, Created, Opened };
+
+struct DaoState {
+    DaoMode mode = DaoMode::Closed;
+    std::filesystem::path path;
+    Database model;
+    std::unique_ptr<FileReader> reader;
+    bool dirty = false;
+    // Keys already in each unique index: (table, index) -> encoded keys.
+    std::map<std::pair<const Table*, size_t>, std::set<std::string>> keys;
+
+    Table* modelTable(std::string_view name);
+    bool hasTable(std::string_view name) const;
+    void save(); // throws CDaoException; clears dirty
+    void requireOpen() const;
+    std::set<std::string>& keySet(const Table& t, size_t index);
+};
+
+std::string encodeKey(const Table& t, const Index& index, const std::vector<Value>& row, bool& hasNull);
+
+struct TableDefState {
+    Table pending;
+    bool creating = false;
+    bool open = false;
+    Table* table = nullptr;              // appended or opened model table
+    std::shared_ptr<Table> loaded;       // opened from a read-only file; recordsets share it
+    const Table* current() const { return table ? table : loaded.get(); }
+};
+
+} // namespace jet

@@ -1,0 +1,28 @@
+// Writes a whole Jet 4 database from its in-memory picture: definition page,
+// global usage map, the system tables Jet keeps its catalogue in, and per
+// table its definition, data pages, long-value pages and index pages.
+#pragma once
+#include "JetModel.h"
+
+#include "base/Result.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace jet {
+
+struct WriteOptions {
+    uint64_t maxFileBytes = 0x80000000ull; // the format's limit
+    // Test seam: called before each file step ("write", "sync", "rename");
+    // a non-OK status fails the save there.
+    std::function<base::Status(const char* step)> failAt;
+};
+
+// The file appears at target complete or not at all: pages go to a
+// temporary file in the same folder, which is flushed and then renamed
+// over target. On failure target is untouched and the temporary is gone.
+// Error codes: 1 too large, 2 file system, 3 unsupported content.
+base::Status writeDatabase(const Database& db, const std::filesystem::path& target,
+                           const WriteOptions& options = {});
+
+} // namespace jet

@@ -1,0 +1,286 @@
+// The DAO semantics the library store relies on.
+#include "IndependentReaders.h"
+
+#include "jet/CDaoDatabase.h"
+#include "jet/CDaoException.h"
+#include "jet/CDaoRecordset.h"
+#include "jet/CDaoTableDef.h"
+
+#include "testing/TempHome.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::CString;
+
+CString u(const std::filesystem::path& p) { return CString::fromUtf8(p.string()); }
+
+long errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const CDaoException& e) {
+        return e.GetErrorCode();
+    }
+    return 0;
+}
+
+class Dao : public ::testing::Test {
+protected:
+    // A table like the field list: auto ID, a 20-character text, a flag, a
+    // position with a unique index, and a long binary.
+    void makeTable(CDaoDatabase& db, CDaoTableDef& def) {
+        db.Create(u(file));
+        def.Create(u"Fields");
+        def.CreateField(u"ID", dbLong, 4, dbAutoIncrField | dbFixedField);
+        def.CreateField(u"Name", dbText, 20, dbVariableField);
+        def.CreateField(u"Flag", dbBoolean, 1, dbFixedField);
+        def.CreateField(u"Small", dbByte, 2, dbFixedField);
+        def.CreateField(u"ListIndex", dbLong, 4, dbFixedField);
+        def.CreateField(u"Blob", dbLongBinary, 255, dbVariableField);
+        def.Append();
+        db.Execute(u"ALTER TABLE Fields ADD PRIMARY KEY (ID)", dbFailOnError);
+        db.Execute(u"CREATE UNIQUE INDEX ListIndex ON Fields (ListIndex)", dbFailOnError);
+    }
+    static void addRow(CDaoRecordset& rs, const char16_t* name, long index) {
+        rs.AddNew();
+        rs.SetFieldValue(u"Name", COleVariant(name));
+        rs.SetFieldValue(u"ListIndex", COleVariant(index));
+        rs.Update();
+    }
+
+    testing_support::TempDir dir;
+    std::filesystem::path file = dir.path() / "db.mdb";
+};
+
+TEST_F(Dao, autoIncrementCountsFromOneInInsertionOrderAndRowsComeBackInThatOrder) {
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        addRow(rs, u"c", 5);
+        addRow(rs, u"a", 1);
+        addRow(rs, u"b", 3);
+        rs.Close();
+    }
+    CDaoDatabase db;
+    db.Open(u(file), false, true, u"");
+    CDaoTableDef def(&db);
+    def.Open(u"Fields");
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    ASSERT_EQ(rs.GetRecordCount(), 3);
+    rs.MoveFirst();
+    const char16_t* names[] = {u"c", u"a", u"b"};
+    for (long i = 0; i < 3; ++i, rs.MoveNext()) {
+        EXPECT_EQ(rs.GetFieldValue(u"ID").lVal(), i + 1);
+        EXPECT_EQ(rs.GetFieldValue(u"Name").bstrVal(), CString(names[i]));
+    }
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(errorOf([&] { rs.MoveNext(); }), 3021);
+    EXPECT_EQ(errorOf([&] { rs.GetFieldValue(u"ID"); }), 3021);
+}
+
+TEST_F(Dao, aTextLongerThanItsColumnIsRefusedWholeAndEarlierRowsStay) {
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        addRow(rs, u"twenty characters ok", 0);
+        rs.AddNew();
+        rs.SetFieldValue(u"Name", COleVariant(u"twenty-one characters"));
+        rs.SetFieldValue(u"ListIndex", COleVariant(1L));
+        EXPECT_EQ(errorOf([&] { rs.Update(); }), 3163);
+        rs.CancelUpdate();
+        rs.Close();
+    }
+    auto out = jet_testing::run("mdb-export -Q " + jet_testing::quote(file) + " Fields");
+    EXPECT_EQ(out, "ID,Name,Flag,Small,ListIndex,Blob\n1,twenty characters ok,0,,0,\n");
+}
+
+TEST_F(Dao, uniqueIndexAndPrimaryKeyAreEnforced) {
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    addRow(rs, u"a", 7);
+    EXPECT_EQ(errorOf([&] { addRow(rs, u"b", 7); }), 3022);
+    rs.CancelUpdate();
+    addRow(rs, u"c", 8);
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    rs.AddNew();
+    EXPECT_EQ(errorOf([&] { rs.SetFieldValue(u"ID", COleVariant(9L)); }), 3164);
+    rs.CancelUpdate();
+    rs.Close();
+
+    // A key added over rows that already repeat a value is refused.
+    CDaoTableDef other(&db);
+    other.Create(u"Other");
+    other.CreateField(u"K", dbLong, 4, dbFixedField);
+    other.Append();
+    CDaoRecordset rs2(&db);
+    rs2.Open(&other, dbOpenTable, 0);
+    for (int i = 0; i < 2; ++i) {
+        rs2.AddNew();
+        rs2.SetFieldValue(u"K", COleVariant(1L));
+        rs2.Update();
+    }
+    rs2.Close();
+    EXPECT_EQ(errorOf([&] { db.Execute(u"ALTER TABLE Other ADD PRIMARY KEY (K)"); }), 3022);
+}
+
+TEST_F(Dao, nullEmptyBytesBooleansAndBytesReadBackAsWritten) {
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        rs.AddNew();
+        rs.SetFieldValue(u"ListIndex", COleVariant(0L));
+        rs.SetFieldValue(u"Flag", COleVariant(5L, VT_BOOL));
+        rs.SetFieldValue(u"Small", COleVariant(static_cast<unsigned char>(1)));
+        rs.SetFieldValue(u"Blob", COleVariant(std::vector<uint8_t>{}));
+        rs.Update();
+        rs.AddNew();
+        rs.SetFieldValue(u"ListIndex", COleVariant(1L));
+        rs.SetFieldValue(u"Flag", COleVariant(0L, VT_BOOL));
+        rs.Update();
+        rs.Close();
+    }
+    CDaoDatabase db;
+    db.Open(u(file), false, true, u"");
+    CDaoTableDef def(&db);
+    def.Open(u"Fields");
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    rs.MoveFirst();
+    COleVariant flag = rs.GetFieldValue(u"Flag");
+    EXPECT_EQ(flag.vt, VT_BOOL);
+    EXPECT_EQ(flag.boolVal(), -1);
+    EXPECT_EQ(rs.GetFieldValue(u"Small").vt, VT_UI1);
+    EXPECT_EQ(rs.GetFieldValue(u"Small").bVal(), 1);
+    COleVariant blob = rs.GetFieldValue(u"Blob");
+    EXPECT_EQ(blob.vt, VT_ARRAY | VT_UI1);
+    EXPECT_TRUE(blob.bytes().empty());
+    EXPECT_EQ(rs.GetFieldValue(u"Name").vt, VT_NULL);
+    rs.MoveNext();
+    EXPECT_EQ(rs.GetFieldValue(u"Flag").boolVal(), 0);
+    EXPECT_EQ(rs.GetFieldValue(u"Blob").vt, VT_NULL);
+    EXPECT_EQ(rs.GetFieldValue(u"Small").vt, VT_NULL);
+    EXPECT_EQ(errorOf([&] { rs.GetFieldValue(u"Missing"); }), 3265);
+}
+
+TEST_F(Dao, aReadOnlyDatabaseRefusesChangesAndAnswersMissingTables) {
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+    }
+    CDaoDatabase db;
+    db.Open(u(file), false, true, u"");
+    CDaoTableDefInfo info;
+    db.GetTableDefInfo(u"Fields", info, AFX_DAO_PRIMARY_INFO);
+    EXPECT_EQ(info.m_strName, CString(u"Fields"));
+    EXPECT_EQ(errorOf([&] { db.GetTableDefInfo(u"Declare", info); }), 3265);
+    EXPECT_EQ(errorOf([&] { db.Execute(u"CREATE INDEX X ON Fields (Name)"); }), 3027);
+    CDaoTableDef def(&db);
+    def.Open(u"Fields");
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    EXPECT_EQ(errorOf([&] { rs.AddNew(); }), 3027);
+    CDaoTableDef missing(&db);
+    EXPECT_EQ(errorOf([&] { missing.Open(u"Declare"); }), 3265);
+}
+
+TEST_F(Dao, createAndOpenReportTheEngineErrors) {
+    CDaoDatabase db;
+    EXPECT_EQ(errorOf([&] { db.Open(u(dir.path() / "none.mdb")); }), 3024);
+    std::ofstream(dir.path() / "text.mdb") << "not a database";
+    EXPECT_EQ(errorOf([&] { db.Open(u(dir.path() / "text.mdb")); }), 3343);
+    EXPECT_EQ(errorOf([&] { db.Create(u(dir.path() / "text.mdb")); }), 3204);
+    EXPECT_EQ(errorOf([&] { db.Create(u(dir.path() / "no" / "such" / "a.mdb")); }), 3024);
+    EXPECT_FALSE(db.IsOpen());
+    db.Create(u(file));
+    EXPECT_TRUE(db.IsOpen());
+    CDaoTableDef def(&db);
+    def.Create(u"T");
+    def.CreateField(u"A", dbLong, 4, dbFixedField);
+    EXPECT_EQ(errorOf([&] { def.CreateField(u"a", dbText, 10, dbVariableField); }), 3191);
+    def.Append();
+    CDaoTableDef again(&db);
+    again.Create(u"T");
+    again.CreateField(u"A", dbLong, 4, dbFixedField);
+    EXPECT_EQ(errorOf([&] { again.Append(); }), 3010);
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+}
+
+TEST_F(Dao, rowsReachTheFileWhenTheRecordsetCloses) {
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    addRow(rs, u"a", 1);
+    rs.Close();
+    // The database is still open, as it is after a save.
+    EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "1\n");
+}
+
+struct DdlCase {
+    const char* name;
+    const char16_t* sql;
+    long error;
+    friend std::ostream& operator<<(std::ostream& os, const DdlCase& c) { return os << c.name; }
+};
+
+const DdlCase kDdl[] = {
+    {"primary_key", u"ALTER TABLE T ADD PRIMARY KEY (A)", 0},
+    {"keywords_in_any_case_and_brackets", u"alter table [T] add primary key ([A], B);", 0},
+    {"unique_index", u"CREATE UNIQUE INDEX ListIndex ON T (B)", 0},
+    {"plain_index_on_two_columns", u"CREATE INDEX Pair ON T (A, B)", 0},
+    {"other_statement", u"DROP TABLE T", 3292},
+    {"second_statement_after_a_key", u"ALTER TABLE T ADD PRIMARY KEY (A); DROP TABLE T", 3290},
+    {"comment_after_an_index", u"CREATE INDEX X ON T (A) -- x", 3292},
+    {"key_without_parentheses", u"ALTER TABLE T ADD PRIMARY KEY A", 3290},
+    {"index_without_columns", u"CREATE INDEX X ON T ()", 3289},
+    {"missing_table", u"ALTER TABLE Nope ADD PRIMARY KEY (A)", 3371},
+    {"missing_column", u"CREATE INDEX X ON T (Nope)", 3265},
+    {"index_on_long_binary", u"CREATE INDEX X ON T (C)", 3280},
+    {"empty_text", u"", 3292},
+};
+
+class DdlStatements : public Dao, public ::testing::WithParamInterface<DdlCase> {};
+
+TEST_P(DdlStatements, runOnlyTheKnownShapes) {
+    CDaoDatabase db;
+    db.Create(u(file));
+    CDaoTableDef def(&db);
+    def.Create(u"T");
+    def.CreateField(u"A", dbLong, 4, dbFixedField);
+    def.CreateField(u"B", dbText, 10, dbVariableField);
+    def.CreateField(u"C", dbLongBinary, 255, dbVariableField);
+    def.Append();
+    EXPECT_EQ(errorOf([&] { db.Execute(GetParam().sql, dbFailOnError); }), GetParam().error);
+    EXPECT_TRUE(def.IsOpen());
+}
+
+TEST_F(Dao, aSecondPrimaryKeyOrARepeatedIndexNameIsRefused) {
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    EXPECT_EQ(errorOf([&] { db.Execute(u"ALTER TABLE Fields ADD PRIMARY KEY (ListIndex)"); }), 3283);
+    EXPECT_EQ(errorOf([&] { db.Execute(u"CREATE INDEX ListIndex ON Fields (Name)"); }), 3284);
+}
+
+INSTANTIATE_TEST_SUITE_P(Execute, DdlStatements, ::testing::ValuesIn(kDdl),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,18 @@
+// Writes test tables through the DAO classes the way the library store does:
+// definition, fields, append, key and index statements, then the rows.
+#pragma once
+#include "JetModel.h"
+
+#include <filesystem>
+
+namespace jet_testing {
+
+// Auto-increment columns of the rows are skipped on writing; the caller
+// states the numbers it expects there.
+void writeWithDao(const std::filesystem::path& file, const std::deque<jet::Table>& tables);
+
+jet::Value text(const char* utf8);
+jet::Value number(int64_t v);
+jet::Value bytes(size_t size, uint8_t seed);
+
+} // namespace jet_testing

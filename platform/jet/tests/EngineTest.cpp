@@ -1,0 +1,103 @@
+// The writer's promises about the file itself: whole or absent, never over
+// the format's size, and a definition page Jet 4 readers accept.
+#include "IndependentReaders.h"
+#include "JetWriter.h"
+
+#include "testing/TempHome.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace jet;
+
+Database oneTable(size_t rows, size_t blob) {
+    Database db;
+    db.created = 46000.5;
+    Table t;
+    t.name = "Data";
+    Column id;
+    id.name = "ID";
+    id.type = ColumnType::Long;
+    id.size = 4;
+    Column b;
+    b.name = "Blob";
+    b.type = ColumnType::LongBinary;
+    t.columns = {id, b};
+    for (size_t i = 0; i < rows; ++i) t.rows.push_back({int64_t(i), Bytes(blob, uint8_t(i))});
+    db.tables.push_back(t);
+    return db;
+}
+
+std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t entries(const std::filesystem::path& dir) {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+    return n;
+}
+
+struct StepCase {
+    const char* name;
+    const char* step;
+    friend std::ostream& operator<<(std::ostream& os, const StepCase& c) { return os << c.name; }
+};
+const StepCase kSteps[] = {{"write", "write"}, {"sync", "sync"}, {"rename", "rename"}};
+
+class FailedSave : public ::testing::TestWithParam<StepCase> {};
+
+TEST_P(FailedSave, leavesTheOldFileAsItWasAndNoTemporary) {
+    testing_support::TempDir dir;
+    auto file = dir.path() / "lib.mdb";
+    ASSERT_TRUE(writeDatabase(oneTable(3, 10), file).ok());
+    std::string before = contents(file);
+    WriteOptions options;
+    options.failAt = [&](const char* step) -> base::Status {
+        if (std::string(step) == GetParam().step) return base::Error{2, "injected"};
+        return {};
+    };
+    auto s = writeDatabase(oneTable(50, 5000), file, options);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().text, "injected");
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedSave, ::testing::ValuesIn(kSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Writer, refusesAFileOverTheSizeLimitAndWritesNothing) {
+    testing_support::TempDir dir;
+    auto file = dir.path() / "big.mdb";
+    WriteOptions options;
+    options.maxFileBytes = 64 * 4096; // stands in for the format's 2 GB
+    auto s = writeDatabase(oneTable(1, 300000), file, options);
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().code, 1);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(entries(dir.path()), 0u);
+    EXPECT_TRUE(writeDatabase(oneTable(1, 100000), file, options).ok());
+}
+
+TEST(Writer, makesAJet4FileWithTheCatalogueJetKeeps) {
+    testing_support::TempDir dir;
+    auto file = dir.path() / "a.mdb";
+    ASSERT_TRUE(writeDatabase(oneTable(2, 3), file).ok());
+    EXPECT_EQ(jet_testing::run("mdb-ver " + jet_testing::quote(file)), "JET4\n");
+    EXPECT_EQ(jet_testing::run("mdb-tables -S -1 " + jet_testing::quote(file)),
+              "MSysObjects\nMSysACEs\nMSysQueries\nMSysRelationships\nData\n");
+    std::string catalogue = jet_testing::run("mdb-export -H -Q " + jet_testing::quote(file) + " MSysObjects");
+    EXPECT_NE(catalogue.find("251658241,251658240,Tables,3,"), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find("268435456,251658242,MSysDb,2,"), std::string::npos) << catalogue;
+    EXPECT_NE(catalogue.find(",251658241,Data,1,"), std::string::npos) << catalogue;
+    EXPECT_EQ(std::filesystem::file_size(file) % 4096, 0u);
+}
+
+} // namespace
