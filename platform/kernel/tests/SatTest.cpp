@@ -588,3 +588,37 @@ TEST_F(SatEnvironment, CyclicFaceChainDoesNotHang) {
     EXPECT_TRUE(api_del_entity(copy).ok());
     deleteAll(list);
 }
+
+// Inputs the fuzzer found: each used to crash or hang. Whatever restores must
+// save, restore and save again to the same text, and delete cleanly.
+struct RegressionCase {
+    const char* file;
+    friend std::ostream& operator<<(std::ostream& os, const RegressionCase& c) { return os << c.file; }
+};
+
+class FuzzRegressions : public SatEnvironment, public ::testing::WithParamInterface<RegressionCase> {};
+
+TEST_P(FuzzRegressions, RestoreSaveAndDeleteSafely) {
+    std::ifstream in(std::string(KERNEL_TEST_DATA) + "/sat_regressions/" + GetParam().file, std::ios::binary);
+    ASSERT_TRUE(in) << GetParam().file;
+    std::ostringstream s;
+    s << in.rdbuf();
+    ENTITY_LIST list;
+    if (!restoreText(s.str(), list).ok())
+        return;
+    std::string first = saveText(list);
+    problemsIn(list);
+    deleteAll(list);
+    ENTITY_LIST again;
+    ASSERT_TRUE(restoreText(first, again).ok());
+    EXPECT_EQ(saveText(again), first);
+    deleteAll(again);
+}
+
+const RegressionCase kRegressionCases[] = {
+    {"orphan_cascade_1.sat"},
+    {"orphan_cascade_2.sat"},
+    {"orphan_cascade_3.sat"},
+    {"open_partner_ring.sat"},
+};
+INSTANTIATE_TEST_SUITE_P(Sat, FuzzRegressions, ::testing::ValuesIn(kRegressionCases));

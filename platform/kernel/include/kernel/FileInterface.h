@@ -104,9 +104,10 @@ public:
     virtual SatItem* readItem() = 0;
     virtual long tell() = 0;
     virtual void seek(long position) = 0;
-    // Kernel's own: whether this stream's tokens end at any white space (true)
-    // or only at a blank (false); the reader peeks more carefully when false.
-    virtual bool splitsAtAnyWhitespace() const;
+    // Kernel's own: copies the next white-space delimited token into buffer
+    // (at most capacity - 1 characters, NUL-terminated) without consuming it;
+    // 0 at the end of input. The default works through readChar, tell, seek.
+    virtual std::size_t peekToken(char* buffer, std::size_t capacity);
     virtual int alwaysTrue() { return 1; }
 
 protected:

@@ -1,5 +1,8 @@
 #include "kernel/Topology.h"
 
+#include "../entity/Journal.h"
+#include "Discard.h"
+
 #include "kernel/Outcome.h"
 
 #include <algorithm>
@@ -380,9 +383,10 @@ void loseCoedgeRing(COEDGE* start) {
         // Unhook c from its partner ring.
         COEDGE* partner = c->partner();
         if (partner && partner != c) {
+            // A damaged ring may never come back to c: stop at the first repeat.
             COEDGE* before = partner;
-            int guard = 0;
-            while (before->partner() && before->partner() != c && guard++ < kChainLimit)
+            std::unordered_set<COEDGE*> visited{c};
+            while (before->partner() && before->partner() != c && visited.insert(before).second)
                 before = before->partner();
             if (before->partner() == c)
                 before->set_partner(partner == before ? nullptr : partner);
@@ -764,6 +768,40 @@ void WIRE::loseChildren() {
     // collect every coedge reachable through next, previous and partners.
     loseCoedgeRing(m.coedge);
     set_coedge(nullptr);
+}
+
+} // namespace kernel
+
+namespace kernel {
+
+void discardUnlinked(ENTITY* e) {
+    if (!is_alive(e))
+        return;
+    switch (e->identity()) {
+    case EntityType::Edge: {
+        auto* ed = static_cast<EDGE*>(e);
+        ed->set_start(nullptr);
+        ed->set_end(nullptr);
+        ed->set_geometry(nullptr);
+        break;
+    }
+    case EntityType::Face:
+        static_cast<FACE*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Vertex:
+        static_cast<VERTEX*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Coedge:
+        static_cast<COEDGE*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Body:
+        static_cast<BODY*>(e)->set_transform(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (is_alive(e))
+        ApiJournal::retire(e);
 }
 
 } // namespace kernel
