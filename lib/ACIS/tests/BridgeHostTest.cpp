@@ -216,6 +216,7 @@ TEST_F(BridgeHost, RefusedBaseStartGivesNullAndNoFlags) {
     m_bridge.refuseBaseStart(true);
     EXPECT_EQ(m_bridge.createViewer(), nullptr);
     EXPECT_EQ(m_bridge.componentFlags(), 0u);
+    EXPECT_TRUE(m_bridge.modellerStarted()) << "with no bits set the shut-down does nothing at all";
     EXPECT_EQ(m_bridge.createModeler(), nullptr);
     EXPECT_EQ(m_bridge.componentFlags(), 0u);
     m_bridge.refuseBaseStart(false);

@@ -54,6 +54,10 @@ void BridgeLoader::forgetComponentFlags() const {
     *static_cast<unsigned*>(symbol("kernelComponentFlags")) = 0;
 }
 
+bool BridgeLoader::modellerStarted() const {
+    return reinterpret_cast<bool (*)()>(symbol("_ZN6kernel16modeller_startedEv"))();
+}
+
 void BridgeLoader::refuseBaseStart(bool refuse) const {
     // kernel::set_base_refusal(bool), carried inside the bridge.
     reinterpret_cast<void (*)(bool)>(symbol("_ZN6kernel16set_base_refusalEb"))(refuse);

@@ -24,6 +24,8 @@ public:
     CModeler* createModeler() const;
     unsigned componentFlags() const;
     void forgetComponentFlags() const;
+    // Whether the kernel's modeller runs (kernel::modeller_started).
+    bool modellerStarted() const;
     // The kernel's test hook that makes the base component refuse to start.
     void refuseBaseStart(bool refuse) const;
 
