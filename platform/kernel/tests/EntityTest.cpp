@@ -120,6 +120,16 @@ TEST(ApiBlock, FailurePutsChangedFieldsBack) {
     EXPECT_EQ(saveText(g.body), before);
 }
 
+TEST(ApiBlock, ConstructorThatThrowsLeavesNothingBehind) {
+    std::size_t before = kernelLiveObjects();
+    API_BEGIN
+    makeSphere(1);
+    new ELLIPSE({0, 0, 0}, {0, 0, 1}, {0, 0, 0}, 1); // zero major axis
+    API_END
+    EXPECT_EQ(result.error_number(), err::DegenerateEllipse);
+    EXPECT_EQ(kernelLiveObjects(), before);
+}
+
 TEST(ApiBlock, NonStandardExceptionBecomesGenericFailure) {
     API_BEGIN
     throw 42;

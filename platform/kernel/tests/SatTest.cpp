@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <fstream>
@@ -573,20 +574,36 @@ TEST(SatTextStream, ShortestNumbersReadBackExactly) {
     EXPECT_FALSE(parseDouble("", x));
 }
 
-TEST_F(SatEnvironment, CyclicFaceChainDoesNotHang) {
-    // The last face points back at the first: every walk must still end.
+TEST_F(SatEnvironment, FaceChainRunningIntoItselfIsRefused) {
+    // The last face points back at the first: the walk must end, with an error.
     std::string text = replaced(goodBlock(), "face $-1 $-1 ", "face $-1 $3 ");
     ENTITY_LIST list;
     outcome o = restoreText(text, list);
-    ASSERT_TRUE(o.ok()) << o.message();
-    EXPECT_EQ(countIn(list, api_get_faces), 6);
-    EXPECT_FALSE(saveText(list).empty());
-    ENTITY_LIST problems;
-    api_check_entity(list[0], &problems);
-    ENTITY* copy = nullptr;
-    ASSERT_TRUE(api_copy_entity(list[0], copy).ok());
-    EXPECT_TRUE(api_del_entity(copy).ok());
-    deleteAll(list);
+    EXPECT_EQ(o.error_number(), err::BadPointer);
+    EXPECT_NE(o.message().find("(face): the face is held twice"), std::string::npos) << o.message();
+    EXPECT_EQ(list.count(), 0);
+}
+
+TEST_F(SatEnvironment, ListsThatDoNotPointBackAreRefused) {
+    ENTITY_LIST two;
+    two.add(makeBlock(0, 0, 0, 1, 1, 1));
+    two.add(makeBlock(2, 0, 0, 3, 1, 1));
+    std::string text = saveText(two);
+    deleteAll(two);
+    // The first body's first face list continues into the second body's faces.
+    std::size_t firstLastFace = text.find("face $-1 $-1 ");
+    ASSERT_NE(firstLastFace, std::string::npos);
+    std::size_t secondFace =
+        text.find("face $-1 $", text.find("shell", text.find("lump $-1 $-1", text.find("#", firstLastFace))));
+    ASSERT_NE(secondFace, std::string::npos);
+    long index = std::count(text.begin(), text.begin() + static_cast<long>(secondFace), '#');
+    std::string damaged = text;
+    damaged.replace(firstLastFace, 13, "face $-1 $" + std::to_string(index) + " ");
+    ENTITY_LIST list;
+    outcome o = restoreText(damaged, list);
+    EXPECT_EQ(o.error_number(), err::BadPointer) << o.message();
+    EXPECT_NE(o.message().find("does not point back"), std::string::npos) << o.message();
+    EXPECT_EQ(list.count(), 0);
 }
 
 // Inputs the fuzzer found: each used to crash or hang. Whatever restores must
@@ -616,9 +633,50 @@ TEST_P(FuzzRegressions, RestoreSaveAndDeleteSafely) {
 }
 
 const RegressionCase kRegressionCases[] = {
-    {"orphan_cascade_1.sat"},
-    {"orphan_cascade_2.sat"},
-    {"orphan_cascade_3.sat"},
-    {"open_partner_ring.sat"},
+    {"orphan_cascade_1.sat"},  {"orphan_cascade_2.sat"},  {"orphan_cascade_3.sat"},
+    {"open_partner_ring.sat"}, {"sheared_transform.sat"},
 };
 INSTANTIATE_TEST_SUITE_P(Sat, FuzzRegressions, ::testing::ValuesIn(kRegressionCases));
+
+TEST_F(SatEnvironment, ScaledLineDirectionIsKeptAsWritten) {
+    // A line direction of length 3 carries a parameter scale; the numbers
+    // must come back as written, not renormalised.
+    BODY* body = makeWireBody();
+    std::string text = saveText(body);
+    api_del_entity(body);
+    std::string scaled =
+        replaced(text, "straight-curve $-1 0 0 0 1 0 0 ", "straight-curve $-1 0 0 0 0.3 2.7 1.3 ");
+    ASSERT_NE(scaled, text);
+    ENTITY_LIST list;
+    ASSERT_TRUE(restoreText(scaled, list).ok());
+    std::string first = saveText(list);
+    EXPECT_NE(first.find("0.3 2.7 1.3 "), std::string::npos);
+    deleteAll(list);
+    ASSERT_TRUE(restoreText(first, list).ok());
+    EXPECT_EQ(saveText(list), first);
+    deleteAll(list);
+}
+
+// Streams of other classes look ahead through readChar, tell and seek (the
+// default peekToken); reading through them must give the same bodies.
+namespace {
+class PeekThroughReads : public SatTextStream {
+public:
+    using SatTextStream::SatTextStream;
+    std::size_t peekToken(char* buffer, std::size_t capacity) override {
+        return FileInterface::peekToken(buffer, capacity);
+    }
+};
+} // namespace
+
+TEST_P(Fixtures, ReadThroughTheDefaultLookAheadAlike) {
+    std::string text = readFile(std::string("sat/") + GetParam().file);
+    ENTITY_LIST fast, slow;
+    ASSERT_TRUE(restoreText(text, fast).ok());
+    PeekThroughReads stream(text);
+    outcome o = api_restore_entity_list_file(&stream, slow);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(saveText(slow), saveText(fast));
+    deleteAll(fast);
+    deleteAll(slow);
+}

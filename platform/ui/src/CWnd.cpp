@@ -1,6 +1,7 @@
 #include "ui/CWnd.h"
 
 #include "Handles.h"
+#include "Painting.h"
 #include "ui/Prompts.h"
 
 #include <wx/control.h>
@@ -194,8 +195,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
         return;
     if (dynamic_cast<wxTopLevelWindow*>(w)) {
         // A dialog may be shrunk to a single pixel to take it out of sight.
-        w->SetMinSize(wxSize(1, 1));
-        w->SetMaxSize(wxDefaultSize);
+        // The toolkit keeps a window as large as its visible children, so
+        // they are hidden while it is that small and shown again after.
+        w->SetSizeHints(wxSize(1, 1), wxDefaultSize);
+        ui::detail::setChildrenParked(w, width <= 1 || height <= 1);
     }
     w->SetSize(x, y, width, height, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);
     if (repaint)
@@ -308,3 +311,15 @@ bool CWnd::dispatchCommand(int id, int code) {
 bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) { return m_map.runNotify(header, result); }
 
 bool CWnd::dispatchPaint() { return m_map.runPaint(); }
+
+HDC CWnd::BeginPaint(PAINTSTRUCT* ps) {
+    HDC dc = ui::detail::paintDeviceFor(toWx(m_hWnd));
+    if (!dc)
+        dc = ui::detail::nowhereDevice();
+    if (ps) {
+        ps->hdc = dc;
+        ps->fErase = TRUE;
+        GetClientRect(&ps->rcPaint);
+    }
+    return dc;
+}

@@ -51,6 +51,12 @@ private:
     std::size_t m_length = 0;
 };
 
+// What the kernel relies on when it reads through a stream:
+// - readChar gives '\0' at the end of input (tell and seek then still work),
+//   so that the kernel can look at the next token without consuming it;
+// - a read operation that cannot deliver raises sys_error (err::ReadError, or
+//   a more precise number); the restore then fails with that outcome;
+// - readStringInto never writes more than capacity bytes, NUL included.
 class FileInterface {
 public:
     virtual ~FileInterface();

@@ -87,12 +87,15 @@ public:
 class STRAIGHT : public CURVE {
 public:
     STRAIGHT(const SPAposition& root, const SPAunit_vector& dir, double scale = 1.0);
+    // The direction times the scale as one vector, kept as given (SAT form).
+    static STRAIGHT* with_scaled_direction(const SPAposition& root, const SPAvector& scaledDirection);
     EntityType identity() const override { return EntityType::Straight; }
     const char* type_name() const override { return "straight-curve"; }
     int type() const override { return CurveStraight; }
     const SPAposition& root_point() const { return m.root; }
     const SPAunit_vector& direction() const { return m.dir; }
     double param_scale() const { return m.scale; }
+    const SPAvector& scaled_direction() const { return m.vec; }
     SPAposition eval(double t) const override;
     SPAinterval param_range() const override { return {}; }
     void apply_transform(const SPAtransf& t) override;
@@ -107,6 +110,7 @@ private:
         SPAposition root;
         SPAunit_vector dir;
         double scale = 1.0;
+        SPAvector vec{0, 0, 1};
     } m;
 };
 

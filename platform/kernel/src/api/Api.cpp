@@ -169,7 +169,7 @@ private:
         case EntityType::Wire:
             return new WIRE();
         case EntityType::Transform:
-            return new TRANSFORM(static_cast<TRANSFORM*>(e)->transform());
+            return static_cast<TRANSFORM*>(e)->make_copy();
         case EntityType::Point:
             return new APOINT(static_cast<APOINT*>(e)->coords());
         case EntityType::Straight:

@@ -190,6 +190,17 @@ void ApiJournal::created(ENTITY* e) {
     t.created.push_back(e);
 }
 
+void ApiJournal::forget(ENTITY* e) {
+    if (t_stack.empty() || EntityMarks::madeIn(e) != t_stack.back().id)
+        return;
+    std::vector<ENTITY*>& made = t_stack.back().created;
+    for (std::size_t i = made.size(); i-- > 0;)
+        if (made[i] == e) {
+            made.erase(made.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
 void ApiJournal::changing(ENTITY* e) {
     if (t_stack.empty())
         return;
@@ -220,7 +231,12 @@ ENTITY::ENTITY() {
     ApiJournal::created(this);
 }
 
-ENTITY::~ENTITY() = default;
+// Also runs when a derived constructor throws: the entity must then leave the
+// registry and the open block's list of what it made.
+ENTITY::~ENTITY() {
+    liveSet().erase(this);
+    ApiJournal::forget(this);
+}
 
 bool ENTITY::is_kind(EntityType t) const {
     EntityType id = identity();

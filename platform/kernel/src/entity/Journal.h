@@ -22,6 +22,8 @@ public:
     // Hooks of ENTITY.
     static void created(ENTITY* e);
     static void changing(ENTITY* e);
+    // An entity going away outside the journal (its constructor threw).
+    static void forget(ENTITY* e);
     // Removes e from the live set; deletes it now or when the outermost block
     // commits.
     static void retire(ENTITY* e);

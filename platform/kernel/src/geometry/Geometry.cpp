@@ -108,10 +108,17 @@ STRAIGHT::STRAIGHT(const SPAposition& root, const SPAunit_vector& dir, double sc
     m.root = root;
     m.dir = dir;
     m.scale = scale;
+    m.vec = scale == 1.0 ? SPAvector(dir) : scale * SPAvector(dir);
+}
+
+STRAIGHT* STRAIGHT::with_scaled_direction(const SPAposition& root, const SPAvector& scaledDirection) {
+    auto* s = new STRAIGHT(root, SPAunit_vector(scaledDirection), scaledDirection.len());
+    s->m.vec = scaledDirection;
+    return s;
 }
 
 SPAposition STRAIGHT::eval(double t) const {
-    return m.root + (t * m.scale) * SPAvector(m.dir);
+    return m.root + t * m.vec;
 }
 
 void STRAIGHT::apply_transform(const SPAtransf& t) {
@@ -120,15 +127,19 @@ void STRAIGHT::apply_transform(const SPAtransf& t) {
     m.root = t.apply(m.root);
     m.scale *= t.scaling();
     m.dir = mapDirection(t, m.dir);
+    m.vec = t.apply(m.vec);
 }
 
 void STRAIGHT::negate() {
     backup();
     m.dir = SPAunit_vector(-SPAvector(m.dir));
+    m.vec = -m.vec;
 }
 
 CURVE* STRAIGHT::make_copy() const {
-    return new STRAIGHT(m.root, m.dir, m.scale);
+    auto* c = new STRAIGHT(m.root, m.dir, m.scale);
+    c->m.vec = m.vec;
+    return c;
 }
 
 std::function<void()> STRAIGHT::snapshot() {

@@ -90,6 +90,7 @@ public:
         readHeader();
         readRecords();
         link();
+        checkOwnership();
         collect(list);
         if (header)
             *header = m_header;
@@ -566,7 +567,7 @@ private:
         if (!(std::fabs(scale) > 0))
             fail(err::SingularTransform, "zero scale");
         try {
-            r.entity = new TRANSFORM(SPAtransf(scale * rows[0], scale * rows[1], scale * rows[2], t));
+            r.entity = new TRANSFORM(rows, t, scale);
         } catch (const KernelError& e) {
             fail(e.code(), "bad transform matrix");
         }
@@ -579,8 +580,10 @@ private:
         double len = dir.len();
         if (!(len > 0))
             fail(err::BadRecord, "zero direction");
-        double scale = std::fabs(len - 1.0) <= 1e-12 ? 1.0 : len;
-        r.entity = new STRAIGHT(root, SPAunit_vector(dir), scale);
+        if (std::fabs(len - 1.0) <= 1e-12)
+            r.entity = new STRAIGHT(root, SPAunit_vector(dir));
+        else
+            r.entity = STRAIGHT::with_scaled_direction(root, dir);
     }
     void ellipse(Record& r) {
         prefix(r, true);
@@ -1048,6 +1051,109 @@ private:
         }
     }
 
+    // Every list must point back at its owner and hold entities no other list
+    // holds, or deleting one body would take parts of another with it.
+    void checkOwnership() {
+        m_ownMark = EntityMarks::newMark();
+        for (std::size_t i = 0; i < m_records.size(); ++i)
+            if (m_records[i].entity)
+                EntityMarks::setMark(m_records[i].entity, m_ownMark, static_cast<long>(i) * 2);
+        for (long i = 0; i < m_header.entities; ++i)
+            if (ENTITY* e = m_records[static_cast<std::size_t>(i)].entity)
+                own(e, nullptr);
+        m_current = -1;
+    }
+
+    // Claims e for one owner; fails when another list claimed it first.
+    bool claim(ENTITY* e, const char* what) {
+        if (!EntityMarks::marked(e, m_ownMark))
+            return false;
+        long v = EntityMarks::value(e);
+        m_current = v / 2;
+        if (v & 1)
+            fail(err::BadPointer,
+                 std::string("the ") + what + " is held twice (by two lists, or its list runs into itself)");
+        EntityMarks::setMark(e, m_ownMark, v | 1);
+        return true;
+    }
+
+    void backLink(ENTITY* e, const ENTITY* actual, const ENTITY* expected, const char* what) {
+        if (actual != expected) {
+            m_current = EntityMarks::value(e) / 2;
+            fail(err::BadPointer, std::string(what) + " does not point back at the list that holds it");
+        }
+    }
+
+    // Claims child for parent's list, checking its back pointer; a child met
+    // twice (two lists, or a chain that runs into itself) fails.
+    void child(std::vector<ENTITY*>& stack, ENTITY* c, const ENTITY* back, const ENTITY* parent,
+               const char* what) {
+        backLink(c, back, parent, what);
+        if (claim(c, what))
+            stack.push_back(c);
+    }
+
+    void own(ENTITY* root, ENTITY*) {
+        if (!claim(root, root->type_name()))
+            return;
+        std::vector<ENTITY*> stack{root};
+        while (!stack.empty()) {
+            ENTITY* e = stack.back();
+            stack.pop_back();
+            switch (e->identity()) {
+            case EntityType::Body: {
+                auto* b = static_cast<BODY*>(e);
+                for (LUMP* l = b->lump(); l; l = l->next())
+                    child(stack, l, l->body(), b, "lump");
+                for (WIRE* w = b->wire(); w; w = w->next())
+                    child(stack, w, w->owner(), b, "wire");
+                break;
+            }
+            case EntityType::Lump: {
+                auto* l = static_cast<LUMP*>(e);
+                for (SHELL* sh = l->shell(); sh; sh = sh->next())
+                    child(stack, sh, sh->lump(), l, "shell");
+                break;
+            }
+            case EntityType::Shell: {
+                auto* sh = static_cast<SHELL*>(e);
+                for (FACE* f = sh->face(); f; f = f->next())
+                    child(stack, f, f->shell(), sh, "face");
+                for (WIRE* w = sh->wire(); w; w = w->next())
+                    child(stack, w, w->owner(), sh, "wire");
+                break;
+            }
+            case EntityType::Face: {
+                auto* f = static_cast<FACE*>(e);
+                for (LOOP* l = f->loop(); l; l = l->next())
+                    child(stack, l, l->face(), f, "loop");
+                break;
+            }
+            case EntityType::Loop: {
+                auto* l = static_cast<LOOP*>(e);
+                for (COEDGE* c = l->start(); c && !claimed(c); c = c->next())
+                    child(stack, c, c->owner(), l, "coedge");
+                break;
+            }
+            case EntityType::Wire: {
+                auto* w = static_cast<WIRE*>(e);
+                for (COEDGE* c = w->coedge(); c && !claimed(c); c = c->next())
+                    child(stack, c, c->owner(), w, "coedge");
+                for (COEDGE* c = w->coedge() ? w->coedge()->previous() : nullptr; c && !claimed(c);
+                     c = c->previous())
+                    child(stack, c, c->owner(), w, "coedge");
+                break;
+            }
+            default:
+                break;
+            }
+        }
+    }
+
+    bool claimed(const ENTITY* e) const {
+        return EntityMarks::marked(e, m_ownMark) && (EntityMarks::value(e) & 1);
+    }
+
     // The top-level entities go to the list; records that nothing reaches
     // from them are deleted.
     void collect(ENTITY_LIST& list) {
@@ -1089,6 +1195,7 @@ private:
     std::vector<Subtype> m_subtypes;
     std::vector<Deferred> m_deferred;
     long m_current = -1;
+    unsigned long long m_ownMark = 0;
     char m_peek[96];
 };
 

@@ -217,12 +217,12 @@ private:
             m_fi.writePosition(static_cast<APOINT*>(e)->coords());
             break;
         case EntityType::Transform: {
-            const SPAtransf& t = static_cast<TRANSFORM*>(e)->transform();
-            double s = t.scaling();
+            auto* tr = static_cast<TRANSFORM*>(e);
+            const SPAtransf& t = tr->transform();
             for (int i = 0; i < 3; ++i)
-                m_fi.writeVector(t.row(i) / s);
+                m_fi.writeVector(tr->unit_row(i));
             m_fi.writeVector(t.translation());
-            m_fi.writeDouble(s);
+            m_fi.writeDouble(tr->scale());
             logical(t.rotate(), "no_rotate", "rotate");
             logical(t.reflect(), "no_reflect", "reflect");
             logical(t.shear(), "no_shear", "shear");
@@ -231,8 +231,7 @@ private:
         case EntityType::Straight: {
             auto* c = static_cast<STRAIGHT*>(e);
             m_fi.writePosition(c->root_point());
-            m_fi.writeVector(c->param_scale() == 1.0 ? SPAvector(c->direction())
-                                                     : c->param_scale() * SPAvector(c->direction()));
+            m_fi.writeVector(c->scaled_direction());
             unbounded(1);
             break;
         }

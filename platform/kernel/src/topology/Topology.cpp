@@ -38,12 +38,28 @@ constexpr int kChainLimit = 100000000;
 // ---- TRANSFORM
 
 TRANSFORM::TRANSFORM(const SPAtransf& t) {
-    m.t = t;
+    set_transform(t);
+}
+
+TRANSFORM::TRANSFORM(const SPAvector unitRows[3], const SPAvector& translation, double scale) {
+    m.t = SPAtransf(scale * unitRows[0], scale * unitRows[1], scale * unitRows[2], translation);
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = unitRows[i];
+    m.scale = scale;
+}
+
+TRANSFORM* TRANSFORM::make_copy() const {
+    auto* copy = new TRANSFORM();
+    copy->m = m;
+    return copy;
 }
 
 void TRANSFORM::set_transform(const SPAtransf& t) {
     backup();
     m.t = t;
+    m.scale = t.scaling();
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = t.row(i) / m.scale;
 }
 
 std::function<void()> TRANSFORM::snapshot() {
@@ -54,8 +70,8 @@ std::function<void()> TRANSFORM::snapshot() {
 
 BODY::BODY(LUMP* lump) {
     m.lump = lump;
-    int guard = 0;
-    for (LUMP* l = lump; l && guard++ < kChainLimit; l = l->next())
+    std::unordered_set<ENTITY*> seen;
+    for (LUMP* l = lump; l && seen.insert(l).second; l = l->next())
         l->set_body(this);
 }
 
@@ -101,8 +117,8 @@ void BODY::loseChildren() {
 LUMP::LUMP(SHELL* shell, LUMP* next) {
     m.shell = shell;
     m.next = next;
-    int guard = 0;
-    for (SHELL* s = shell; s && guard++ < kChainLimit; s = s->next())
+    std::unordered_set<ENTITY*> seen;
+    for (SHELL* s = shell; s && seen.insert(s).second; s = s->next())
         s->set_lump(this);
 }
 
@@ -145,8 +161,8 @@ SHELL::SHELL(FACE* face, SUBSHELL* subshell, SHELL* next) {
     m.face = face;
     m.subshell = subshell;
     m.next = next;
-    int guard = 0;
-    for (FACE* f = face; f && guard++ < kChainLimit; f = f->next())
+    std::unordered_set<ENTITY*> seen;
+    for (FACE* f = face; f && seen.insert(f).second; f = f->next())
         f->set_shell(this);
     if (subshell)
         subshell->set_parent(this);
@@ -271,8 +287,8 @@ FACE::FACE(LOOP* loop, FACE* next, SURFACE* geometry, REVBIT sense) {
         geometry->add_use();
         m.geometry = geometry;
     }
-    int guard = 0;
-    for (LOOP* l = loop; l && guard++ < kChainLimit; l = l->next())
+    std::unordered_set<ENTITY*> seen;
+    for (LOOP* l = loop; l && seen.insert(l).second; l = l->next())
         l->set_face(this);
 }
 
@@ -337,12 +353,10 @@ LOOP::LOOP(COEDGE* start, LOOP* next) {
     m.next = next;
     if (!start)
         return;
-    int guard = 0;
-    COEDGE* c = start;
-    do {
+    // Rings close on the start; open wire ends point at themselves.
+    std::unordered_set<COEDGE*> seen;
+    for (COEDGE* c = start; c && seen.insert(c).second; c = c->next())
         c->set_owner(this);
-        c = c->next();
-    } while (c && c != start && guard++ < kChainLimit);
 }
 
 ENTITY* LOOP::owner() const {
@@ -731,12 +745,11 @@ WIRE::WIRE(COEDGE* coedge, WIRE* next) {
     m.next = next;
     if (!coedge)
         return;
-    int guard = 0;
-    COEDGE* c = coedge;
-    do {
+    std::unordered_set<COEDGE*> seen;
+    for (COEDGE* c = coedge; c && seen.insert(c).second; c = c->next())
         c->set_owner(this);
-        c = c->next();
-    } while (c && c != coedge && guard++ < kChainLimit);
+    for (COEDGE* c = coedge->previous(); c && seen.insert(c).second; c = c->previous())
+        c->set_owner(this);
 }
 
 BODY* WIRE::body() const {

@@ -5,6 +5,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/toplevel.h>
 
 namespace ui_testing {
 
@@ -12,6 +13,11 @@ bool saveScreenshot(const CWnd& window, const std::filesystem::path& png) {
     wxWindow* w = ui::native::toWx(&window);
     if (!w || !w->IsShownOnScreen())
         return false;
+    // On top of every other window of the display, tests of other programs
+    // included, and painted.
+    if (wxWindow* top = wxGetTopLevelParent(w))
+        top->Raise();
+    w->Refresh();
     w->Update();
     const wxRect r = w->GetScreenRect();
     if (r.width <= 0 || r.height <= 0)
