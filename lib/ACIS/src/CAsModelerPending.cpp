@@ -4,16 +4,6 @@
 
 #include "ACIS/AsError.h"
 
-int CAsModeler::importSat(const char*, int, const HostPalette*, Entities*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::exportSat(const char*, const Entities*, int, const HostPalette*, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
     lastErrorCode = 0;
     return 0;
@@ -118,33 +108,7 @@ int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
     return 0;
 }
 
-int CAsModeler::combine(const Entities*, CDbAcisEntityData*, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::unite(const Entities*, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::intersect(const Entities*, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::subtract(const Entities*, const Entities*, Entities*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::curvesTouch(bool*, const geodata::curve*, const geodata::curve*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::interfere(const Entities*, const Entities*, int, std::vector<std::pair<int, int>>*,
-                          Entities*) {
     lastErrorCode = 0;
     return 0;
 }
@@ -228,21 +192,6 @@ int CAsModeler::getCurvesOfEdges(const CDbAcisEntityData&, const std::vector<EDG
     return 0;
 }
 
-int CAsModeler::setColor(const CDbAcisEntityData&, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::setFaceColor(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::setEdgeColor(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::getFaceCount(const CDbAcisEntityData&, int*) {
     lastErrorCode = 0;
     return 0;
@@ -276,11 +225,6 @@ int CAsModeler::separateLumps(const CDbAcisEntityData&, Entities*) {
 }
 
 int CAsModeler::cleanEntity(const CDbAcisEntityData&, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::checkEntity(const CDbAcisEntityData&, std::vector<std::string>*) {
     lastErrorCode = 0;
     return 0;
 }
@@ -334,11 +278,6 @@ int CAsModeler::revolve(const CDbAcisEntityData&, CDbAcisEntityData*, const Poin
 }
 
 int CAsModeler::getArea(const CDbAcisEntityData&, double*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getSatText(const CDbAcisEntityData&, std::string*, int) {
     lastErrorCode = 0;
     return 0;
 }

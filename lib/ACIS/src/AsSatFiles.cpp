@@ -1,0 +1,265 @@
+// SAT files in and out, an entity's SAT text in a chosen version, and the
+// kernel's check report of an entity.
+#include "ACIS/AsColors.h"
+#include "ACIS/AsError.h"
+#include "ACIS/AsKernelOwners.h"
+#include "ACIS/AsSatStream.h"
+#include "ACIS/CAsModeler.h"
+#include "AsOperation.h"
+
+#include <kernel/Api.h>
+#include <kernel/Boolean.h>
+#include <kernel/Options.h>
+#include <kernel/Sat.h>
+#include <kernel/Topology.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string satText(kernel::BODY* body) {
+    std::size_t length = 0;
+    TAutoPtr<char, TDeleteArray<char>> text(saveBodyToSat(body, &length));
+    return std::string(text.get(), length);
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f)
+            std::fclose(f);
+    }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The save version for the duration of one call.
+class SaveVersionScope {
+public:
+    void set(int major, int minor) {
+        if (!m_changed) {
+            checkOutcome(kernel::api_get_save_version(m_major, m_minor));
+            m_changed = true;
+        }
+        checkOutcome(kernel::api_save_version(major, minor));
+    }
+    void restore() {
+        if (m_changed) {
+            m_changed = false;
+            checkOutcome(kernel::api_save_version(m_major, m_minor));
+        }
+    }
+    ~SaveVersionScope() {
+        if (m_changed)
+            kernel::api_save_version(m_major, m_minor);
+    }
+
+private:
+    bool m_changed = false;
+    int m_major = 6, m_minor = 0;
+};
+
+struct MemoScope {
+    MemoScope() { colorMemo().clear(); }
+    ~MemoScope() { colorMemo().clear(); }
+};
+
+kernel::FACE* firstFace(kernel::BODY* body) {
+    if (!body->lump() || !body->lump()->shell())
+        return nullptr;
+    return body->lump()->shell()->first_face();
+}
+
+bool isSheet(kernel::BODY* body) {
+    if (!kernel::body_has_lump(body) || kernel::body_has_wire(body))
+        return false;
+    kernel::FACE* f = firstFace(body);
+    return f && f->sides() == kernel::DOUBLE_SIDED;
+}
+
+// A body without faces, or one whose faces all lie in the first face's plane.
+bool isRegion(kernel::BODY* body) {
+    kernel::ENTITY_LIST faces;
+    checkOutcome(kernel::api_get_faces(body, faces));
+    if (faces.empty())
+        return true;
+    auto* first = dynamic_cast<kernel::PLANE*>(static_cast<kernel::FACE*>(faces[0])->geometry());
+    if (!first)
+        return false;
+    const kernel::SPAunit_vector& n = first->normal();
+    for (kernel::ENTITY* e : faces) {
+        auto* p = dynamic_cast<kernel::PLANE*>(static_cast<kernel::FACE*>(e)->geometry());
+        if (!p)
+            return false;
+        if (std::abs(std::abs(p->normal() % n) - 1) > kernel::SPAresnor)
+            return false;
+        if (std::abs((p->root_point() - first->root_point()) % n) > kernel::SPAresabs)
+            return false;
+    }
+    return true;
+}
+
+// The folder for temporary files: "temp", "tmp", then the platform's own.
+const char* tempFolder() {
+    for (const char* name : {"temp", "tmp", "TMPDIR"})
+        if (const char* v = std::getenv(name); v && *v)
+            return v;
+    return nullptr;
+}
+
+} // namespace
+
+int CAsModeler::importSat(const char* path, int colour, const HostPalette* palette, Entities* out) {
+    lastErrorCode = 0;
+    if (!path || !out)
+        return 0;
+    File file(std::fopen(path, "r"));
+    if (!file)
+        return 0;
+    return runOperation(
+        cache(), 0,
+        [&] {
+            MemoScope memo;
+            kernel::ENTITY_LIST list;
+            checkOutcome(kernel::api_restore_entity_list(file.get(), true, list));
+            for (kernel::ENTITY* e : list) {
+                if (!kernel::is_BODY(e)) {
+                    // Only whole bodies are taken; anything else is dropped.
+                    kernel::api_del_entity(e);
+                    continue;
+                }
+                THolder<kernel::BODY, CDeleteEntity> body(static_cast<kernel::BODY*>(e));
+                importSatColors(body.get(), colour, palette);
+                const CDbAcisEntityData::EType type = isRegion(body.get())  ? CDbAcisEntityData::Region
+                                                      : isSheet(body.get()) ? CDbAcisEntityData::Sheet
+                                                                            : CDbAcisEntityData::Solid;
+                out->push_back(CDbAcisEntityData(satText(body.get()), type));
+                cache().add(out->back(), body.release());
+            }
+            return 1;
+        },
+        [&] { out->clear(); });
+}
+
+int CAsModeler::exportSat(const char* path, const Entities* in, int colour, const HostPalette* palette,
+                          int version) {
+    lastErrorCode = 0;
+    if (!path || !in)
+        return 0;
+    std::vector<ExportedColor> undo;
+    std::vector<const CDbAcisEntityData*> converted;
+    std::string partial;
+    int result = runOperation(cache(), 0, [&] {
+        MemoScope memo;
+        SaveVersionScope saveVersion;
+        if (version > 14)
+            saveVersion.set(version / 10, version % 10);
+        kernel::ENTITY_LIST list;
+        bool refused = false;
+        for (const CDbAcisEntityData& e : *in) {
+            kernel::BODY* body = cache().getObject(e)->getBody();
+            converted.push_back(&e);
+            if (palette && !exportSatColors(body, colour, palette, undo))
+                refused = true;
+            list.add(body);
+        }
+        // An index the palette has no entry for is refused, not read.
+        if (refused)
+            failBridgeCheck();
+        // Written beside the target first, so a failure leaves no half file.
+        partial = std::string(path) + ".partial";
+        File file(std::fopen(partial.c_str(), "w"));
+        if (!file)
+            failBridgeCheck();
+        checkOutcome(kernel::api_save_entity_list(file.get(), true, list));
+        if (std::fflush(file.get()) != 0)
+            failBridgeCheck();
+        file.reset();
+        if (std::rename(partial.c_str(), path) != 0)
+            failBridgeCheck();
+        partial.clear();
+        saveVersion.restore();
+        return 1;
+    });
+    if (!partial.empty())
+        std::remove(partial.c_str());
+    // The cached bodies leave the export as they entered it; a body that
+    // cannot be put back is dropped from the cache rather than kept changed.
+    if (!undoExportColors(undo)) {
+        for (const CDbAcisEntityData* e : converted)
+            runOperation(cache(), 0, [&] {
+                CacheEntry gone = cache().take(*e);
+                return 1;
+            });
+    }
+    return result;
+}
+
+int CAsModeler::getSatText(const CDbAcisEntityData& entity, std::string* out, int version) {
+    lastErrorCode = 0;
+    if (!out)
+        return 0;
+    return runOperation(
+        cache(), 0,
+        [&] {
+            SaveVersionScope saveVersion;
+            int major = 6, minor = 0;
+            checkOutcome(kernel::api_get_save_version(major, minor));
+            kernel::BODY* body = cache().getObject(entity)->getBody();
+            saveVersion.set(version / 100, version % 100);
+            *out = satText(body);
+            saveVersion.restore();
+            return 1;
+        },
+        [&] { out->clear(); });
+}
+
+int CAsModeler::checkEntity(const CDbAcisEntityData& entity, std::vector<std::string>* lines) {
+    lastErrorCode = 0;
+    if (!lines)
+        return 0;
+    const char* folder = tempFolder();
+    if (!folder)
+        return 0;
+    // A unique file made in place, not a guessed name that another process
+    // could take first.
+    std::string path = std::string(folder) + "/acisXXXXXX";
+    if (path.size() > 259)
+        return 0;
+    std::string created;
+    int result = runOperation(
+        cache(), 0,
+        [&] {
+            kernel::BODY* body = cache().getObject(entity)->getBody();
+            std::vector<char> name(path.begin(), path.end());
+            name.push_back('\0');
+            int fd = mkstemp(name.data());
+            if (fd < 0)
+                failBridgeCheck();
+            created = name.data();
+            File file(fdopen(fd, "w+"));
+            if (!file) {
+                close(fd);
+                failBridgeCheck();
+            }
+            kernel::ENTITY_LIST problems;
+            checkOutcome(kernel::api_check_entity(body, &problems, file.get()));
+            if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+                failBridgeCheck();
+            lines->emplace_back();
+            for (int c = std::fgetc(file.get()); c != EOF; c = std::fgetc(file.get())) {
+                lines->back().push_back(static_cast<char>(c));
+                if (c == '\n')
+                    lines->emplace_back();
+            }
+            if (lines->back().empty())
+                lines->pop_back();
+            return 1;
+        },
+        [&] { lines->clear(); });
+    if (!created.empty())
+        std::remove(created.c_str());
+    return result;
+}

@@ -1,0 +1,414 @@
+// Booleans, colours and SAT files through the modeler's interface: volumes
+// against hand-computed values, the edge cases of the operations, colours
+// that follow faces through split and merge, and exported files read back.
+#include "ACIS/AsAttrib.h"
+#include "ACIS/AsColors.h"
+#include "ACIS/AsKernelStart.h"
+#include "ACIS/AsResults.h"
+#include "ACIS/CAsModeler.h"
+#include "../../../platform/kernel/tests/TestBodies.h"
+
+#include <host/EntityTypes.h>
+#include <kernel/Api.h>
+#include <kernel/Boolean.h>
+
+#include <testing/Fixtures.h>
+#include <testing/TempHome.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+
+using kernel_test::makeBlock;
+using kernel_test::makeCylinder;
+using kernel_test::makeSphere;
+using kernel_test::makeTorus;
+using Type = CDbAcisEntityData::EType;
+using Entities = std::vector<CDbAcisEntityData>;
+
+namespace {
+
+const double pi = M_PI;
+
+kernel::BODY* moved(kernel::BODY* b, double x, double y, double z) {
+    kernel::api_apply_transf(b, kernel::translate_transf(kernel::SPAvector(x, y, z)));
+    return b;
+}
+
+class Modeling : public ::testing::Test {
+protected:
+    void SetUp() override { acis_bridge::startModelerKernel(); }
+    void TearDown() override {
+        modeler.cache().clear();
+        acis_bridge::stopModelerKernel();
+    }
+
+    CDbAcisEntityData record(kernel::BODY* body, Type type = Type::Solid, int colour = 0) {
+        if (colour)
+            setBodyColor(body, colour);
+        THolder<kernel::BODY, CDeleteEntity> held(body);
+        CDbAcisEntityData out;
+        deliverCreatedBody(modeler.cache(), held, type, &out);
+        return out;
+    }
+
+    // The volume of a record's body, measured on its SAT text afresh.
+    double volumeOf(const CDbAcisEntityData& e) {
+        std::string text;
+        EXPECT_EQ(modeler.getSatText(e, &text, 600), 1);
+        CAsObj* obj = CAsViewer::restoreFromSat(CDbAcisEntityData(text, e.getType()));
+        EXPECT_NE(obj, nullptr);
+        if (!obj)
+            return -1;
+        double volume = 0, area = 0;
+        EXPECT_TRUE(kernel::api_body_mass(obj->getBody(), volume, area).ok());
+        delete obj;
+        return volume;
+    }
+
+    CAsModeler modeler;
+};
+
+struct VolumeCase {
+    const char* name;
+    int op; // 0 unite, 1 intersect, 2 subtract
+    std::function<kernel::BODY*()> first, second;
+    double volume;
+    friend std::ostream& operator<<(std::ostream& os, const VolumeCase& c) { return os << c.name; }
+};
+
+const VolumeCase kVolumeCases[] = {
+    {"unite_boxes", 0, [] { return makeBlock(0, 0, 0, 2, 2, 2); }, [] { return makeBlock(1, 1, 1, 3, 3, 3); },
+     15},
+    {"intersect_boxes", 1, [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, 1},
+    {"subtract_boxes", 2, [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, 7},
+    {"box_minus_cylinder", 2, [] { return makeBlock(-2, -2, 0, 2, 2, 4); },
+     [] { return moved(makeCylinder(1, 6), 0, 0, -1); }, 64 - 4 * pi},
+    {"box_unite_cylinder", 0, [] { return makeBlock(-2, -2, 0, 2, 2, 4); },
+     [] { return moved(makeCylinder(1, 6), 0, 0, -1); }, 64 + 2 * pi},
+    {"sphere_minus_upper_half", 2, [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, 0, 3, 3, 3); },
+     4.0 / 3 * pi * 8 / 2},
+    {"torus_unite_far_box", 0, [] { return makeTorus(3, 1); }, [] { return makeBlock(9, 9, 9, 10, 10, 10); },
+     2 * pi * pi * 3 + 1},
+};
+
+class Volumes : public Modeling, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(Volumes, ResultMeasuresAsComputedByHand) {
+    const VolumeCase& c = GetParam();
+    Entities in = {record(c.first()), record(c.second())};
+    if (c.op == 2) {
+        Entities blanks = {in[0]}, tools = {in[1]}, out;
+        ASSERT_EQ(modeler.subtract(&blanks, &tools, &out), 1);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_NEAR(volumeOf(out[0]), c.volume, 1e-6 * c.volume);
+        return;
+    }
+    CDbAcisEntityData out;
+    ASSERT_EQ(modeler.combine(&in, &out, c.op), 1);
+    EXPECT_NEAR(volumeOf(out), c.volume, 1e-6 * c.volume);
+    EXPECT_TRUE(modeler.cache().contains(out));
+    EXPECT_FALSE(modeler.cache().contains(in[0]));
+    EXPECT_FALSE(modeler.cache().contains(in[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Booleans, Volumes, ::testing::ValuesIn(kVolumeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Modeling, CombineRefusesOneInputAndSubtractionWithoutTouchingTheCache) {
+    Entities one = {record(makeBlock(0, 0, 0, 1, 1, 1))};
+    CDbAcisEntityData out;
+    EXPECT_EQ(modeler.combine(&one, &out, 0), 0);
+    Entities two = {one[0], record(makeBlock(2, 0, 0, 3, 1, 1))};
+    EXPECT_EQ(modeler.combine(&two, &out, 2), 0);
+    EXPECT_TRUE(modeler.cache().contains(two[0]));
+    EXPECT_TRUE(modeler.cache().contains(two[1]));
+    EXPECT_TRUE(out.getSat().empty());
+}
+
+TEST_F(Modeling, ThreeInputsCombineTheirTypesLeftToRight) {
+    Entities in = {record(makeBlock(0, 0, 0, 1, 1, 1), Type::Region),
+                   record(makeBlock(2, 0, 0, 3, 1, 1), Type::Region),
+                   record(makeBlock(4, 0, 0, 5, 1, 1), Type::Sheet)};
+    CDbAcisEntityData out;
+    ASSERT_EQ(modeler.unite(&in, &out), 1);
+    EXPECT_EQ(out.getType(), hostUnionType(hostUnionType(Type::Region, Type::Region), Type::Sheet));
+    EXPECT_NEAR(volumeOf(out), 3, 1e-9);
+}
+
+TEST_F(Modeling, SubtractGivesOneRecordPerBlankAndAnEmptyOneForASwallowedBlank) {
+    Entities blanks = {record(makeBlock(0, 0, 0, 4, 1, 1)), record(makeBlock(1, 0, 0, 2, 1, 1))};
+    Entities tools = {record(makeBlock(0.5, -1, -1, 2.5, 2, 2))};
+    Entities out = {CDbAcisEntityData("kept by the host?", Type::Solid)};
+    out.clear();
+    ASSERT_EQ(modeler.subtract(&blanks, &tools, &out), 1);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_NEAR(volumeOf(out[0]), 2, 1e-9);
+    EXPECT_TRUE(out[1].getSat().empty());
+}
+
+TEST_F(Modeling, SubtractWithTheSameToolTwiceUnitesTwoCopies) {
+    Entities blanks = {record(makeBlock(0, 0, 0, 4, 1, 1))};
+    CDbAcisEntityData tool = record(makeBlock(1, -1, -1, 2, 2, 2));
+    Entities tools = {tool, tool};
+    Entities out;
+    ASSERT_EQ(modeler.subtract(&blanks, &tools, &out), 1);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(volumeOf(out[0]), 3, 1e-9);
+}
+
+TEST_F(Modeling, InterfereOfListsThatNeverTouchGivesNothing) {
+    Entities a = {record(makeBlock(0, 0, 0, 1, 1, 1))}, b = {record(makeBlock(5, 5, 5, 6, 6, 6))};
+    Entities out;
+    std::vector<std::pair<int, int>> pairs;
+    ASSERT_EQ(modeler.interfere(&a, &b, 3, &pairs, &out), 1);
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(pairs.empty());
+}
+
+TEST_F(Modeling, InterferenceIsColouredAndLeavesTheInputsCached) {
+    Entities a = {record(makeBlock(0, 0, 0, 2, 2, 2)), record(makeBlock(10, 0, 0, 11, 1, 1))};
+    Entities b = {record(makeBlock(1, 1, 1, 3, 3, 3))};
+    const std::string before = a[0].getSat();
+    Entities out;
+    std::vector<std::pair<int, int>> pairs;
+    ASSERT_EQ(modeler.interfere(&a, &b, 4, &pairs, &out), 1);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs[0], std::make_pair(0, 0));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(volumeOf(out[0]), 1, 1e-9);
+    kernel::BODY* result = modeler.cache().getObject(out[0])->getBody();
+    kernel::ENTITY_LIST faces;
+    kernel::api_get_faces(result, faces);
+    for (kernel::ENTITY* f : faces)
+        EXPECT_EQ(getEntityColor(f), 4);
+    EXPECT_TRUE(modeler.cache().contains(a[0]));
+    EXPECT_EQ(a[0].getSat(), before);
+}
+
+TEST_F(Modeling, FailedBooleanLeavesNoChangedBodyUnderTheInputText) {
+    CDbAcisEntityData good = record(makeBlock(0, 0, 0, 1, 1, 1));
+    Entities in = {good, CDbAcisEntityData("not sat", Type::Solid)};
+    CDbAcisEntityData out;
+    EXPECT_EQ(modeler.unite(&in, &out), 0);
+    EXPECT_FALSE(modeler.cache().contains(good));
+    // Restored afresh, the input is what the host has.
+    EXPECT_NEAR(volumeOf(good), 1, 1e-9);
+}
+
+// Colours of faces through a boolean: what the result's faces carry.
+struct ColourCase {
+    const char* name;
+    int op;
+    std::function<kernel::BODY*()> blank, tool;
+    int blankFaces; // result faces coloured as the blank (5)
+    int toolFaces;  // result faces coloured as the tool (7)
+    friend std::ostream& operator<<(std::ostream& os, const ColourCase& c) { return os << c.name; }
+};
+
+const ColourCase kColourCases[] = {
+    // The slab splits the side faces: each piece keeps the blank's colour.
+    {"split_by_a_slab", 2, [] { return makeBlock(0, 0, 0, 4, 4, 4); }, [] { return makeBlock(1, -1, -1, 2, 5, 5); },
+     10, 2},
+    // Coplanar faces merge; the survivor keeps one colour.
+    {"merge_of_adjacent_boxes", 0, [] { return makeBlock(0, 0, 0, 1, 1, 1); },
+     [] { return makeBlock(1, 0, 0, 2, 1, 1); }, 5, 1},
+    // Trimmed faces keep their colour, cut faces come from the tool.
+    {"trim_by_a_corner_box", 2, [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, 6, 3},
+};
+
+class Colours : public Modeling, public ::testing::WithParamInterface<ColourCase> {};
+
+TEST_P(Colours, FacesKeepTheColourOfWhereTheyCameFrom) {
+    const ColourCase& c = GetParam();
+    Entities blanks = {record(c.blank(), Type::Solid, 5)}, tools = {record(c.tool(), Type::Solid, 7)};
+    CDbAcisEntityData result;
+    if (c.op == 2) {
+        Entities out;
+        ASSERT_EQ(modeler.subtract(&blanks, &tools, &out), 1);
+        result = out.at(0);
+    } else {
+        Entities in = {blanks[0], tools[0]};
+        ASSERT_EQ(modeler.unite(&in, &result), 1);
+    }
+    // Read back from the text alone, so the colours went through SAT too.
+    CAsObj* obj = CAsViewer::restoreFromSat(result);
+    ASSERT_NE(obj, nullptr);
+    kernel::ENTITY_LIST faces, edges;
+    kernel::api_get_faces(obj->getBody(), faces);
+    kernel::api_get_edges(obj->getBody(), edges);
+    int five = 0, seven = 0;
+    for (kernel::ENTITY* f : faces) {
+        CAsAcadColorAttrib* a = findColorAttrib(f);
+        ASSERT_NE(a, nullptr);
+        five += a->colour() == 5;
+        seven += a->colour() == 7;
+    }
+    EXPECT_EQ(five, c.blankFaces);
+    EXPECT_EQ(seven, c.toolFaces);
+    // Edges the boolean made take their face's colour through their owners.
+    for (kernel::ENTITY* e : edges)
+        EXPECT_NE(getEntityColor(e), ColorByLayer);
+    delete obj;
+}
+
+INSTANTIATE_TEST_SUITE_P(Booleans, Colours, ::testing::ValuesIn(kColourCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+HostPalette greyPalette() {
+    HostPalette p;
+    for (int i = 0; i < 256; ++i)
+        p.entries[i] = static_cast<std::uint32_t>((i << 16) | (i << 8) | i);
+    p.entries[0] = 0xFF0000;
+    p.entries[6] = 0x0000FF;
+    return p;
+}
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(Modeling, ExportedColoursComeBackOnImportAndTheCachedBodyIsUnchanged) {
+    testing_support::TempHome home;
+    kernel::BODY* block = makeBlock(0, 0, 0, 1, 1, 1);
+    setBodyColor(block, 1);
+    kernel::FACE* byLayer = static_cast<kernel::FACE*>(nullptr);
+    {
+        kernel::ENTITY_LIST faces;
+        kernel::api_get_faces(block, faces);
+        byLayer = static_cast<kernel::FACE*>(faces[0]);
+        setEntityColor(byLayer, ColorByLayer);
+    }
+    CDbAcisEntityData in = record(block);
+    kernel::BODY* cached = modeler.cache().getObject(in)->getBody();
+    const HostPalette palette = greyPalette();
+    const std::filesystem::path file = home.root() / "out.sat";
+    Entities list = {in};
+    ASSERT_EQ(modeler.exportSat(file.c_str(), &list, 7, &palette, 70), 1);
+    const std::string text = fileText(file);
+    EXPECT_EQ(text.rfind("700 ", 0), 0u);
+    EXPECT_NE(text.find("rgb_color-st-attrib"), std::string::npos);
+    // The by-layer face is still by layer in the cache, the rest still 1.
+    EXPECT_EQ(findColorAttrib(byLayer)->colour(), ColorByLayer);
+    kernel::ENTITY_LIST faces;
+    kernel::api_get_faces(cached, faces);
+    for (kernel::ENTITY* f : faces)
+        EXPECT_EQ(kernel::find_attrib(f, "rgb_color"), nullptr);
+    // Every later text is 6.0 again.
+    std::string again;
+    ASSERT_EQ(modeler.getSatText(in, &again, 600), 1);
+    EXPECT_EQ(again.rfind("600 ", 0), 0u);
+
+    Entities back;
+    ASSERT_EQ(modeler.importSat(file.c_str(), 3, &palette, &back), 1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].getType(), Type::Solid);
+    kernel::BODY* imported = modeler.cache().getObject(back[0])->getBody();
+    kernel::ENTITY_LIST importedFaces;
+    kernel::api_get_faces(imported, importedFaces);
+    int red = 0, blue = 0;
+    for (kernel::ENTITY* f : importedFaces) {
+        red += getEntityColor(f) == 1;
+        blue += getEntityColor(f) == 7;
+    }
+    EXPECT_EQ(red, 5);
+    EXPECT_EQ(blue, 1);
+}
+
+TEST_F(Modeling, IndexOutsideThePaletteIsRefusedAndChangesNothing) {
+    testing_support::TempHome home;
+    kernel::BODY* block = makeBlock(0, 0, 0, 1, 1, 1);
+    setBodyColor(block, 300);
+    CDbAcisEntityData in = record(block);
+    const HostPalette palette = greyPalette();
+    const std::filesystem::path file = home.root() / "refused.sat";
+    Entities list = {in};
+    EXPECT_EQ(modeler.exportSat(file.c_str(), &list, 7, &palette, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    kernel::ENTITY_LIST faces;
+    kernel::api_get_faces(modeler.cache().getObject(in)->getBody(), faces);
+    for (kernel::ENTITY* f : faces)
+        EXPECT_EQ(getEntityColor(f), 300);
+}
+
+TEST_F(Modeling, SatTextInARequestedVersion) {
+    CDbAcisEntityData in = record(makeBlock(0, 0, 0, 1, 1, 1));
+    std::string seven, six;
+    ASSERT_EQ(modeler.getSatText(in, &seven, 700), 1);
+    EXPECT_EQ(seven.rfind("700 ", 0), 0u);
+    ASSERT_EQ(modeler.getSatText(in, &six, 600), 1);
+    EXPECT_EQ(six.rfind("600 ", 0), 0u);
+    std::string bad = "left alone?";
+    EXPECT_EQ(modeler.getSatText(in, &bad, 9999), 0);
+    EXPECT_TRUE(bad.empty());
+    ASSERT_EQ(modeler.getSatText(in, &six, 600), 1);
+    EXPECT_EQ(six.rfind("600 ", 0), 0u);
+}
+
+TEST_F(Modeling, CheckOfACleanBodyGivesNoLines) {
+    testing_support::TempHome home;
+    CDbAcisEntityData in = record(makeBlock(0, 0, 0, 1, 1, 1));
+    std::vector<std::string> lines = {"host line"};
+    ASSERT_EQ(modeler.checkEntity(in, &lines), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "host line");
+}
+
+struct FileCase {
+    const char* name;
+    bool unites; // united with a box by the engine
+    friend std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
+};
+
+const FileCase kFileCases[] = {
+    {"acadsharp_AC1015dxf_0_box_v400_fromdxf.sat", true},
+    {"ezdxf_cube777_v700.sat", true},
+    {"libredwg_TS1dxf_0_box_inch_v400_fromdxf.sat", true},
+    {"meshkit_brick_v1600.sat", true},
+    {"dagmc_cylinder_v1900.sat", true},
+    {"meshkit_sphere_v1600.sat", true},
+};
+
+class Files : public Modeling, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(Files, ImportCheckUniteExportAndReadAgain) {
+    testing_support::TempHome home;
+    const HostPalette palette = greyPalette();
+    const std::string path = testing_support::fixture(std::string("sat/") + GetParam().name).string();
+    Entities in;
+    ASSERT_EQ(modeler.importSat(path.c_str(), 2, &palette, &in), 1);
+    ASSERT_FALSE(in.empty());
+    std::vector<std::string> lines;
+    EXPECT_EQ(modeler.checkEntity(in[0], &lines), 1);
+    Entities pair = {in[0], record(makeBlock(-1e5, -1e5, -1e5, -1e5 + 1, -1e5 + 1, -1e5 + 1))};
+    CDbAcisEntityData united;
+    ASSERT_EQ(modeler.unite(&pair, &united), 1);
+    const std::filesystem::path file = home.root() / "again.sat";
+    Entities out = {united};
+    ASSERT_EQ(modeler.exportSat(file.c_str(), &out, 2, &palette, 0), 1);
+    Entities again;
+    ASSERT_EQ(modeler.importSat(file.string().c_str(), 2, &palette, &again), 1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NEAR(volumeOf(again[0]), volumeOf(united), 1e-6 * (1 + std::abs(volumeOf(united))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sat, Files, ::testing::ValuesIn(kFileCases), [](const auto& info) {
+    std::string n = info.param.name;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+} // namespace

@@ -1,0 +1,290 @@
+#include "kernel/Boolean.h"
+
+#include "OcctConvert.h"
+#include "kernel/Api.h"
+#include "kernel/ApiBlock.h"
+#include "kernel/Topology.h"
+#include "kernel/Transfer.h"
+
+#include <BRepAlgoAPI_Common.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <GProp_GProps.hxx>
+#include <Message_Report.hxx>
+#include <Standard_Failure.hxx>
+#include <TopTools_ListOfShape.hxx>
+
+#include <memory>
+#include <sstream>
+
+namespace kernel {
+
+namespace {
+
+constexpr int kChainLimit = 10000000;
+
+void requireBody(const ENTITY* e) {
+    if (!e)
+        sys_error(err::NullArgument);
+    if (!is_alive(e))
+        sys_error(err::NotAlive);
+    if (!is_BODY(e))
+        sys_error(err::WrongEntityType);
+}
+
+// Runs engine code so that its exceptions, which are not std::exceptions,
+// become kernel errors.
+template <typename Fn> auto engine(Fn&& fn) -> decltype(fn()) {
+    try {
+        return fn();
+    } catch (const Standard_Failure& f) {
+        throw KernelError(err::EngineFailure, f.GetMessageString() ? f.GetMessageString() : "engine failure");
+    }
+}
+
+template <typename Fn> outcome guardedEngine(Fn&& fn) {
+    try {
+        outcome result;
+        return runApiBlock(result, [&] { engine(fn); });
+    } catch (...) {
+        return outcome(err::ApiFailed);
+    }
+}
+
+// True when a vertex of inner lies inside a solid of outer.
+bool inside(const TopoDS_Shape& inner, const TopoDS_Shape& outer) {
+    TopExp_Explorer vx(inner, TopAbs_VERTEX);
+    if (!vx.More())
+        return false;
+    const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vx.Current()));
+    for (TopExp_Explorer sx(outer, TopAbs_SOLID); sx.More(); sx.Next()) {
+        BRepClass3d_SolidClassifier classifier(sx.Current(), p, SPAresabs);
+        if (classifier.State() == TopAbs_IN)
+            return true;
+    }
+    return false;
+}
+
+bool emptyBody(const BODY* b) {
+    return !b->lump() && !b->wire();
+}
+
+// Moves the lumps and wires of from into to (to's own go first).
+void appendContents(BODY* from, BODY* to) {
+    LUMP* lumps = from->lump();
+    WIRE* wires = from->wire();
+    from->set_lump(nullptr);
+    from->set_wire(nullptr);
+    LUMP* lastLump = to->lump();
+    int guard = 0;
+    while (lastLump && lastLump->next() && guard++ < kChainLimit)
+        lastLump = lastLump->next();
+    if (lastLump)
+        lastLump->set_next(lumps);
+    else
+        to->set_lump(lumps);
+    guard = 0;
+    for (LUMP* l = lumps; l && guard++ < kChainLimit; l = l->next())
+        l->set_body(to);
+    WIRE* lastWire = to->wire();
+    guard = 0;
+    while (lastWire && lastWire->next() && guard++ < kChainLimit)
+        lastWire = lastWire->next();
+    if (lastWire)
+        lastWire->set_next(wires);
+    else
+        to->set_wire(wires);
+    guard = 0;
+    for (WIRE* w = wires; w && guard++ < kChainLimit; w = w->next())
+        w->set_owner(to);
+}
+
+// The images of one old shape in the result, as our new entities.
+std::vector<ENTITY*> imagesIn(BRepAlgoAPI_BooleanOperation& algo, const std::vector<TopoDS_Shape>& shapes,
+                              const occt::ResultMap& made) {
+    std::vector<ENTITY*> out;
+    auto add = [&](const TopoDS_Shape& s) {
+        auto it = made.find(occt::shapeKey(s));
+        if (it != made.end() && std::find(out.begin(), out.end(), it->second) == out.end())
+            out.push_back(it->second);
+    };
+    for (const TopoDS_Shape& s : shapes) {
+        if (algo.IsDeleted(s))
+            continue;
+        const TopTools_ListOfShape& modified = algo.Modified(s);
+        if (modified.IsEmpty())
+            add(s);
+        for (const TopoDS_Shape& m : modified)
+            add(m);
+    }
+    return out;
+}
+
+std::vector<HistoryEntry> historyOf(BRepAlgoAPI_BooleanOperation& algo,
+                                    const std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>& olds,
+                                    const occt::ResultMap& made) {
+    std::vector<HistoryEntry> out;
+    out.reserve(olds.size());
+    for (const auto& [old, shapes] : olds)
+        out.push_back({old, imagesIn(algo, shapes, made)});
+    return out;
+}
+
+void concat(std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>& to,
+            const std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>& from) {
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+bool body_has_lump(const BODY* body) {
+    return body && body->lump();
+}
+
+bool body_has_wire(const BODY* body) {
+    if (!body)
+        return false;
+    if (body->wire())
+        return true;
+    int guard = 0;
+    for (LUMP* l = body->lump(); l && guard++ < kChainLimit; l = l->next())
+        for (SHELL* s = l->shell(); s && guard++ < kChainLimit; s = s->next())
+            if (s->wire())
+                return true;
+    return false;
+}
+
+outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
+    std::unique_ptr<BODY, void (*)(BODY*)> oldContents(nullptr, [](BODY* b) { api_del_entity(b); });
+    outcome result = guardedEngine([&] {
+        requireBody(tool);
+        requireBody(blank);
+        if (tool == blank)
+            sys_error(err::InvalidArgument, "a body cannot be its own tool");
+        if (op != BoolOp::Unite && op != BoolOp::Intersect && op != BoolOp::Subtract)
+            sys_error(err::InvalidArgument, "boolean operation");
+        if (tool->transform())
+            check_outcome(api_change_body_trans(tool, nullptr));
+        if (blank->transform())
+            check_outcome(api_change_body_trans(blank, nullptr));
+
+        // Empty operands: the engine refuses them, the answers are plain.
+        if (emptyBody(tool) || emptyBody(blank)) {
+            auto* holder = new BODY();
+            if (op == BoolOp::Unite) {
+                appendContents(tool, blank);
+            } else if (op == BoolOp::Intersect) {
+                appendContents(blank, holder);
+            }
+            oldContents.reset(holder);
+            return;
+        }
+
+        occt::ShapeMap map;
+        TopoDS_Shape blankShape = occt::toShape(blank, map);
+        auto blankVertices = map.vertices, blankEdges = map.edges, blankFaces = map.faces;
+        map.vertices.clear();
+        map.edges.clear();
+        map.faces.clear();
+        TopoDS_Shape toolShape = occt::toShape(tool, map);
+        concat(blankVertices, map.vertices);
+        concat(blankEdges, map.edges);
+        concat(blankFaces, map.faces);
+
+        std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo;
+        switch (op) {
+        case BoolOp::Unite:
+            algo = std::make_unique<BRepAlgoAPI_Fuse>();
+            break;
+        case BoolOp::Intersect:
+            algo = std::make_unique<BRepAlgoAPI_Common>();
+            break;
+        case BoolOp::Subtract:
+            algo = std::make_unique<BRepAlgoAPI_Cut>();
+            break;
+        }
+        TopTools_ListOfShape arguments, tools;
+        arguments.Append(blankShape);
+        tools.Append(toolShape);
+        algo->SetArguments(arguments);
+        algo->SetTools(tools);
+        algo->SetRunParallel(Standard_False);
+        algo->SetNonDestructive(Standard_True);
+        algo->Build();
+        if (algo->HasErrors() || !algo->IsDone()) {
+            std::ostringstream text;
+            algo->DumpErrors(text);
+            throw KernelError(err::EngineFailure, "boolean failed " + text.str());
+        }
+        // Coplanar and cocylindrical pieces become one face again. The
+        // unifier gives up on some periodic faces (whole tori); the result is
+        // then kept as the boolean made it.
+        try {
+            algo->SimplifyResult(Standard_True, Standard_True);
+        } catch (const Standard_Failure&) {
+        }
+        TopoDS_Shape shape = algo->Shape();
+
+        occt::ResultMap made;
+        BODY* fresh = occt::fromShape(shape, &map, made);
+        transferAttributes(historyOf(*algo, blankVertices, made), historyOf(*algo, blankEdges, made),
+                           historyOf(*algo, blankFaces, made));
+
+        // Swap the result into the blank: the BODY object stays the same.
+        auto* holder = new BODY();
+        appendContents(blank, holder);
+        appendContents(tool, holder);
+        appendContents(fresh, blank);
+        fresh->lose();
+        oldContents.reset(holder);
+    });
+    if (result.ok())
+        api_del_entity(tool);
+    else
+        oldContents.release(); // the block already undid it
+    return result;
+}
+
+outcome api_entity_entity_touch(ENTITY* a, ENTITY* b, bool& touch) {
+    touch = false;
+    return guardedEngine([&] {
+        requireBody(a);
+        requireBody(b);
+        auto* ba = static_cast<BODY*>(a);
+        auto* bb = static_cast<BODY*>(b);
+        if (emptyBody(ba) || emptyBody(bb))
+            return;
+        occt::ShapeMap ma, mb;
+        TopoDS_Shape sa = occt::toShape(ba, ma);
+        TopoDS_Shape sb = occt::toShape(bb, mb);
+        BRepExtrema_DistShapeShape dist(sa, sb);
+        if (!dist.IsDone())
+            throw KernelError(err::EngineFailure, "distance");
+        touch = dist.Value() <= SPAresabs || dist.InnerSolution() || inside(sa, sb) || inside(sb, sa);
+    });
+}
+
+outcome api_body_mass(BODY* body, double& volume, double& area) {
+    volume = 0;
+    area = 0;
+    return guardedEngine([&] {
+        requireBody(body);
+        if (emptyBody(body))
+            return;
+        occt::ShapeMap map;
+        TopoDS_Shape shape = occt::toShape(body, map);
+        GProp_GProps v, s;
+        BRepGProp::VolumeProperties(shape, v);
+        BRepGProp::SurfaceProperties(shape, s);
+        volume = v.Mass();
+        area = s.Mass();
+    });
+}
+
+} // namespace kernel

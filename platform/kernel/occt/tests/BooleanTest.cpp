@@ -1,0 +1,220 @@
+// Booleans: volumes against hand-computed values, the blank becoming the
+// result with the tool consumed, nothing changed on failure, and attributes
+// following faces and edges through kept, split and merged pieces.
+#include "TestBodies.h"
+#include "kernel/Api.h"
+#include "kernel/Attrib.h"
+#include "kernel/AttribEvents.h"
+#include "kernel/Boolean.h"
+#include "kernel/Topology.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+
+using namespace kernel;
+using namespace kernel_test;
+
+namespace {
+
+const double pi = M_PI;
+
+struct BoolCase {
+    const char* name;
+    std::function<BODY*()> blank;
+    std::function<BODY*()> tool;
+    BoolOp op;
+    double volume;
+    int lumps;
+    friend std::ostream& operator<<(std::ostream& os, const BoolCase& c) { return os << c.name; }
+};
+
+BODY* movedBy(BODY* b, double x, double y, double z) {
+    api_apply_transf(b, translate_transf(SPAvector(x, y, z)));
+    return b;
+}
+
+const BoolCase kBoolCases[] = {
+    {"unite_overlapping_boxes", [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, BoolOp::Unite, 8 + 8 - 1, 1},
+    {"intersect_overlapping_boxes", [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, BoolOp::Intersect, 1, 1},
+    {"subtract_overlapping_boxes", [] { return makeBlock(0, 0, 0, 2, 2, 2); },
+     [] { return makeBlock(1, 1, 1, 3, 3, 3); }, BoolOp::Subtract, 7, 1},
+    {"unite_disjoint_boxes_two_lumps", [] { return makeBlock(0, 0, 0, 1, 1, 1); },
+     [] { return makeBlock(5, 0, 0, 6, 1, 1); }, BoolOp::Unite, 2, 2},
+    {"intersect_disjoint_is_empty", [] { return makeBlock(0, 0, 0, 1, 1, 1); },
+     [] { return makeBlock(5, 0, 0, 6, 1, 1); }, BoolOp::Intersect, 0, 0},
+    {"subtract_swallowing_tool_is_empty", [] { return makeBlock(1, 1, 1, 2, 2, 2); },
+     [] { return makeBlock(0, 0, 0, 3, 3, 3); }, BoolOp::Subtract, 0, 0},
+    {"box_minus_through_cylinder", [] { return movedBy(makeBlock(-2, -2, 0, 2, 2, 4), 0, 0, 0); },
+     [] { return movedBy(makeCylinder(1, 6), 0, 0, -1); }, BoolOp::Subtract, 64 - pi * 4, 1},
+    {"box_and_cylinder_common", [] { return makeBlock(-2, -2, 0, 2, 2, 4); },
+     [] { return movedBy(makeCylinder(1, 6), 0, 0, -1); }, BoolOp::Intersect, pi * 4, 1},
+    {"sphere_minus_upper_half_space_box", [] { return makeSphere(2); },
+     [] { return makeBlock(-3, -3, 0, 3, 3, 3); }, BoolOp::Subtract, 2.0 / 3 * pi * 8, 1},
+    {"sphere_unite_cylinder", [] { return makeSphere(1); },
+     [] { return movedBy(makeCylinder(0.5, 4), 0, 0, -2); }, BoolOp::Unite,
+     4.0 / 3 * pi + pi * 0.25 * 4 - (pi * 0.25 * 2 * std::sqrt(0.75) + 2 * (pi / 3) * std::pow(1 - std::sqrt(0.75), 2) * (3 - (1 - std::sqrt(0.75)))), 1},
+    {"torus_unite_disjoint_box", [] { return makeTorus(3, 1); }, [] { return makeBlock(5, 5, 5, 6, 6, 6); },
+     BoolOp::Unite, 2 * pi * pi * 3 + 1, 2},
+};
+
+class BooleanTest : public ::testing::TestWithParam<BoolCase> {};
+
+int lumpCount(BODY* b) {
+    int n = 0;
+    for (LUMP* l = b->lump(); l; l = l->next())
+        ++n;
+    return n;
+}
+
+TEST_P(BooleanTest, VolumeOfTheResult) {
+    const BoolCase& c = GetParam();
+    BODY* blank = c.blank();
+    BODY* tool = c.tool();
+    outcome o = api_boolean(tool, blank, c.op);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_FALSE(is_alive(tool));
+    ASSERT_TRUE(is_alive(blank));
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(blank, volume, area).ok());
+    EXPECT_NEAR(volume, c.volume, 1e-6 * (1 + c.volume));
+    EXPECT_EQ(lumpCount(blank), c.lumps);
+    ENTITY_LIST problems;
+    EXPECT_TRUE(api_check_entity(blank, &problems).ok());
+    EXPECT_EQ(problems.count(), 0);
+    // What the result saves restores again.
+    ENTITY_LIST back;
+    ASSERT_TRUE(restoreText(saveText(blank), back).ok());
+    ASSERT_EQ(back.count(), 1);
+    double again = 0;
+    ASSERT_TRUE(api_body_mass(static_cast<BODY*>(back[0]), again, area).ok());
+    EXPECT_NEAR(again, c.volume, 1e-6 * (1 + c.volume));
+    deleteAll(back);
+    api_del_entity(blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BooleanTest, ::testing::ValuesIn(kBoolCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BooleanFailureTest, RefusedArgumentsChangeNothing) {
+    BODY* blank = makeBlock(0, 0, 0, 1, 1, 1);
+    const std::string before = saveText(blank);
+    EXPECT_FALSE(api_boolean(blank, blank, BoolOp::Unite).ok());
+    EXPECT_FALSE(api_boolean(nullptr, blank, BoolOp::Unite).ok());
+    BODY* tool = makeBlock(0, 0, 0, 1, 1, 1);
+    EXPECT_FALSE(api_boolean(tool, blank, static_cast<BoolOp>(7)).ok());
+    EXPECT_TRUE(is_alive(tool));
+    EXPECT_EQ(saveText(blank), before);
+    api_del_entity(tool);
+    api_del_entity(blank);
+}
+
+TEST(BooleanEmptyTest, UniteIntoAnEmptyBodyTakesTheTool) {
+    auto* empty = new BODY();
+    BODY* tool = makeBlock(0, 0, 0, 2, 1, 1);
+    ASSERT_TRUE(api_boolean(tool, empty, BoolOp::Unite).ok());
+    EXPECT_FALSE(is_alive(tool));
+    double volume = 0, area = 0;
+    api_body_mass(empty, volume, area);
+    EXPECT_NEAR(volume, 2, 1e-9);
+    api_del_entity(empty);
+}
+
+TEST(TouchTest, OverlapContainmentContactAndApart) {
+    struct Pair {
+        double x;
+        double size;
+        bool touch;
+    };
+    for (Pair p : {Pair{0.5, 1, true}, Pair{1, 1, true}, Pair{0.25, 0.25, true}, Pair{3, 1, false}}) {
+        BODY* a = makeBlock(0, 0, 0, 1, 1, 1);
+        BODY* b = makeBlock(p.x, 0.25, 0.25, p.x + p.size, 0.25 + p.size * 0.5, 0.25 + p.size * 0.5);
+        bool touch = !p.touch;
+        ASSERT_TRUE(api_entity_entity_touch(a, b, touch).ok());
+        EXPECT_EQ(touch, p.touch) << p.x;
+        api_del_entity(a);
+        api_del_entity(b);
+    }
+}
+
+// An attribute that reports its events, as the bridge's colour does.
+class TagAttrib : public ATTRIB, public AttribEvents {
+public:
+    TagAttrib(ENTITY* owner, int tag) : ATTRIB(owner), m_tag(tag) {}
+    std::vector<std::string> sat_type_chain() const override { return {"tag", "test", "attrib"}; }
+    int tag() const { return m_tag; }
+    void split_owner(ENTITY* piece) override { new TagAttrib(piece, m_tag); }
+    void merge_owner(ENTITY* other, bool deleteOwner) override {
+        if (deleteOwner && !tagOf(other))
+            set_owner(other);
+    }
+    static TagAttrib* tagOf(const ENTITY* e) {
+        for (ATTRIB* a = e->attrib(); a; a = a->next())
+            if (auto* t = dynamic_cast<TagAttrib*>(a))
+                return t;
+        return nullptr;
+    }
+
+private:
+    int m_tag;
+};
+
+int tagOf(ENTITY* e) {
+    TagAttrib* t = TagAttrib::tagOf(e);
+    return t ? t->tag() : 0;
+}
+
+TEST(BooleanAttributeTest, FacesOfBothInputsKeepTheirTagsAndSplitPiecesCopyThem) {
+    BODY* blank = makeBlock(0, 0, 0, 4, 4, 4);
+    BODY* tool = makeBlock(1, -1, -1, 2, 5, 5); // a slab through the block
+    ENTITY_LIST faces;
+    api_get_faces(blank, faces);
+    for (ENTITY* f : faces)
+        new TagAttrib(f, 5);
+    ENTITY_LIST toolFaces;
+    api_get_faces(tool, toolFaces);
+    for (ENTITY* f : toolFaces)
+        new TagAttrib(f, 9);
+    ASSERT_TRUE(api_boolean(tool, blank, BoolOp::Subtract).ok());
+    EXPECT_EQ(lumpCount(blank), 2);
+    ENTITY_LIST result;
+    api_get_faces(blank, result);
+    int fives = 0, nines = 0;
+    for (ENTITY* f : result) {
+        int t = tagOf(f);
+        EXPECT_TRUE(t == 5 || t == 9) << t;
+        fives += t == 5;
+        nines += t == 9;
+    }
+    // Two caps and four split sides per piece come from the blank; each
+    // piece's inner wall comes from the slab.
+    EXPECT_EQ(fives, 10);
+    EXPECT_EQ(nines, 2);
+    api_del_entity(blank);
+}
+
+TEST(BooleanAttributeTest, MergedCoplanarFacesKeepOneTag) {
+    BODY* blank = makeBlock(0, 0, 0, 1, 1, 1);
+    BODY* tool = makeBlock(1, 0, 0, 2, 1, 1);
+    ENTITY_LIST faces;
+    api_get_faces(blank, faces);
+    for (ENTITY* f : faces)
+        new TagAttrib(f, 3);
+    ASSERT_TRUE(api_boolean(tool, blank, BoolOp::Unite).ok());
+    ENTITY_LIST result;
+    api_get_faces(blank, result);
+    EXPECT_EQ(result.count(), 6);
+    for (ENTITY* f : result) {
+        int count = 0;
+        for (ATTRIB* a = f->attrib(); a; a = a->next())
+            count += dynamic_cast<TagAttrib*>(a) != nullptr;
+        EXPECT_LE(count, 1);
+    }
+    api_del_entity(blank);
+}
+
+} // namespace

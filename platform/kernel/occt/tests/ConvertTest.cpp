@@ -1,0 +1,120 @@
+// Bodies of every surface kind through the engine and back: the engine sees
+// the right solid (volume and area against closed forms), and what comes back
+// is again a clean body of ours with the same faces.
+#include "OcctConvert.h"
+#include "TestBodies.h"
+#include "kernel/Api.h"
+#include "kernel/Boolean.h"
+#include "kernel/Topology.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+
+using namespace kernel;
+using namespace kernel_test;
+
+namespace {
+
+struct ConvertCase {
+    const char* name;
+    std::function<BODY*()> make;
+    double volume;
+    double area;
+    int faces;
+    friend std::ostream& operator<<(std::ostream& os, const ConvertCase& c) { return os << c.name; }
+};
+
+const double pi = M_PI;
+
+const ConvertCase kConvertCases[] = {
+    {"block", [] { return makeBlock(0, 0, 0, 2, 3, 4); }, 24, 2 * (6 + 8 + 12), 6},
+    {"seamless_cylinder", [] { return makeCylinder(2, 5); }, pi * 4 * 5, 2 * pi * 4 + 2 * pi * 2 * 5, 3},
+    {"cone_frustum", [] { return makeCone(2, 1, 3); }, pi * 3 / 3 * (4 + 2 + 1),
+     pi * 4 + pi * 1 + pi * (2 + 1) * std::sqrt(1 + 9), 3},
+    {"sphere_without_loops", [] { return makeSphere(3); }, 4.0 / 3 * pi * 27, 4 * pi * 9, 1},
+    {"torus_without_loops", [] { return makeTorus(5, 1); }, 2 * pi * pi * 5 * 1, 4 * pi * pi * 5 * 1, 1},
+};
+
+class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
+
+TEST_P(ConvertTest, EngineSeesTheSolid) {
+    BODY* body = GetParam().make();
+    double volume = 0, area = 0;
+    { outcome o = api_body_mass(body, volume, area); ASSERT_TRUE(o.ok()) << o.message(); }
+    EXPECT_NEAR(volume, GetParam().volume, 1e-6 * GetParam().volume);
+    EXPECT_NEAR(area, GetParam().area, 1e-6 * GetParam().area);
+    api_del_entity(body);
+}
+
+TEST_P(ConvertTest, RoundTripGivesTheSameCleanBody) {
+    BODY* body = GetParam().make();
+    occt::ShapeMap map;
+    TopoDS_Shape shape = occt::toShape(body, map);
+    occt::ResultMap made;
+    BODY* back = occt::fromShape(shape, &map, made);
+    EXPECT_EQ(countOf(back, api_get_faces), GetParam().faces);
+    EXPECT_EQ(countOf(back, api_get_edges), countOf(body, api_get_edges));
+    ENTITY_LIST problems;
+    EXPECT_TRUE(api_check_entity(back, &problems).ok());
+    EXPECT_EQ(problems.count(), 0);
+    // The engine reused our geometry, so the records come back themselves.
+    ENTITY_LIST oldFaces, newFaces;
+    api_get_faces(body, oldFaces);
+    api_get_faces(back, newFaces);
+    for (ENTITY* f : newFaces) {
+        bool found = false;
+        for (ENTITY* g : oldFaces)
+            found = found || static_cast<FACE*>(f)->geometry() == static_cast<FACE*>(g)->geometry();
+        EXPECT_TRUE(found) << static_cast<FACE*>(f)->geometry()->type_name();
+    }
+    double v0 = 0, a0 = 0, v1 = 0, a1 = 0;
+    api_body_mass(body, v0, a0);
+    api_body_mass(back, v1, a1);
+    EXPECT_NEAR(v1, v0, 1e-6 * v0);
+    api_del_entity(back);
+    api_del_entity(body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, ConvertTest, ::testing::ValuesIn(kConvertCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConvertSheetTest, DoubleSidedSheetStaysASheet) {
+    BODY* sheet = makeSplineSheet();
+    occt::ShapeMap map;
+    TopoDS_Shape shape = occt::toShape(sheet, map);
+    occt::ResultMap made;
+    BODY* back = occt::fromShape(shape, &map, made);
+    ASSERT_TRUE(back->lump());
+    FACE* f = back->lump()->shell()->face();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->sides(), DOUBLE_SIDED);
+    api_del_entity(back);
+    api_del_entity(sheet);
+}
+
+TEST(ConvertWireTest, WireBodyKeepsItsEdges) {
+    BODY* wire = makeWireBody();
+    occt::ShapeMap map;
+    TopoDS_Shape shape = occt::toShape(wire, map);
+    occt::ResultMap made;
+    BODY* back = occt::fromShape(shape, &map, made);
+    EXPECT_TRUE(body_has_wire(back));
+    EXPECT_FALSE(body_has_lump(back));
+    EXPECT_EQ(countOf(back, api_get_edges), countOf(wire, api_get_edges));
+    api_del_entity(back);
+    api_del_entity(wire);
+}
+
+TEST(ConvertTransformTest, BodyTransformIsApplied) {
+    BODY* block = makeBlock(0, 0, 0, 1, 1, 1);
+    ASSERT_TRUE(api_change_body_trans(block, new TRANSFORM(scale_transf(2))).ok());
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(block, volume, area).ok());
+    EXPECT_NEAR(volume, 8, 1e-9);
+    api_del_entity(block);
+}
+
+} // namespace
