@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -225,3 +226,21 @@ TEST_F(BridgeHost, RefusedBaseStartGivesNullAndNoFlags) {
 }
 
 } // namespace
+
+// A host that ends the process with bodies still cached: the bridge's objects
+// are destroyed at exit and must still find the kernel alive.
+TEST(BridgeExit, ProcessEndsCleanlyWithBodiesCached) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            BridgeLoader bridge;
+            CModeler* modeler = bridge.createModeler();
+            CDbAcisEntityData in = fixtureBody();
+            CDbAcisEntityData out;
+            HostMatrix there = translation(5);
+            if (!modeler || modeler->copyEntity(in, &out) != 1 || modeler->transformEntity(in, &out, &there) != 1)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -87,9 +87,12 @@ private:
     std::size_t m_size = 0;
 };
 
+// The registry and the journal are never destroyed: bodies held in the
+// function-static objects of a loaded library die at process exit, after
+// this file's statics and this thread's thread-locals would have gone.
 PointerSet& liveSet() {
-    static PointerSet live;
-    return live;
+    static auto* live = new PointerSet;
+    return *live;
 }
 
 struct Transaction {
@@ -101,7 +104,10 @@ struct Transaction {
     std::vector<ENTITY*> deleted;
 };
 
-thread_local std::vector<Transaction> t_stack;
+std::vector<Transaction>& txStack() {
+    thread_local auto* stack = new std::vector<Transaction>;
+    return *stack;
+}
 thread_local unsigned long long t_nextId = 1;
 
 } // namespace
@@ -112,32 +118,32 @@ unsigned long long EntityMarks::newMark() {
 }
 
 bool ApiJournal::open() {
-    return !t_stack.empty();
+    return !txStack().empty();
 }
 
 void ApiJournal::begin() {
-    t_stack.emplace_back();
-    t_stack.back().id = t_nextId++;
+    txStack().emplace_back();
+    txStack().back().id = t_nextId++;
 }
 
 void ApiJournal::beginWithoutUndo() {
     begin();
-    t_stack.back().undo = false;
+    txStack().back().undo = false;
 }
 
 void ApiJournal::commit() {
-    if (t_stack.empty())
+    if (txStack().empty())
         return;
-    Transaction inner = std::move(t_stack.back());
-    t_stack.pop_back();
-    if (t_stack.empty()) {
+    Transaction inner = std::move(txStack().back());
+    txStack().pop_back();
+    if (txStack().empty()) {
         for (ENTITY* e : inner.created)
             EntityMarks::madeIn(e) = 0;
         for (ENTITY* e : inner.deleted)
             destroyEntity(e);
         return;
     }
-    Transaction& outer = t_stack.back();
+    Transaction& outer = txStack().back();
     for (ENTITY* e : inner.created) {
         EntityMarks::madeIn(e) = outer.id;
         outer.created.push_back(e);
@@ -155,10 +161,10 @@ void ApiJournal::commit() {
 }
 
 void ApiJournal::rollback() {
-    if (t_stack.empty())
+    if (txStack().empty())
         return;
-    Transaction t = std::move(t_stack.back());
-    t_stack.pop_back();
+    Transaction t = std::move(txStack().back());
+    txStack().pop_back();
     for (auto it = t.restores.rbegin(); it != t.restores.rend(); ++it)
         (*it)();
     for (ENTITY* e : t.savedList)
@@ -183,17 +189,17 @@ void ApiJournal::rollback() {
 }
 
 void ApiJournal::created(ENTITY* e) {
-    if (t_stack.empty())
+    if (txStack().empty())
         return;
-    Transaction& t = t_stack.back();
+    Transaction& t = txStack().back();
     EntityMarks::madeIn(e) = t.id;
     t.created.push_back(e);
 }
 
 void ApiJournal::forget(ENTITY* e) {
-    if (t_stack.empty() || EntityMarks::madeIn(e) != t_stack.back().id)
+    if (txStack().empty() || EntityMarks::madeIn(e) != txStack().back().id)
         return;
-    std::vector<ENTITY*>& made = t_stack.back().created;
+    std::vector<ENTITY*>& made = txStack().back().created;
     for (std::size_t i = made.size(); i-- > 0;)
         if (made[i] == e) {
             made.erase(made.begin() + static_cast<std::ptrdiff_t>(i));
@@ -202,9 +208,9 @@ void ApiJournal::forget(ENTITY* e) {
 }
 
 void ApiJournal::changing(ENTITY* e) {
-    if (t_stack.empty())
+    if (txStack().empty())
         return;
-    Transaction& t = t_stack.back();
+    Transaction& t = txStack().back();
     if (!t.undo || EntityMarks::madeIn(e) == t.id || EntityMarks::savedIn(e) == t.id)
         return;
     EntityMarks::savedIn(e) = t.id;
@@ -213,12 +219,12 @@ void ApiJournal::changing(ENTITY* e) {
 }
 
 void ApiJournal::retire(ENTITY* e) {
-    if (t_stack.empty()) {
+    if (txStack().empty()) {
         destroyEntity(e);
         return;
     }
     liveSet().erase(e);
-    t_stack.back().deleted.push_back(e);
+    txStack().back().deleted.push_back(e);
 }
 
 void destroyEntity(ENTITY* e) {
