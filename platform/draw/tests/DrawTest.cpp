@@ -1,5 +1,6 @@
 // Lines, shapes, objects, saved states, bitmaps and clipping on the raster device.
 #include "draw/RasterDC.h"
+#include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -265,7 +266,8 @@ TEST(Draw, refusesImpossibleSurfaceSizes) {
 
 TEST(Draw, savesPngAndReportsAnUnwritablePath) {
     draw::RasterDC dc(8, 8, kRed);
-    std::string path = testing::TempDir() + "draw_save.png";
+    testing_support::TempDir folder;
+    std::string path = (folder.path() / "draw_save.png").string();
     EXPECT_TRUE(dc.savePng(path).ok());
     EXPECT_GT(std::filesystem::file_size(path), 0u);
     std::filesystem::remove(path);
