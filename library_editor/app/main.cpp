@@ -3,4 +3,6 @@
 
 CPartavoApp theApp;
 
-int main(int argc, char** argv) { return ui::runApplication(theApp, argc, argv); }
+int main(int argc, char** argv) {
+    return ui::runApplication(theApp, argc, argv);
+}

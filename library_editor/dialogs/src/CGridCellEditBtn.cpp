@@ -9,14 +9,16 @@ IMPLEMENT_DYNCREATE(CGridCellEditBtn, CGridCell)
 
 CGridCellEditBtn::CGridCellEditBtn() = default;
 
-CGridCellEditBtn::~CGridCellEditBtn() { m_button.DestroyWindow(); }
+CGridCellEditBtn::~CGridCellEditBtn() {
+    m_button.DestroyWindow();
+}
 
 void CGridCellEditBtn::OnDrawn(int row, int col, CRect rect) {
     if (m_button.m_hWnd || !GetGrid())
         return;
     // Made once, where the cell is now; never moved afterwards.
-    m_button.Create("…", WS_CHILD | WS_VISIBLE, CRect(rect.right - 30, rect.top, rect.right, rect.bottom), GetGrid(),
-                    IDC_EDIT_BUTTON);
+    m_button.Create("…", WS_CHILD | WS_VISIBLE, CRect(rect.right - 30, rect.top, rect.right, rect.bottom),
+                    GetGrid(), IDC_EDIT_BUTTON);
 }
 
 CRect CGridCellEditBtn::GetTextRect(CRect cellRect) const {

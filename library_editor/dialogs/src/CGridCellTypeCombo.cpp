@@ -11,8 +11,8 @@ BOOL CGridCellTypeCombo::Edit(int row, int col, CRect rect, CPoint, UINT id, UIN
     CGridCtrl* grid = GetGrid();
     if (!grid)
         return TRUE;
-    CInPlaceList* list = grid->OpenInPlaceList(std::make_unique<CInPlaceTypeList>(), rect, m_style, id, row, col,
-                                               m_options, GetText(), firstKey);
+    CInPlaceList* list = grid->OpenInPlaceList(std::make_unique<CInPlaceTypeList>(), rect, m_style, id, row,
+                                               col, m_options, GetText(), firstKey);
     if (list)
         if (auto* main = dynamic_cast<CPartavoDlg*>(AfxGetMainWnd()))
             main->FillFormatTokens(list);

@@ -3,7 +3,9 @@
 #include "dialogs/CPartavoDlg.h"
 #include "dialogs/PartavoResources.h"
 
-CPartavoApp::CPartavoApp() { m_pszAppName = "Partavo"; }
+CPartavoApp::CPartavoApp() {
+    m_pszAppName = "Partavo";
+}
 
 BOOL CPartavoApp::InitInstance() {
     CWinApp::InitInstance();

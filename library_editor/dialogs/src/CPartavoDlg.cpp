@@ -26,15 +26,21 @@ constexpr char kPictureFilter[] =
 constexpr int kFieldRows = 100;
 constexpr int kCustomRows = 100;
 
-std::string u8(const CString& s) { return s.toUtf8(); }
-CString cs(const std::string& s) { return CString::fromUtf8(s); }
+std::string u8(const CString& s) {
+    return s.toUtf8();
+}
+CString cs(const std::string& s) {
+    return CString::fromUtf8(s);
+}
 
 bool fileExists(const CString& path) {
     std::error_code ec;
     return !path.IsEmpty() && std::filesystem::is_regular_file(std::filesystem::path(u8(path)), ec);
 }
 
-const char16_t* extensionOf(LibType type) { return type == LibType::Part ? u".mdb" : u".std"; }
+const char16_t* extensionOf(LibType type) {
+    return type == LibType::Part ? u".mdb" : u".std";
+}
 
 struct FoundFile {
     CString path;
@@ -85,7 +91,9 @@ std::unique_ptr<LibData> readLibrary(const CString& file, LibType type, int decl
     return fresh;
 }
 
-void reportUnreadable(const CString& file) { AfxMessageBox("无法读取库文件：" + u8(file)); }
+void reportUnreadable(const CString& file) {
+    AfxMessageBox("无法读取库文件：" + u8(file));
+}
 
 } // namespace
 
@@ -348,8 +356,8 @@ BOOL CPartavoDlg::FillFormatTokens(CInPlaceList* list) {
 }
 
 void CPartavoDlg::OnPickPreview() {
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kPictureFilter,
-                    this);
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                    kPictureFilter, this);
     if (dlg.DoModal() != IDOK)
         return;
     m_gridGeneral.SetItemText(1, 1, dlg.GetFileName());

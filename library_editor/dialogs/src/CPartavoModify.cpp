@@ -8,7 +8,9 @@
 #include <algorithm>
 
 namespace {
-CPartavoDlg* mainDialog() { return dynamic_cast<CPartavoDlg*>(AfxGetMainWnd()); }
+CPartavoDlg* mainDialog() {
+    return dynamic_cast<CPartavoDlg*>(AfxGetMainWnd());
+}
 } // namespace
 
 LibData* GetCurrentLibrary() {
@@ -67,7 +69,8 @@ int CPartavoModify::FillEntriesGrid() {
         g.SetItemText(0, i, (f->DispName.IsEmpty() ? f->Name : f->DispName).toUtf8());
     }
     for (const LibContItem* e : r->Entries)
-        if (e->Rows >= 1 && e->Rows < g.GetRowCount() && e->ListIndex >= 0 && e->ListIndex < g.GetColumnCount())
+        if (e->Rows >= 1 && e->Rows < g.GetRowCount() && e->ListIndex >= 0 &&
+            e->ListIndex < g.GetColumnCount())
             g.SetItemText(e->Rows, e->ListIndex, e->Value.toUtf8());
     return 1;
 }

@@ -25,8 +25,10 @@ ui::DialogTemplate definitionDialog() {
         {ControlKind::ComboBox, IDC_COMBO_PATH, "", 35, 6, 275, 58,
          kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_SORT},
         {ControlKind::Static, -1, "库名称:", 5, 27, 28, 11, kChild},
-        {ControlKind::Edit, IDC_EDIT_NAME, "", 35, 24, 133, 15, kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
-        {ControlKind::CheckBox, IDC_CHECK_PART, "零件库", 177, 25, 39, 13, kChild | WS_TABSTOP | BS_AUTOCHECKBOX},
+        {ControlKind::Edit, IDC_EDIT_NAME, "", 35, 24, 133, 15,
+         kChild | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
+        {ControlKind::CheckBox, IDC_CHECK_PART, "零件库", 177, 25, 39, 13,
+         kChild | WS_TABSTOP | BS_AUTOCHECKBOX},
         {ControlKind::GroupBox, -1, "字段", 6, 44, 304, 103, kChild | BS_GROUPBOX},
         {ControlKind::Custom, IDC_GRID_FIELDS, "", 13, 55, 288, 88, kChild | WS_TABSTOP, "MFCGridCtrl"},
         {ControlKind::Custom, IDC_GRID_GENERAL, "", 13, 176, 175, 90, kChild | WS_TABSTOP, "MFCGridCtrl"},
@@ -80,7 +82,8 @@ void RegisterPartavoResources() {
     ui::registerDialogTemplate(IDD_PARTAVO_DIALOG, definitionDialog());
     ui::registerDialogTemplate(IDD_PARTAVO_MODIFY, editDialog());
     ui::MenuTemplate menu;
-    menu.popups.push_back({"修改", {{ID_DELETE_ROW, "删除当前行"}, {ID_ADD_ROW, "添加行"}, {ID_CLEAR_ROWS, "清除所有行"}}});
+    menu.popups.push_back(
+        {"修改", {{ID_DELETE_ROW, "删除当前行"}, {ID_ADD_ROW, "添加行"}, {ID_CLEAR_ROWS, "清除所有行"}}});
     ui::registerMenuTemplate(IDR_MENU_GRID, menu);
     CGridCtrl::RegisterWindowClass();
     // Every combo cell lists the five type texts after its own options.

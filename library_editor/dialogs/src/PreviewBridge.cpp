@@ -31,7 +31,9 @@ private:
 };
 } // namespace
 
-CString makePreviewEmf(const CString& path, const CString& suffix) { return MakePreviewEmf(path, suffix); }
+CString makePreviewEmf(const CString& path, const CString& suffix) {
+    return MakePreviewEmf(path, suffix);
+}
 
 void paintEmfPreview(const CString& emfPath, CWnd* control) {
     if (!control)
@@ -40,10 +42,14 @@ void paintEmfPreview(const CString& emfPath, CWnd* control) {
     PaintEmfPreview(&window, emfPath);
 }
 
-void invalidateChild(CWnd* parent, CWnd* child) { InvalidateChild(parent, child); }
+void invalidateChild(CWnd* parent, CWnd* child) {
+    InvalidateChild(parent, child);
+}
 #else
 // Without the preview converters no picture is made; the frame stays black.
-CString makePreviewEmf(const CString&, const CString&) { return CString(); }
+CString makePreviewEmf(const CString&, const CString&) {
+    return CString();
+}
 
 void paintEmfPreview(const CString&, CWnd* control) {
     if (!control)

@@ -69,8 +69,12 @@ void DialogFixture::open(const std::string& path, const std::string& name, bool 
     ui_testing::settle();
 }
 
-std::string DialogFixture::comboText() const { return m_dlg->GetDlgItem(IDC_COMBO_PATH)->GetWindowText(); }
-std::string DialogFixture::nameText() const { return m_dlg->GetDlgItem(IDC_EDIT_NAME)->GetWindowText(); }
+std::string DialogFixture::comboText() const {
+    return m_dlg->GetDlgItem(IDC_COMBO_PATH)->GetWindowText();
+}
+std::string DialogFixture::nameText() const {
+    return m_dlg->GetDlgItem(IDC_EDIT_NAME)->GetWindowText();
+}
 
 int DialogFixture::partChecked() const {
     CButton check;

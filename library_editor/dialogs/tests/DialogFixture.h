@@ -31,8 +31,8 @@ struct LibrarySpec {
     LibrarySpec(std::string p = {}, std::string n = {}, LibType t = LibType::Part,
                 std::vector<FieldSpec> f = {FieldSpec("D", "直径")},
                 std::vector<std::pair<int, std::string>> e = {}, std::string c = {}, std::string fmt = {})
-        : path(std::move(p)), name(std::move(n)), type(t), fields(std::move(f)), entriesInColumn0(std::move(e)),
-          custom(std::move(c)), format(std::move(fmt)) {}
+        : path(std::move(p)), name(std::move(n)), type(t), fields(std::move(f)),
+          entriesInColumn0(std::move(e)), custom(std::move(c)), format(std::move(fmt)) {}
     std::string path; // relative to the library root, "" for the root
     std::string name;
     LibType type = LibType::Part;

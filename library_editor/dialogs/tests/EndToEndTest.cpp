@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ApplicationStart, ::testing::ValuesIn(kArgs),
 // dialog with a Chinese library, Next into the edit dialog, back, and
 // Cancel. Leaves a screenshot of the definition dialog for review.
 TEST_F(DialogFixture, EndToEndThroughTheModalLoopWithAScreenshot) {
-    writeLibrary({"标准件", "六角螺栓", LibType::Part,
+    writeLibrary({"标准件",
+                  "六角螺栓",
+                  LibType::Part,
                   {{"D", "直径", FieldType::Float, 1, 0}, {"L", "长度", FieldType::Integer}, {"材料", ""}},
                   {{1, "M8"}},
                   "材料,钢;等级,8.8;",

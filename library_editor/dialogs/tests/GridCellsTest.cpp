@@ -78,7 +78,9 @@ const PickCase kPicks[] = {
     {"token_not_added_twice", "[-LibName-]x", {0}, "[-LibName-]x"},
     {"two_tokens", "", {0, 2}, "[-LibName-][直径]"},
     {"same_token_twice", "M", {2, 2}, "M[直径]"},
-    {"long_template_kept_whole", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十", {1},
+    {"long_template_kept_whole",
+     "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十",
+     {1},
      "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十[-Path<X>-]"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, TokenPick, ::testing::ValuesIn(kPicks),
@@ -152,9 +154,10 @@ TEST_F(GridCells, TheButtonPicksAPreviewWithThePictureFilter) {
     const ui::FileRequest& request = script().files()[0];
     EXPECT_TRUE(request.open);
     EXPECT_EQ(request.flags & (OFN_HIDEREADONLY | OFN_FILEMUSTEXIST), OFN_HIDEREADONLY | OFN_FILEMUSTEXIST);
-    EXPECT_EQ(request.filter,
-              "图形文件 (*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG)"
-              "|*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG||");
+    EXPECT_EQ(
+        request.filter,
+        "图形文件 (*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG)"
+        "|*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG||");
     EXPECT_EQ(request.owner, m_dlg->m_hWnd);
 
     script().answerFile(std::string("/pictures/零件.PNG"));

@@ -1,5 +1,5 @@
-#include "DialogFixture.h"
 #include "dialogs/GridCommands.h"
+#include "DialogFixture.h"
 #include "dialogs/PartavoResources.h"
 #include "ui/Native.h"
 
@@ -48,10 +48,10 @@ struct RowCase {
     const char* name;
     int clicked; // -1: no left press yet
     UINT command;
-    int rows;          // row count after
-    const char* row1;  // column 0 of row 1 after
-    int prepared;      // a row that must be a prepared field row, or -1
-    int plain;         // a row whose type cell must be plain, or -1
+    int rows;         // row count after
+    const char* row1; // column 0 of row 1 after
+    int prepared;     // a row that must be a prepared field row, or -1
+    int plain;        // a row whose type cell must be plain, or -1
     friend std::ostream& operator<<(std::ostream& os, const RowCase& c) { return os << c.name; }
 };
 

@@ -1,4 +1,5 @@
 #include "DialogFixture.h"
+#include "dialogs/GridCommands.h"
 #include "dialogs/PartavoResources.h"
 
 #include <fstream>
@@ -15,7 +16,8 @@ protected:
         if ((partChecked() == BST_CHECKED) != part)
             ui_testing::click(*m_dlg, IDC_CHECK_PART);
     }
-    void field(int row, const std::string& name, const std::string& disp = "", const std::string& type = "字符串") {
+    void field(int row, const std::string& name, const std::string& disp = "",
+               const std::string& type = "字符串") {
         m_dlg->m_gridFields.SetItemText(row, 0, name);
         m_dlg->m_gridFields.SetItemText(row, 1, disp);
         m_dlg->m_gridFields.SetItemText(row, 2, type);
@@ -122,8 +124,8 @@ TEST_F(Next, ShowsTheEditDialogAndTakesItselfOutOfSight) {
 
 struct TakeOverCase {
     const char* name;
-    LibrarySpec existing;  // on disk besides the loaded M8.mdb in the root
-    const char* path;      // then typed
+    LibrarySpec existing; // on disk besides the loaded M8.mdb in the root
+    const char* path;     // then typed
     const char* typed;
     bool part;
     bool asks;
@@ -268,6 +270,47 @@ TEST_F(Next, ResetFromTheEditDialogsOwnHandlerReleasesItSafely) {
     EXPECT_EQ(now, m_dlg->GetSavedRect());
     // The fields stay for the next library.
     EXPECT_EQ(m_dlg->m_gridFields.GetItemText(1, 0), "D");
+}
+
+} // namespace
+} // namespace dialogs_test
+
+namespace dialogs_test {
+namespace {
+
+TEST_F(Next, ExitAsksWhileNothingWasSavedAndEndsTheProgramOnOk) {
+    open();
+    typeName("M8");
+    field(1, "D");
+    next();
+    ASSERT_TRUE(editDialogShown());
+    CPartavoModify* edit = m_dlg->GetModifyDialog();
+    script().answerMessage(IDCANCEL);
+    ui_testing::click(*edit, IDCANCEL);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{"所做的更改将不被保存，确认退出吗？"});
+    EXPECT_EQ(script().messages()[0].type, MB_OKCANCEL);
+    EXPECT_TRUE(editDialogShown());
+    ASSERT_NE(m_dlg->GetLibData(), nullptr);
+
+    script().answerMessage(IDOK);
+    ui_testing::click(*edit, IDCANCEL);
+    ui_testing::settle();
+    EXPECT_EQ(m_dlg->GetModifyDialog(), nullptr);
+    EXPECT_EQ(m_dlg->GetLibData(), nullptr);
+    // The definition dialog ended (a modeless one hides).
+    EXPECT_FALSE(m_dlg->IsWindowVisible());
+}
+
+TEST_F(Next, ClearingTheEntriesGridLeavesTheHeaderAnd99Rows) {
+    open();
+    typeName("M8");
+    field(1, "D");
+    next();
+    CGridCtrl& entries = m_dlg->GetModifyDialog()->m_gridEntries;
+    ASSERT_EQ(entries.GetRowCount(), 200);
+    OnGridClearRows(entries);
+    EXPECT_EQ(entries.GetRowCount(), 100);
+    EXPECT_EQ(entries.GetItemText(0, 0), "D");
 }
 
 } // namespace

@@ -93,7 +93,9 @@ class CommandLineLoad : public DialogFixture, public ::testing::WithParamInterfa
 TEST_P(CommandLineLoad, ReadsThePartOrStandardLibraryOfThatName) {
     const LoadCase& c = GetParam();
     if (c.write)
-        writeLibrary({"Bolts", "M8", c.written,
+        writeLibrary({"Bolts",
+                      "M8",
+                      c.written,
                       {{"D", "直径", FieldType::Float, 1, 0}, {"L", "", FieldType::Integer, 0, 1}}});
     open("Bolts", "M8", true);
     EXPECT_EQ(comboText(), "Bolts");

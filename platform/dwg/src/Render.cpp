@@ -157,6 +157,17 @@ BOOL Painter::item(const Primitive& p) {
         int esc = int(std::lround(p.angle * 1800.0 / M_PI)) % 3600;
         if (!font(int(std::lround(px)), esc))
             return TRUE;
+        // A face wider than the drawing's own font would run past the
+        // extents: such text is made smaller until it fits its width.
+        SIZE extent{};
+        double allowed = p.width * m_zoom.scale;
+        if (allowed > 0 && GetTextExtentPoint32W(m_dc, reinterpret_cast<LPCWSTR>(p.text.data()), int(p.text.size()),
+                                                 &extent) &&
+            extent.cx > allowed * 1.05) {
+            px *= allowed / extent.cx;
+            if (!(px >= 1) || !font(int(std::lround(px)), esc))
+                return TRUE;
+        }
         if (p.rgb != m_textColour) {
             SetTextColor(m_dc, colourRef(p.rgb));
             m_textColour = p.rgb;

@@ -10,7 +10,9 @@ using grid::detail::GridWindow;
 namespace {
 bool g_themedChecks = true;
 
-wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string& s) {
+    return wxString::FromUTF8(s);
+}
 
 // Sizing failures become the kit's exception.
 template <typename F> void sizing(F f) {
@@ -41,9 +43,13 @@ BOOL CGridCtrl::Create(const RECT& rect, CWnd* parent, UINT id) {
     return Attach(ui::native::toHwnd(w));
 }
 
-GridWindow* CGridCtrl::window() const { return dynamic_cast<GridWindow*>(ui::native::toWx(m_hWnd)); }
+GridWindow* CGridCtrl::window() const {
+    return dynamic_cast<GridWindow*>(ui::native::toWx(m_hWnd));
+}
 
-void CGridCtrl::onWindowDestroyed() { CWnd::onWindowDestroyed(); }
+void CGridCtrl::onWindowDestroyed() {
+    CWnd::onWindowDestroyed();
+}
 
 void CGridCtrl::SetDefCellHeight(int height) {
     if (GridWindow* w = window())
@@ -274,8 +280,8 @@ BOOL CGridCtrl::GetCellRect(int row, int col, RECT* rect) const {
     return TRUE;
 }
 
-BOOL CGridCtrl::OpenInPlaceEdit(const RECT& rect, DWORD style, UINT, int row, int col, const std::string& text,
-                                UINT) {
+BOOL CGridCtrl::OpenInPlaceEdit(const RECT& rect, DWORD style, UINT, int row, int col,
+                                const std::string& text, UINT) {
     GridWindow* w = window();
     if (!w || w->m_beginning != w->textEditor())
         return FALSE;
@@ -288,15 +294,16 @@ BOOL CGridCtrl::OpenInPlaceEdit(const RECT& rect, DWORD style, UINT, int row, in
             align = wxTE_RIGHT;
         else if (style & ES_CENTER)
             align = wxTE_CENTRE;
-        text_ctrl->SetWindowStyleFlag((text_ctrl->GetWindowStyleFlag() & ~(wxTE_RIGHT | wxTE_CENTRE)) | align);
+        text_ctrl->SetWindowStyleFlag((text_ctrl->GetWindowStyleFlag() & ~(wxTE_RIGHT | wxTE_CENTRE)) |
+                                      align);
         text_ctrl->SetInsertionPointEnd();
     }
     return TRUE;
 }
 
-CInPlaceList* CGridCtrl::OpenInPlaceList(std::unique_ptr<CInPlaceList> list, const RECT&, DWORD, UINT, int row,
-                                         int col, const std::vector<std::string>& options, const std::string& text,
-                                         UINT) {
+CInPlaceList* CGridCtrl::OpenInPlaceList(std::unique_ptr<CInPlaceList> list, const RECT&, DWORD, UINT,
+                                         int row, int col, const std::vector<std::string>& options,
+                                         const std::string& text, UINT) {
     GridWindow* w = window();
     if (!w || !list || w->m_beginning != w->listEditor())
         return nullptr;
@@ -333,5 +340,9 @@ void CGridCtrl::OnContextMenu(CPoint screen) {
         m_onContextMenu(this, screen);
 }
 
-void CGridCtrl::SetThemedCheckBoxes(bool drawn) { g_themedChecks = drawn; }
-bool CGridCtrl::ThemedCheckBoxes() { return g_themedChecks; }
+void CGridCtrl::SetThemedCheckBoxes(bool drawn) {
+    g_themedChecks = drawn;
+}
+bool CGridCtrl::ThemedCheckBoxes() {
+    return g_themedChecks;
+}

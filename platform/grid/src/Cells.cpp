@@ -14,7 +14,9 @@ std::vector<std::string>& defaultItems() {
     return items;
 }
 
-wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string& s) {
+    return wxString::FromUTF8(s);
+}
 } // namespace
 
 const CRuntimeClass CGridCellBase::runtimeClass = {"CGridCellBase", nullptr, nullptr};
@@ -23,7 +25,9 @@ IMPLEMENT_DYNCREATE(CGridCell, CGridCellBase)
 IMPLEMENT_DYNCREATE(CGridCellCheck, CGridCell)
 IMPLEMENT_DYNCREATE(CGridCellCombo, CGridCell)
 
-void CMemoryException::ReportError() const { AfxMessageBox("内存不足。", MB_OK | MB_ICONEXCLAMATION); }
+void CMemoryException::ReportError() const {
+    AfxMessageBox("内存不足。", MB_OK | MB_ICONEXCLAMATION);
+}
 
 BOOL CGridCellBase::Edit(int row, int col, CRect rect, CPoint, UINT id, UINT firstKey) {
     CGridCtrl* grid = GetGrid();
@@ -64,7 +68,9 @@ void CGridCellCheck::OnClick(CPoint point) {
         SetCheck(!GetCheck());
 }
 
-void CGridCellCombo::SetDefaultItems(std::vector<std::string> items) { defaultItems() = std::move(items); }
+void CGridCellCombo::SetDefaultItems(std::vector<std::string> items) {
+    defaultItems() = std::move(items);
+}
 
 BOOL CGridCellCombo::Edit(int row, int col, CRect rect, CPoint, UINT id, UINT firstKey) {
     CGridCtrl* grid = GetGrid();
@@ -103,7 +109,9 @@ int CInPlaceList::AddString(const std::string& text) {
     return m_editor ? m_editor->combo()->Append(wx(text)) : CB_ERR;
 }
 
-int CInPlaceList::GetCount() const { return m_editor ? static_cast<int>(m_editor->combo()->GetCount()) : 0; }
+int CInPlaceList::GetCount() const {
+    return m_editor ? static_cast<int>(m_editor->combo()->GetCount()) : 0;
+}
 
 std::string CInPlaceList::GetLBText(int index) const {
     if (!m_editor || index < 0 || index >= GetCount())
@@ -128,8 +136,8 @@ int CInPlaceList::SelectString(int start, const std::string& text) {
     if (!m_editor)
         return CB_ERR;
     const wxString prefix = wx(text).Lower();
-    const int found =
-        searchFrom(m_editor->combo(), start, [&](const wxString& item) { return item.Lower().StartsWith(prefix); });
+    const int found = searchFrom(m_editor->combo(), start,
+                                 [&](const wxString& item) { return item.Lower().StartsWith(prefix); });
     if (found != CB_ERR) {
         // The selection, without changing what the edit shows.
         const wxString value = m_editor->combo()->GetValue();

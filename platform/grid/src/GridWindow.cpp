@@ -13,9 +13,13 @@
 namespace grid::detail {
 namespace {
 
-wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string& s) {
+    return wxString::FromUTF8(s);
+}
 
-CRect toCRect(const wxRect& r) { return CRect(r.x, r.y, r.x + r.width, r.y + r.height); }
+CRect toCRect(const wxRect& r) {
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
 
 // Draws every cell: background and text through the toolkit, the check box
 // of a check cell, then lets the cell add its own parts.
@@ -45,7 +49,8 @@ public:
             const CRect box = CGridCellCheck::CheckPlacement(toCRect(rect));
             auto* check = static_cast<CGridCellCheck*>(cell);
             check->RememberRect(toCRect(rect));
-            wxRendererNative::Get().DrawCheckBox(&grid, dc, wxRect(box.left, box.top, box.Width(), box.Height()),
+            wxRendererNative::Get().DrawCheckBox(&grid, dc,
+                                                 wxRect(box.left, box.top, box.Width(), box.Height()),
                                                  check->GetCheck() ? int(wxCONTROL_CHECKED) : 0);
         }
         window.afterDraw(row, col, cell);
@@ -64,7 +69,9 @@ void CellTable::SetValue(int row, int col, const wxString& value) {
         cell(row, col)->SetText(value.utf8_string());
 }
 
-bool CellTable::IsEmptyCell(int row, int col) { return GetValue(row, col).empty(); }
+bool CellTable::IsEmptyCell(int row, int col) {
+    return GetValue(row, col).empty();
+}
 
 wxGridCellAttr* CellTable::GetAttr(int row, int col, wxGridCellAttr::wxAttrKind) {
     auto* attr = new wxGridCellAttr;
@@ -131,7 +138,9 @@ void CellTable::insertRow(int at) {
     m_rows.insert(m_rows.begin() + at, std::move(row));
 }
 
-void CellTable::deleteRow(int at) { m_rows.erase(m_rows.begin() + at); }
+void CellTable::deleteRow(int at) {
+    m_rows.erase(m_rows.begin() + at);
+}
 
 GridWindow::GridWindow(wxWindow* parent, int id, const wxRect& rect)
     : wxGrid(parent, id, rect.GetPosition(), rect.GetSize(), wxWANTS_CHARS | wxBORDER_SIMPLE),
@@ -396,8 +405,8 @@ void ListEditor::BeginEdit(int row, int col, wxGrid* grid) {
     if (cell) {
         cell->SetEditing(true);
         window->m_beginning = this;
-        cell->Edit(row, col, toCRect(window->clientCellRect(row, col)), CPoint(), static_cast<UINT>(grid->GetId()),
-                   0);
+        cell->Edit(row, col, toCRect(window->clientCellRect(row, col)), CPoint(),
+                   static_cast<UINT>(grid->GetId()), 0);
         window->m_beginning = nullptr;
     }
     combo()->SetFocus();
@@ -436,7 +445,9 @@ bool ListEditor::EndEdit(int row, int col, const wxGrid* grid, const wxString& o
     return true;
 }
 
-void ListEditor::ApplyEdit(int row, int col, wxGrid* grid) { grid->GetTable()->SetValue(row, col, m_value); }
+void ListEditor::ApplyEdit(int row, int col, wxGrid* grid) {
+    grid->GetTable()->SetValue(row, col, m_value);
+}
 
 void ListEditor::Reset() {
     combo()->ChangeValue(m_value);
@@ -455,6 +466,8 @@ void ListEditor::finish() {
     m_list.reset();
 }
 
-wxString ListEditor::GetValue() const { return combo()->GetValue(); }
+wxString ListEditor::GetValue() const {
+    return combo()->GetValue();
+}
 
 } // namespace grid::detail

@@ -106,8 +106,8 @@ public:
     wxGridCellEditor* Clone() const override { return new ListEditor; }
 
     wxComboBox* combo() const { return static_cast<wxComboBox*>(m_control); }
-    CInPlaceList* open(std::unique_ptr<CInPlaceList> list, int row, int col, const std::vector<std::string>& options,
-                       const std::string& text);
+    CInPlaceList* open(std::unique_ptr<CInPlaceList> list, int row, int col,
+                       const std::vector<std::string>& options, const std::string& text);
     CInPlaceList* list() const { return m_list.get(); }
     void pick(int index);
     void rememberTyped();

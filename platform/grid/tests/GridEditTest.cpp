@@ -83,8 +83,8 @@ class NarrowCell : public CGridCell {
     DECLARE_DYNCREATE(NarrowCell)
 public:
     BOOL Edit(int row, int col, CRect rect, CPoint, UINT id, UINT key) override {
-        return GetGrid()->OpenInPlaceEdit(CRect(rect.left, rect.top, rect.right - 31, rect.bottom), ES_LEFT, id, row,
-                                          col, GetText(), key);
+        return GetGrid()->OpenInPlaceEdit(CRect(rect.left, rect.top, rect.right - 31, rect.bottom), ES_LEFT,
+                                          id, row, col, GetText(), key);
     }
 };
 IMPLEMENT_DYNCREATE(NarrowCell, CGridCell)

@@ -20,7 +20,9 @@ void MessageMap::notify(int id, int code, Notify handler) {
     m_notifies.push_back({id, code, std::move(handler)});
 }
 
-void MessageMap::paint(Paint handler) { m_paint = std::move(handler); }
+void MessageMap::paint(Paint handler) {
+    m_paint = std::move(handler);
+}
 
 bool MessageMap::runCommand(int id, int code) const {
     for (const auto& e : m_commands)
@@ -58,9 +60,13 @@ CWnd::~CWnd() {
         ui::detail::detachPermanent(toWx(m_hWnd), this);
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hwnd) { return ui::detail::permanentOf(toWx(hwnd)); }
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    return ui::detail::permanentOf(toWx(hwnd));
+}
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return ui::detail::wrapperOf(toWx(hwnd)); }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return ui::detail::wrapperOf(toWx(hwnd));
+}
 
 BOOL CWnd::Attach(HWND hwnd) {
     if (m_hWnd || !hwnd)
@@ -85,7 +91,9 @@ BOOL CWnd::SubclassDlgItem(int id, CWnd* parent) {
     return child ? Attach(toHwnd(child)) : FALSE;
 }
 
-void CWnd::onWindowDestroyed() { m_hWnd = nullptr; }
+void CWnd::onWindowDestroyed() {
+    m_hWnd = nullptr;
+}
 
 CWnd* CWnd::GetDlgItem(int id) const {
     return ui::detail::wrapperOf(ui::detail::childById(toWx(m_hWnd), id));
@@ -116,7 +124,9 @@ void CWnd::SetWindowText(const std::string& text) {
         w->SetLabel(s);
 }
 
-void CWnd::GetWindowText(std::string& text) const { text = GetWindowText(); }
+void CWnd::GetWindowText(std::string& text) const {
+    text = GetWindowText();
+}
 
 std::string CWnd::GetWindowText() const {
     wxWindow* w = toWx(m_hWnd);
@@ -131,7 +141,9 @@ std::string CWnd::GetWindowText() const {
     return w->GetLabel().utf8_string();
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(wxString::FromUTF8(GetWindowText()).length()); }
+int CWnd::GetWindowTextLength() const {
+    return static_cast<int>(wxString::FromUTF8(GetWindowText()).length());
+}
 
 void CWnd::SetDlgItemText(int id, const std::string& text) {
     if (CWnd* child = GetDlgItem(id))
@@ -252,9 +264,13 @@ CWnd* CWnd::SetFocus() {
     return previous;
 }
 
-CWnd* CWnd::GetFocus() { return ui::detail::wrapperOf(wxWindow::FindFocus()); }
+CWnd* CWnd::GetFocus() {
+    return ui::detail::wrapperOf(wxWindow::FindFocus());
+}
 
-void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(BOOL erase) {
+    InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     wxWindow* w = toWx(m_hWnd);
@@ -308,9 +324,13 @@ bool CWnd::dispatchCommand(int id, int code) {
     return onUnmappedCommand(id, code);
 }
 
-bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) { return m_map.runNotify(header, result); }
+bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) {
+    return m_map.runNotify(header, result);
+}
 
-bool CWnd::dispatchPaint() { return m_map.runPaint(); }
+bool CWnd::dispatchPaint() {
+    return m_map.runPaint();
+}
 
 HDC CWnd::BeginPaint(PAINTSTRUCT* ps) {
     HDC dc = ui::detail::paintDeviceFor(toWx(m_hWnd));

@@ -24,7 +24,9 @@ struct TargetScope {
     Target m_previous;
 };
 
-COLORREF toColorref(const wxColour& c) { return RGB(c.Red(), c.Green(), c.Blue()); }
+COLORREF toColorref(const wxColour& c) {
+    return RGB(c.Red(), c.Green(), c.Blue());
+}
 
 void blit(const draw::RasterDC& raster, wxDC& dc) {
     const draw::PixelView view = raster.pixels();
@@ -63,7 +65,8 @@ void paintWindowItself(wxWindow* window, wxDC& dc) {
     if (!owner || !owner->messageMap().hasPaint())
         return;
     const wxSize size = window->GetClientSize();
-    draw::RasterDC raster(std::max(1, size.x), std::max(1, size.y), toColorref(window->GetBackgroundColour()));
+    draw::RasterDC raster(std::max(1, size.x), std::max(1, size.y),
+                          toColorref(window->GetBackgroundColour()));
     TargetScope scope(window, &raster);
     owner->dispatchPaint();
     if (g_target.used)

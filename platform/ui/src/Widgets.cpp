@@ -61,8 +61,7 @@ void PictureWindow::onPaint(wxPaintEvent&) {
     paintChildThroughParent(this, dc);
 }
 
-DialogWindow::DialogWindow(CDialog* owner, wxWindow* parent, const DialogTemplate& tmpl)
-    : m_owner(owner) {
+DialogWindow::DialogWindow(CDialog* owner, wxWindow* parent, const DialogTemplate& tmpl) : m_owner(owner) {
     // Created hidden; the caller shows it.
     Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption), wxDefaultPosition, wxDefaultSize,
            wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
@@ -116,7 +115,8 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
             w = new wxStaticBox(this, id, text, r.GetPosition(), r.GetSize());
             break;
         case ControlKind::Static: {
-            auto* s = new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+            auto* s =
+                new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
             s->SetLabelText(text);
             w = s;
             break;

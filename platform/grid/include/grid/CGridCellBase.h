@@ -30,10 +30,14 @@ public:                                                                         
     static CGridCellBase* CreateObject();                                                                    \
     const CRuntimeClass* GetRuntimeClass() const override;
 #define IMPLEMENT_DYNCREATE(class_name, base_name)                                                           \
-    CGridCellBase* class_name::CreateObject() { return new class_name; }                                     \
+    CGridCellBase* class_name::CreateObject() {                                                              \
+        return new class_name;                                                                               \
+    }                                                                                                        \
     const CRuntimeClass class_name::runtimeClass = {#class_name, RUNTIME_CLASS(base_name),                   \
                                                     &class_name::CreateObject};                              \
-    const CRuntimeClass* class_name::GetRuntimeClass() const { return &class_name::runtimeClass; }
+    const CRuntimeClass* class_name::GetRuntimeClass() const {                                               \
+        return &class_name::runtimeClass;                                                                    \
+    }
 
 // How the kit draws and edits a cell; a cell class picks one.
 enum class CellLook { Text, Check, List };

@@ -71,7 +71,7 @@ namespace ui_testing {
 
 // Real toolkit events from the dialog's child with this id, so that the
 // dialog's event routing and message map are exercised as by a user.
-void click(const CWnd& dialog, int id);          // push button or check box
+void click(const CWnd& dialog, int id); // push button or check box
 void selectTab(const CWnd& dialog, int id, int index);
 void selectComboItem(const CWnd& dialog, int id, int index);
 // Closes a top-level window as its close box does.
