@@ -11,6 +11,12 @@
 #include <fstream>
 #include <iterator>
 
+// libfreexl 1.0.6 keeps 96 bytes after closing a damaged compound file, which
+// one of the fixture workbooks is.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfreexl\n";
+}
+
 namespace importexport {
 namespace {
 
