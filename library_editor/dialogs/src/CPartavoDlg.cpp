@@ -78,10 +78,14 @@ base::Result<FoundFile> findOtherLibraryFile(const CString& path, const CString&
 }
 
 // Reads the flagged tables into a fresh record, so a failed read leaves
-// nothing half-read anywhere.
-std::unique_ptr<LibData> readLibrary(const CString& file, LibType type, int declare, int fields) {
+// nothing half-read anywhere. The path and name come first: the pictures go
+// to the cache files named after them.
+std::unique_ptr<LibData> readLibrary(const CString& file, LibType type, int declare, int fields,
+                                     const CString& path, const CString& name) {
     auto fresh = std::make_unique<LibData>();
     fresh->Type = type;
+    fresh->Path = path;
+    fresh->Name = name;
     try {
         if (!fresh->OpenDatabase(file, declare, fields, 1, 1))
             return nullptr;
@@ -181,7 +185,7 @@ void CPartavoDlg::LoadCommandLineLibrary() {
         return;
     }
     const FoundFile& file = found.value();
-    std::unique_ptr<LibData> read = readLibrary(file.path, file.type, 1, 1);
+    std::unique_ptr<LibData> read = readLibrary(file.path, file.type, 1, 1, m_strPath, m_strName);
     if (!read) {
         // The record keeps only its name and type: the next Next asks before
         // anything could replace the file that was not read.
@@ -426,7 +430,7 @@ CString CPartavoDlg::OwnFile() const {
 }
 
 bool CPartavoDlg::TakeOver(const CString& file, LibType type) {
-    std::unique_ptr<LibData> read = readLibrary(file, type, 0, 0);
+    std::unique_ptr<LibData> read = readLibrary(file, type, 0, 0, m_pLibData->Path, m_pLibData->Name);
     if (!read) {
         reportUnreadable(file);
         return false;

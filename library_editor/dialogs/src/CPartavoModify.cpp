@@ -1,5 +1,7 @@
 #include "dialogs/CPartavoModify.h"
 
+#include "ModifyShared.h"
+#include "PreviewBridge.h"
 #include "dialogs/CPartavoDlg.h"
 #include "dialogs/GridCommands.h"
 #include "dialogs/PartavoResources.h"
@@ -7,11 +9,13 @@
 
 #include <algorithm>
 
-namespace {
+namespace partavo_modify {
 CPartavoDlg* mainDialog() {
     return dynamic_cast<CPartavoDlg*>(AfxGetMainWnd());
 }
-} // namespace
+} // namespace partavo_modify
+
+using partavo_modify::mainDialog;
 
 LibData* GetCurrentLibrary() {
     CPartavoDlg* main = mainDialog();
@@ -19,8 +23,17 @@ LibData* GetCurrentLibrary() {
 }
 
 CPartavoModify::CPartavoModify(CWnd* parent) : CDialogEx(IDD_PARTAVO_MODIFY, parent) {
-    messageMap().command(IDC_PREVIOUS, [this] { OnPrevious(); });
-    messageMap().command(IDC_DEFINE_NEW, [this] { OnDefineNewLibrary(); });
+    MessageMap& map = messageMap();
+    map.command(IDC_PICK_DRAWING, [this] { OnPickDrawing(); });
+    map.command(IDC_PICK_VIEW_PREVIEW, [this] { OnPickViewPreview(); });
+    map.command(IDC_PREVIOUS, [this] { OnPrevious(); });
+    map.paint([this] { OnPaint(); });
+    map.notify(IDC_GRID_ENTRIES, GVN_SELCHANGED, [this](NMHDR* h, LRESULT* r) { OnEntrySelChanged(h, r); });
+    map.command(
+        IDC_VIEW_COMBO, [this] { OnViewSelChange(); }, CBN_SELCHANGE);
+    map.command(
+        IDC_VIEW_COMBO, [this] { OnViewEdited(); }, CBN_EDITCHANGE);
+    map.command(IDC_DEFINE_NEW, [this] { OnDefineNewLibrary(); });
 }
 
 CPartavoModify::~CPartavoModify() = default;
@@ -28,7 +41,7 @@ CPartavoModify::~CPartavoModify() = default;
 void CPartavoModify::DoDataExchange(CDataExchange* pDX) {
     CDialogEx::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_GRID_ENTRIES, m_gridEntries);
-    DDX_Control(pDX, 1014, m_comboView);
+    DDX_Control(pDX, IDC_VIEW_COMBO, m_comboView);
 }
 
 BOOL CPartavoModify::OnInitDialog() {
@@ -44,7 +57,10 @@ void CPartavoModify::RefreshFromLibrary() {
         return;
     SetDlgItemText(IDC_MODIFY_PATH, r->Path.toUtf8());
     SetDlgItemText(IDC_MODIFY_NAME, r->Name.toUtf8());
+    ApplyLayoutForType(r->Type);
     FillEntriesGrid();
+    FillViewCombo();
+    MarkClean();
 }
 
 int CPartavoModify::FillEntriesGrid() {
@@ -55,8 +71,13 @@ int CPartavoModify::FillEntriesGrid() {
     g.SetDefCellHeight(25);
     g.EnableTitleTips(FALSE);
     int rows = 200;
-    for (const LibContItem* e : r->Entries)
-        rows = std::max(rows, e->Rows + 1);
+    int refused = 0;
+    for (const LibContItem* e : r->Entries) {
+        if (e->Rows > kMaxEntryRow)
+            ++refused;
+        else
+            rows = std::max(rows, e->Rows + 1);
+    }
     try {
         g.SetRowCount(rows);
         g.SetColumnCount(r->Fields.GetSize());
@@ -66,12 +87,23 @@ int CPartavoModify::FillEntriesGrid() {
     }
     for (int i = 0; i < r->Fields.GetSize(); ++i) {
         const LibDefineItem* f = r->Fields[i];
-        g.SetItemText(0, i, (f->DispName.IsEmpty() ? f->Name : f->DispName).toUtf8());
+        GV_ITEM item;
+        item.mask = GVIF_TEXT;
+        item.row = 0;
+        item.col = i;
+        item.strText = (f->DispName.IsEmpty() ? f->Name : f->DispName).toUtf8();
+        g.SetItem(&item);
     }
+    // Rows below 1 would overwrite the header, and negative columns do not exist.
     for (const LibContItem* e : r->Entries)
         if (e->Rows >= 1 && e->Rows < g.GetRowCount() && e->ListIndex >= 0 &&
             e->ListIndex < g.GetColumnCount())
             g.SetItemText(e->Rows, e->ListIndex, e->Value.toUtf8());
+    if (refused > 0 && !m_refusedRowsReported) {
+        m_refusedRowsReported = true;
+        AfxMessageBox("库中有 " + std::to_string(refused) + " 个条目的行号超过 " +
+                      std::to_string(kMaxEntryRow) + "，这些条目不予显示，保存时也不会写入。");
+    }
     return 1;
 }
 
@@ -85,15 +117,41 @@ void CPartavoModify::OnDefineNewLibrary() {
     CPartavoDlg* main = mainDialog();
     if (!main)
         return;
+    // Edits since the last save would be dropped with the record.
+    if (GetCurrentLibrary() && IsDirty() &&
+        MessageBox("所做的更改将不被保存，确认定义新库吗？", "", MB_OKCANCEL) != IDOK)
+        return;
     main->MoveWindow(main->GetSavedRect(), TRUE);
     main->ResetLibrary(FALSE);
 }
 
 void CPartavoModify::OnCancel() {
-    if (GetCurrentLibrary() && m_saved == 0 &&
+    if (GetCurrentLibrary() && (m_saved == 0 || IsDirty()) &&
         MessageBox("所做的更改将不被保存，确认退出吗？", "", MB_OKCANCEL) != IDOK)
         return;
     CDialogEx::OnCancel();
     if (CPartavoDlg* main = mainDialog())
         main->ResetLibrary(TRUE);
+}
+
+CPartavoModify::EntryCells CPartavoModify::CollectEntries() const {
+    EntryCells cells;
+    const CGridCtrl& g = m_gridEntries;
+    for (int row = 1; row < g.GetRowCount(); ++row)
+        for (int col = 0; col < g.GetColumnCount(); ++col) {
+            CString text = CString::fromUtf8(g.GetItemText(row, col));
+            text.Trim();
+            if (!text.IsEmpty())
+                cells.emplace_back(row, col, text);
+        }
+    return cells;
+}
+
+void CPartavoModify::MarkClean() {
+    m_cleanEntries = CollectEntries();
+    m_viewsChanged = false;
+}
+
+bool CPartavoModify::IsDirty() {
+    return m_viewsChanged || CollectEntries() != m_cleanEntries;
 }

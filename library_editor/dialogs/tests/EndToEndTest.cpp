@@ -3,8 +3,6 @@
 #include "dialogs/PartavoResources.h"
 #include "ui/Deferred.h"
 
-#include <wx/image.h>
-
 #include <ostream>
 
 namespace dialogs_test {
@@ -97,15 +95,14 @@ TEST_F(DialogFixture, EndToEndThroughTheModalLoopWithAScreenshot) {
     EXPECT_TRUE(script().messages().empty());
     EXPECT_TRUE(edited);
     ASSERT_TRUE(shot);
-    wxImage image(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(image.IsOk());
-    EXPECT_GT(image.GetWidth(), 300);
-    EXPECT_GT(image.GetHeight(), 300);
+    const ui_testing::Picture image = ui_testing::readPng(png);
+    EXPECT_GT(image.width, 300);
+    EXPECT_GT(image.height, 300);
     // Not a blank capture: some pixels are dark (text), most are light.
     int dark = 0;
-    for (int y = 0; y < image.GetHeight(); y += 2)
-        for (int x = 0; x < image.GetWidth(); x += 2)
-            if (image.GetRed(x, y) < 80 && image.GetGreen(x, y) < 80)
+    for (int y = 0; y < image.height; y += 2)
+        for (int x = 0; x < image.width; x += 2)
+            if (((image.at(x, y) >> 16) & 0xFF) < 80 && ((image.at(x, y) >> 8) & 0xFF) < 80)
                 ++dark;
     EXPECT_GT(dark, 100);
 }

@@ -2,10 +2,7 @@
 #include "dialogs/CGridCellEditBtn.h"
 #include "dialogs/CInPlaceTypeList.h"
 #include "dialogs/PartavoResources.h"
-#include "ui/Native.h"
-
-#include <wx/combobox.h>
-#include <wx/grid.h>
+#include "grid_testing/GridDrive.h"
 
 #include <ostream>
 
@@ -57,18 +54,8 @@ TEST_P(TokenPick, AppendsEachTokenOnceAndTheCellTakesTheWholeText) {
     CGridCtrl& general = m_dlg->m_gridGeneral;
     general.SetItemText(2, 1, GetParam().typed);
     ASSERT_TRUE(general.EditCell(2, 1));
-    auto* w = static_cast<wxGrid*>(ui::native::toWx(&general));
-    wxGridCellEditor* editor = w->GetCellEditor(2, 1);
-    auto* combo = dynamic_cast<wxComboBox*>(editor->GetControl());
-    editor->DecRef();
-    ASSERT_NE(combo, nullptr);
-    for (int pick : GetParam().picks) {
-        combo->SetSelection(pick);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetEventObject(combo);
-        event.SetInt(pick);
-        combo->ProcessWindowEvent(event);
-    }
+    for (int pick : GetParam().picks)
+        grid_testing::pickListItem(general, pick);
     general.EndEditing();
     EXPECT_EQ(general.GetItemText(2, 1), GetParam().result);
 }
@@ -127,10 +114,8 @@ TEST_F(GridCells, ThePreviewCellHasItsButtonAtTheRightEndAndANarrowerEditor) {
     EXPECT_EQ(after, button);
 
     ASSERT_TRUE(general.EditCell(1, 1));
-    auto* w = static_cast<wxGrid*>(ui::native::toWx(&general));
-    wxGridCellEditor* editor = w->GetCellEditor(1, 1);
-    const int editWidth = editor->GetControl()->GetSize().x;
-    editor->DecRef();
+    const int editWidth = grid_testing::editorWidth(general);
+    EXPECT_GT(editWidth, 0);
     general.GetCellRect(1, 1, &rc);
     EXPECT_LE(editWidth, rc.Width() - 31 + 2);
     general.EndEditing();
@@ -145,10 +130,7 @@ TEST_F(GridCells, TheButtonPicksAPreviewWithThePictureFilter) {
     ASSERT_NE(cell->button().m_hWnd, nullptr);
 
     script().answerFile(std::nullopt); // cancelled: nothing changes
-    wxCommandEvent click(wxEVT_BUTTON, IDC_EDIT_BUTTON);
-    wxWindow* button = ui::native::toWx(&cell->button());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
+    ui_testing::click(general, IDC_EDIT_BUTTON);
     EXPECT_EQ(m_dlg->GetLibData(), nullptr);
     ASSERT_EQ(script().files().size(), 1u);
     const ui::FileRequest& request = script().files()[0];
@@ -161,7 +143,7 @@ TEST_F(GridCells, TheButtonPicksAPreviewWithThePictureFilter) {
     EXPECT_EQ(request.owner, m_dlg->m_hWnd);
 
     script().answerFile(std::string("/pictures/零件.PNG"));
-    button->ProcessWindowEvent(click);
+    ui_testing::click(general, IDC_EDIT_BUTTON);
     EXPECT_EQ(general.GetItemText(1, 1), "零件.PNG");
     ASSERT_NE(m_dlg->GetLibData(), nullptr);
     // The name goes into the record at Next, from the cell.
@@ -172,8 +154,6 @@ TEST_F(GridCells, TheButtonPicksAPreviewWithThePictureFilter) {
 } // namespace dialogs_test
 
 #include "testing/Fixtures.h"
-
-#include <wx/image.h>
 
 namespace dialogs_test {
 namespace {
@@ -195,13 +175,11 @@ TEST_F(GridCells, APickedPictureBecomesThePreviewPaintedInTheFrame) {
     testing_support::TempDir dir;
     const auto png = dir.path() / "preview.png";
     ASSERT_TRUE(ui_testing::saveScreenshot(*frame, png));
-    wxImage image(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG);
-    ASSERT_TRUE(image.IsOk());
+    const ui_testing::Picture image = ui_testing::readPng(png);
+    ASSERT_GT(image.width, 0);
     // Black around the picture, the picture itself in the middle.
-    const int bottom = image.GetHeight() - 3;
-    EXPECT_EQ(image.GetRed(image.GetWidth() / 2, bottom) + image.GetGreen(image.GetWidth() / 2, bottom), 0);
-    const int cx = image.GetWidth() / 2, cy = image.GetHeight() / 2;
-    EXPECT_GT(image.GetRed(cx, cy) + image.GetGreen(cx, cy) + image.GetBlue(cx, cy), 0);
+    EXPECT_EQ(image.at(image.width / 2, image.height - 3), 0u);
+    EXPECT_NE(image.at(image.width / 2, image.height / 2), 0u);
 }
 
 } // namespace

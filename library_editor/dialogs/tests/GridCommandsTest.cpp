@@ -1,21 +1,15 @@
 #include "dialogs/GridCommands.h"
 #include "DialogFixture.h"
 #include "dialogs/PartavoResources.h"
-#include "ui/Native.h"
-
-#include <wx/grid.h>
+#include "grid_testing/GridDrive.h"
 
 #include <ostream>
 
 namespace dialogs_test {
 namespace {
 
-void press(CGridCtrl& grid, wxEventType type, int row, int col) {
-    auto* w = static_cast<wxGrid*>(ui::native::toWx(&grid));
-    const wxRect r = w->CellToRect(row, col);
-    wxGridEvent event(w->GetId(), type, w, row, col, r.x + 3, r.y + 3);
-    w->ProcessWindowEvent(event);
-}
+using grid_testing::leftPress;
+using grid_testing::rightPress;
 
 class GridCommands : public DialogFixture {
 protected:
@@ -28,16 +22,16 @@ protected:
     // Runs a menu command on the grid as the context menu does.
     void command(CGridCtrl& grid, UINT id) {
         script().answerMenu(id);
-        press(grid, wxEVT_GRID_CELL_RIGHT_CLICK, 1, 0);
+        rightPress(grid, 1, 0);
     }
 };
 
 TEST_F(GridCommands, TheMenuOpensOnEveryGridButTheGeneralOne) {
     script().answerMenu(0);
-    press(m_dlg->m_gridFields, wxEVT_GRID_CELL_RIGHT_CLICK, 2, 1);
+    rightPress(m_dlg->m_gridFields, 2, 1);
     script().answerMenu(0);
-    press(m_dlg->m_gridCustom, wxEVT_GRID_CELL_RIGHT_CLICK, 2, 1);
-    press(m_dlg->m_gridGeneral, wxEVT_GRID_CELL_RIGHT_CLICK, 2, 1);
+    rightPress(m_dlg->m_gridCustom, 2, 1);
+    rightPress(m_dlg->m_gridGeneral, 2, 1);
     ASSERT_EQ(script().menus().size(), 2u);
     const std::vector<std::string> items{"删除当前行", "添加行", "清除所有行"};
     EXPECT_EQ(script().menus()[0], items);
@@ -61,7 +55,7 @@ TEST_P(RowCommands, ActOnTheLastPressedRow) {
     const RowCase& c = GetParam();
     CGridCtrl& g = m_dlg->m_gridFields;
     if (c.clicked >= 0)
-        press(g, wxEVT_GRID_CELL_LEFT_CLICK, c.clicked, 1);
+        leftPress(g, c.clicked, 1);
     command(g, c.command);
     EXPECT_EQ(g.GetRowCount(), c.rows);
     EXPECT_EQ(g.GetItemText(1, 0), c.row1);
@@ -104,7 +98,7 @@ TEST_F(GridCommands, ClearOnTheCustomGridKeepsTheFirstProperty) {
 
 TEST_F(GridCommands, AddedFieldRowsReachNextWithTheirType) {
     CGridCtrl& g = m_dlg->m_gridFields;
-    press(g, wxEVT_GRID_CELL_LEFT_CLICK, 2, 1);
+    leftPress(g, 2, 1);
     command(g, ID_ADD_ROW);
     g.SetItemText(2, 0, "新");
     m_dlg->GetDlgItem(IDC_EDIT_NAME)->SetWindowText("M8");

@@ -35,6 +35,7 @@ public:
     // The type of the file the record was last read from or saved to, so
     // Next knows which existing file is the record's own.
     void SetSavedType(LibType type) { m_savedType = type; }
+    LibType GetSavedType() const { return m_savedType; }
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -23,6 +23,13 @@ constexpr int IDC_MODIFY_NAME = 1008;
 constexpr int IDC_IMPORT = 1009;
 constexpr int IDC_EXPORT = 1010;
 constexpr int IDC_GRID_ENTRIES = 1011;
+constexpr int IDC_DRAWING_GROUP = 1012;
+constexpr int IDC_VIEW_COMBO = 1014;
+constexpr int IDC_DRAWING_NAME = 1016;
+constexpr int IDC_PICK_DRAWING = 1017;
+constexpr int IDC_VIEW_PREVIEW_NAME = 1019;
+constexpr int IDC_PICK_VIEW_PREVIEW = 1020;
+constexpr int IDC_VIEW_PREVIEW = 1021;
 constexpr int IDC_PREVIOUS = 1022;
 constexpr int IDC_DEFINE_NEW = 1023;
 

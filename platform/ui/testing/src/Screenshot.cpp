@@ -32,3 +32,23 @@ bool saveScreenshot(const CWnd& window, const std::filesystem::path& png) {
 }
 
 } // namespace ui_testing
+
+namespace ui_testing {
+
+Picture readPng(const std::filesystem::path& png) {
+    Picture picture;
+    wxImage image;
+    if (!image.LoadFile(wxString::FromUTF8(png.string()), wxBITMAP_TYPE_PNG))
+        return picture;
+    picture.width = image.GetWidth();
+    picture.height = image.GetHeight();
+    picture.pixels.resize(std::size_t(picture.width) * std::size_t(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] =
+                (std::uint32_t(image.GetRed(x, y)) << 16) | (std::uint32_t(image.GetGreen(x, y)) << 8) |
+                image.GetBlue(x, y);
+    return picture;
+}
+
+} // namespace ui_testing
