@@ -4,9 +4,9 @@
 // Target: our part takes at most the helper's time. The helper's output is
 // read with a cap; peak memory of the helper (children) and of this process
 // are reported as counters.
+#include "draw/RasterDC.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Render.h"
-#include "draw/RasterDC.h"
 #include "emf/Metafile.h"
 #include "testing/Fixtures.h"
 

@@ -1,10 +1,10 @@
 // The converters behind MakePreviewEmf.
 #include "preview/PreviewPictures.h"
 
+#include "draw/Objects.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Render.h"
 #include "emf/EnhMetaFile.h"
-#include "draw/Objects.h"
 #include "emf/Metafile.h"
 #include "files/FileOps.h"
 #include "images/Picture.h"
@@ -14,7 +14,9 @@
 
 namespace {
 
-std::filesystem::path fsPath(const CString& s) { return std::filesystem::path(s.toUtf8()); }
+std::filesystem::path fsPath(const CString& s) {
+    return std::filesystem::path(s.toUtf8());
+}
 
 // A kit failure is reported on the standard output only; the user sees none.
 void reportException(const std::string& description) {
@@ -85,11 +87,15 @@ CString RasterToEmf(const CString& path, const CString& suffix) {
     if (metafile) {
         BITMAP bm;
         GetObjectW(bitmap, sizeof bm, &bm);
-        BitBlt(metafile, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+        BOOL copied = BitBlt(metafile, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
         HENHMETAFILE closed = CloseEnhMetaFile(metafile);
-        if (closed) { // an unwritten file is no preview
+        if (closed) {
             DeleteEnhMetaFile(closed);
-            answer = name;
+            // A picture too large to store leaves no preview, not an empty one.
+            if (copied)
+                answer = name;
+            else
+                files::deleteFile(fsPath(name)).ok();
         }
     }
     SelectObject(memory, previous);

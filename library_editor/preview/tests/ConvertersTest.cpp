@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 namespace {
 
@@ -19,7 +21,9 @@ std::vector<char> slurp(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-CString str(const std::filesystem::path& p) { return CString::fromUtf8(p.string()); }
+CString str(const std::filesystem::path& p) {
+    return CString::fromUtf8(p.string());
+}
 
 // The answer is an EMF our reader accepts and our player draws.
 ::testing::AssertionResult playable(const CString& emfPath, ENHMETAHEADER* header = nullptr) {
@@ -149,6 +153,34 @@ const BranchCase kBranches[] = {
 INSTANTIATE_TEST_SUITE_P(Branches, BranchTest, testing::ValuesIn(kBranches),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// libemf2svg (Debian's emf2svg-conv) reads the previews we write and sizes
+// its picture by the same bounds.
+TEST(ConvertersTest, IndependentReaderSeesTheBoundsOfOurPreviews) {
+    if (std::system("command -v emf2svg-conv >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "emf2svg-conv is not installed";
+    testing_support::TempHome home;
+    const char* picked[] = {"dwg/R2000_circle.dwg", "images/pillow_hopper.png", "wmf/libwmf_fjftest.wmf",
+                            "images/pillow_bmpsuite_pal8rle.bmp"};
+    int i = 0;
+    for (const char* f : picked) {
+        CString out =
+            MakePreviewEmf(str(testing_support::fixture(f)), CString::fromUtf8("_v_" + std::to_string(++i)));
+        ASSERT_FALSE(out.IsEmpty()) << f;
+        auto h = emf::readHeader(out.toUtf8());
+        ASSERT_TRUE(h.ok());
+        auto svg = home.root() / ("out" + std::to_string(i) + ".svg");
+        std::string cmd = "emf2svg-conv -i '" + out.toUtf8() + "' -o '" + svg.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << f;
+        std::ifstream in(svg);
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"re(width="([0-9.]+)" height="([0-9.]+)")re")))
+            << f;
+        EXPECT_DOUBLE_EQ(std::stod(m[1]), h.value().bounds.right - h.value().bounds.left) << f;
+        EXPECT_DOUBLE_EQ(std::stod(m[2]), h.value().bounds.bottom - h.value().bounds.top) << f;
+    }
+}
+
 TEST(ConvertersTest, RasterPreviewKeepsThePixels) {
     testing_support::TempHome home;
     CString out = RasterToEmf(str(testing_support::fixture("images/pillow_bmpsuite_pal1.bmp")), u"");
@@ -172,7 +204,8 @@ TEST(ConvertersTest, RasterPreviewKeepsThePixels) {
 TEST(ConvertersTest, LaterConversionWithTheSameSuffixReplacesTheFile) {
     testing_support::TempHome home;
     CString first = MakePreviewEmf(str(testing_support::fixture("images/pillow_hopper.png")), u"_v_2");
-    CString second = MakePreviewEmf(str(testing_support::fixture("images/pillow_bmpsuite_pal8.bmp")), u"_v_2");
+    CString second =
+        MakePreviewEmf(str(testing_support::fixture("images/pillow_bmpsuite_pal8.bmp")), u"_v_2");
     ASSERT_EQ(first, second);
     auto h = emf::readHeader(second.toUtf8());
     ASSERT_TRUE(h.ok());

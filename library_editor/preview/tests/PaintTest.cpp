@@ -86,8 +86,9 @@ class PaintBlackTest : public testing::TestWithParam<BlackCase> {};
 
 TEST_P(PaintBlackTest, LeavesTheControlBlack) {
     RasterControl control(120, 90);
-    CString path = GetParam().fixture ? CString::fromUtf8(testing_support::fixture(GetParam().fixture).string())
-                                      : CString();
+    CString path = GetParam().fixture
+                       ? CString::fromUtf8(testing_support::fixture(GetParam().fixture).string())
+                       : CString();
     PaintEmfPreview(&control, path);
     EXPECT_EQ(control.paints(), 1);
     RECT box = inkBox(control.raster());
@@ -96,7 +97,7 @@ TEST_P(PaintBlackTest, LeavesTheControlBlack) {
 
 const BlackCase kBlacks[] = {
     {"empty_path", nullptr},
-    
+
     {"malformed_emf", "emf/poi_61294.emf"},
     {"malformed_wmf", "wmf/poi_61338.wmf"},
     {"not_a_metafile", "images/pillow_hopper.png"},

@@ -1,4 +1,4 @@
-// Temporary preview names: the Part's names, inside the private folder, and a
+// Temporary preview names: "modify" + suffix + ".emf", inside the private folder, and a
 // suffix that cannot lead anywhere else.
 #include "preview/PreviewPictures.h"
 

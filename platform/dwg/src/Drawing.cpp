@@ -30,7 +30,8 @@ base::Result<std::shared_ptr<const Drawing>> parseDrawing(const std::string& jso
             layer.trueColour = int64_t(std::clamp(l["color"].get<double>(), -1.0, 16777215.0));
         auto set = [&](const char* key) {
             auto it = l.find(key);
-            return it != l.end() && ((it->is_boolean() && it->get<bool>()) || (it->is_number() && it->get<double>() != 0));
+            return it != l.end() &&
+                   ((it->is_boolean() && it->get<bool>()) || (it->is_number() && it->get<double>() != 0));
         };
         layer.hidden = set("off") || set("frozen") || layer.colourIndex < 0;
         d->layers[l["name"].get<std::string>()] = layer;
@@ -49,7 +50,7 @@ base::Result<std::shared_ptr<const Drawing>> parseDrawing(const std::string& jso
 }
 
 base::Result<std::shared_ptr<const Drawing>> readDrawing(const std::filesystem::path& drawing,
-                                                        const ReaderOptions& options) {
+                                                         const ReaderOptions& options) {
     auto json = runReader(drawing, options);
     if (!json)
         return json.error();

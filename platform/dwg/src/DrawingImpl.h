@@ -19,7 +19,7 @@ class Drawing {
 public:
     nlohmann::json root;
     std::map<std::string, Layer> layers;
-    std::map<std::string, const nlohmann::json*> blocks; // by name, as stored
+    std::map<std::string, const nlohmann::json*> blocks;      // by name, as stored
     std::map<std::string, const nlohmann::json*> blocksUpper; // by upper-case name
     bool paperLayout = false;
 };

@@ -57,7 +57,9 @@ private:
 
 } // namespace
 
-std::filesystem::path defaultHelperDir() { return DWG_HELPER_DIR; }
+std::filesystem::path defaultHelperDir() {
+    return DWG_HELPER_DIR;
+}
 
 base::Result<std::string> runReader(const std::filesystem::path& drawing, const ReaderOptions& options) {
     std::filesystem::path dir = options.helperDir.empty() ? defaultHelperDir() : options.helperDir;
@@ -104,7 +106,8 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
     base::Error failure{0, ""};
     char buf[65536];
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             failure = base::Error{TimedOut, "the DWG helper took longer than " +
                                                 std::to_string(options.timeout.count()) + " ms"};
@@ -137,9 +140,10 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
     if (failure.code)
         return failure;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return base::Error{HelperFailed, WIFEXITED(status)
-                                             ? "the DWG helper failed with code " + std::to_string(WEXITSTATUS(status))
-                                             : "the DWG helper was killed by signal " + std::to_string(WTERMSIG(status))};
+        return base::Error{HelperFailed,
+                           WIFEXITED(status)
+                               ? "the DWG helper failed with code " + std::to_string(WEXITSTATUS(status))
+                               : "the DWG helper was killed by signal " + std::to_string(WTERMSIG(status))};
     return out;
 }
 

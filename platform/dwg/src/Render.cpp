@@ -29,9 +29,13 @@ Zoom zoomOf(const Scene& scene, const View& view) {
     return z;
 }
 
-LONG clampCoord(double v) { return LONG(std::lround(std::clamp(v, -1e8, 1e8))); }
+LONG clampCoord(double v) {
+    return LONG(std::lround(std::clamp(v, -1e8, 1e8)));
+}
 
-COLORREF colourRef(uint32_t rgb) { return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)); }
+COLORREF colourRef(uint32_t rgb) {
+    return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb));
+}
 
 class Painter {
 public:
@@ -161,8 +165,9 @@ BOOL Painter::item(const Primitive& p) {
         // extents: such text is made smaller until it fits its width.
         SIZE extent{};
         double allowed = p.width * m_zoom.scale;
-        if (allowed > 0 && GetTextExtentPoint32W(m_dc, reinterpret_cast<LPCWSTR>(p.text.data()), int(p.text.size()),
-                                                 &extent) &&
+        if (allowed > 0 &&
+            GetTextExtentPoint32W(m_dc, reinterpret_cast<LPCWSTR>(p.text.data()), int(p.text.size()),
+                                  &extent) &&
             extent.cx > allowed * 1.05) {
             px *= allowed / extent.cx;
             if (!(px >= 1) || !font(int(std::lround(px)), esc))

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kMaxDepth = 16;      // nested inserts; deeper ones are cycles or absurd
+constexpr int kMaxDepth = 16; // nested inserts; deeper ones are cycles or absurd
 constexpr size_t kMaxItems = 2000000;
 
 double num(const json& e, const char* key, double fallback = 0) {
@@ -62,8 +62,8 @@ struct Affine {
     double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
     Point2 apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
     Affine then(const Affine& o) const { // this first, then o
-        return {o.a * a + o.c * b, o.b * a + o.d * b, o.a * c + o.c * d, o.b * c + o.d * d, o.a * e + o.c * f + o.e,
-                o.b * e + o.d * f + o.f};
+        return {o.a * a + o.c * b, o.b * a + o.d * b,       o.a * c + o.c * d,
+                o.b * c + o.d * d, o.a * e + o.c * f + o.e, o.b * e + o.d * f + o.f};
     }
     double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
     double rotation() const { return std::atan2(b, a); }
@@ -93,11 +93,13 @@ Affine ocs(const json& e, const char* key = "extrusionDirection") {
     return {ax.x, ax.y, ay.x, ay.y, 0, 0};
 }
 
-uint32_t trueColourToRgb(int64_t c) { return uint32_t(c) & 0xFFFFFF; }
+uint32_t trueColourToRgb(int64_t c) {
+    return uint32_t(c) & 0xFFFFFF;
+}
 
 struct Context {
     Affine xf;
-    std::string layer = "0";     // for entities on layer 0 inside a block
+    std::string layer = "0"; // for entities on layer 0 inside a block
     uint32_t blockColour = 0xFFFFFF;
     int depth = 0;
 };
@@ -114,7 +116,8 @@ private:
     void polyline(std::vector<Point2> pts, uint32_t rgb, const Affine& xf);
     void polygon(std::vector<std::vector<Point2>> loops, uint32_t rgb, const Affine& xf);
     void text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor, int h,
-              int v, uint32_t rgb, const Affine& xf, int lines = 1, double spacing = 0, double knownWidth = 0);
+              int v, uint32_t rgb, const Affine& xf, int lines = 1, double spacing = 0,
+              double knownWidth = 0);
     void bulgeTo(std::vector<Point2>& pts, Point2 a, Point2 b, double bulge) const;
     std::vector<Point2> spline(const json& e) const;
     std::vector<Point2> hatchLoop(const json& path) const;
@@ -190,11 +193,30 @@ void plainText(const std::string& s, bool mtext, std::vector<std::string>* lines
         char c = s[i];
         if (c == '%' && i + 2 < s.size() && s[i + 1] == '%') {
             char k = char(std::tolower(static_cast<unsigned char>(s[i + 2])));
-            if (k == 'c') { out += "\xC3\x98"; i += 2; continue; }
-            if (k == 'd') { out += "\xC2\xB0"; i += 2; continue; }
-            if (k == 'p') { out += "\xC2\xB1"; i += 2; continue; }
-            if (k == '%') { out += '%'; i += 2; continue; }
-            if (k == 'u' || k == 'o') { i += 2; continue; }
+            if (k == 'c') {
+                out += "\xC3\x98";
+                i += 2;
+                continue;
+            }
+            if (k == 'd') {
+                out += "\xC2\xB0";
+                i += 2;
+                continue;
+            }
+            if (k == 'p') {
+                out += "\xC2\xB1";
+                i += 2;
+                continue;
+            }
+            if (k == '%') {
+                out += '%';
+                i += 2;
+                continue;
+            }
+            if (k == 'u' || k == 'o') {
+                i += 2;
+                continue;
+            }
         }
         if (!mtext) {
             out += c;
@@ -208,10 +230,25 @@ void plainText(const std::string& s, bool mtext, std::vector<std::string>* lines
         }
         char k = s[++i];
         switch (k) {
-        case 'P': case 'X': flush(); break;
-        case '~': out += ' '; break;
-        case '\\': case '{': case '}': out += k; break;
-        case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': break;
+        case 'P':
+        case 'X':
+            flush();
+            break;
+        case '~':
+            out += ' ';
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            out += k;
+            break;
+        case 'L':
+        case 'l':
+        case 'O':
+        case 'o':
+        case 'K':
+        case 'k':
+            break;
         case 'S': { // stacked fraction a^b or a/b: shown side by side
             size_t end = s.find(';', i);
             std::string frac = s.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
@@ -235,8 +272,9 @@ void plainText(const std::string& s, bool mtext, std::vector<std::string>* lines
     flush();
 }
 
-void Vectorizer::text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor, int h,
-                      int v, uint32_t rgb, const Affine& xf, int lines, double spacing, double knownWidth) {
+void Vectorizer::text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor,
+                      int h, int v, uint32_t rgb, const Affine& xf, int lines, double spacing,
+                      double knownWidth) {
     if (utf8.empty() || height <= 0 || m_scene.items.size() >= kMaxItems)
         return;
     // Anchor on the first baseline; v: 0 baseline, 1 bottom, 2 middle, 3 top.
@@ -455,7 +493,8 @@ void Vectorizer::insert(const json& e, const Context& ctx, const std::string& la
         sx = 1;
     if (sy == 0)
         sy = 1;
-    int cols = std::clamp(integer(e, "columnCount", 1), 1, 1000), rows = std::clamp(integer(e, "rowCount", 1), 1, 1000);
+    int cols = std::clamp(integer(e, "columnCount", 1), 1, 1000),
+        rows = std::clamp(integer(e, "rowCount", 1), 1, 1000);
     double dc = num(e, "columnSpacing"), dr = num(e, "rowSpacing"), rot = num(e, "rotation");
     Context inner;
     inner.layer = layer;
@@ -498,7 +537,8 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
         double r = num(e, "radius");
         if (r <= 0)
             return;
-        double a0 = type == "ARC" ? num(e, "startAngle") : 0, a1 = type == "ARC" ? num(e, "endAngle") : 2 * M_PI;
+        double a0 = type == "ARC" ? num(e, "startAngle") : 0,
+               a1 = type == "ARC" ? num(e, "endAngle") : 2 * M_PI;
         while (a1 <= a0)
             a1 += 2 * M_PI;
         int n = std::max(8, int(std::ceil((a1 - a0) / (M_PI / 48))));
@@ -521,7 +561,8 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
         std::vector<Point2> pts;
         for (int i = 0; i <= steps; ++i) {
             double t = a0 + (a1 - a0) * i / steps;
-            pts.push_back({c.x + m.x * std::cos(t) + minx * std::sin(t), c.y + m.y * std::cos(t) + miny * std::sin(t)});
+            pts.push_back(
+                {c.x + m.x * std::cos(t) + minx * std::sin(t), c.y + m.y * std::cos(t) + miny * std::sin(t)});
         }
         polyline(std::move(pts), rgb, xf);
     } else if (type == "LWPOLYLINE" || type == "POLYLINE2D" || type == "POLYLINE3D") {
@@ -575,15 +616,21 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
             h = 1;
             v = 2;
         }
-        if (h == 3 || h == 5)
+        double rotation = num(t, "rotation"), fit = 0;
+        if (h == 3 || h == 5) { // aligned or fitted between its two points
+            P3 end = p3(t, "endPoint");
+            fit = std::hypot(end.x - at.x, end.y - at.y);
+            if (fit > 0)
+                rotation = std::atan2(end.y - at.y, end.x - at.x);
             h = 0;
-        text(lines.empty() ? s : lines[0], {at.x, at.y}, num(t, "textHeight"), num(t, "rotation"),
-             num(t, "xScale", 1), h, v, rgb, ocs(t).then(xf));
+        }
+        text(lines.empty() ? s : lines[0], {at.x, at.y}, num(t, "textHeight"), rotation, num(t, "xScale", 1),
+             h, v, rgb, ocs(t).then(xf), 1, 0, fit);
     } else if (type == "MTEXT") {
         std::vector<std::string> lines;
         plainText(str(e, "text"), true, &lines);
         double height = num(e, "textHeight");
-        double spacing = height * 5.0 / 3.0 * num(e, "lineSpacing", 1) ;
+        double spacing = height * 5.0 / 3.0 * num(e, "lineSpacing", 1);
         if (spacing <= 0)
             spacing = height * 5.0 / 3.0;
         int att = std::clamp(integer(e, "attachmentPoint", 1), 1, 9);
@@ -691,12 +738,36 @@ uint32_t paletteColour(int index) {
     double up = lo + (v - lo) * f, down = v - (v - lo) * f;
     double r, g, b;
     switch (sector) {
-    case 0: r = v; g = up; b = lo; break;
-    case 1: r = down; g = v; b = lo; break;
-    case 2: r = lo; g = v; b = up; break;
-    case 3: r = lo; g = down; b = v; break;
-    case 4: r = up; g = lo; b = v; break;
-    default: r = v; g = lo; b = down; break;
+    case 0:
+        r = v;
+        g = up;
+        b = lo;
+        break;
+    case 1:
+        r = down;
+        g = v;
+        b = lo;
+        break;
+    case 2:
+        r = lo;
+        g = v;
+        b = up;
+        break;
+    case 3:
+        r = lo;
+        g = down;
+        b = v;
+        break;
+    case 4:
+        r = up;
+        g = lo;
+        b = v;
+        break;
+    default:
+        r = v;
+        g = lo;
+        b = down;
+        break;
     }
     return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
 }

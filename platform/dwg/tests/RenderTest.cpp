@@ -1,7 +1,7 @@
 // Drawings rendered into a 520 x 480 metafile and played back: the geometry
 // lands where the property dumps of the fixtures put it after the zoom.
-#include "dwg/DwgReader.h"
 #include "dwg/Render.h"
+#include "dwg/DwgReader.h"
 
 #include "draw/RasterDC.h"
 #include "emf/Metafile.h"

@@ -25,7 +25,8 @@ std::string drawing(const std::string& model, const std::string& extraBlocks = "
            model + "]}" + extraBlocks + "]}";
 }
 
-const char* kLine = R"({"type":"LINE","layer":"%s","colorIndex":%d,"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0}})";
+const char* kLine =
+    R"({"type":"LINE","layer":"%s","colorIndex":%d,"startPoint":{"x":0,"y":0},"endPoint":{"x":1,"y":0}})";
 
 std::string line(const char* layer, int colour) {
     char buf[256];
@@ -130,7 +131,8 @@ TEST(VectorizerTest, SelfInsertingBlockEnds) {
     std::string blocks =
         R"(,{"name":"Loop","basePoint":{"x":0,"y":0},"entities":[)" + line("0", 256) +
         R"(,{"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0},"xScale":1,"yScale":1}]})";
-    auto d = parse(drawing(R"({"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0}})", blocks));
+    auto d = parse(
+        drawing(R"({"type":"INSERT","name":"Loop","layer":"0","insertionPoint":{"x":0,"y":0}})", blocks));
     ASSERT_TRUE(d);
     auto scene = dwg::vectorizeActiveLayout(*d);
     EXPECT_EQ(scene.items.size(), 16u); // one line per level, up to the nesting limit
@@ -176,15 +178,50 @@ TEST(VectorizerTest, MtextLosesItsFormattingCodes) {
 }
 
 TEST(VectorizerTest, PaperLayoutWhenActiveAndNotOnlyViewports) {
-    std::string json =
-        R"({"tilemode":0,"layers":[{"name":"0","colorIndex":7}],"blocks":[)"
-        R"({"name":"*Model_Space","entities":[)" + line("0", 1) + R"(]},)"
-        R"({"name":"*Paper_Space","entities":[)" + line("0", 2) + R"(]}]})";
+    std::string json = R"({"tilemode":0,"layers":[{"name":"0","colorIndex":7}],"blocks":[)"
+                       R"({"name":"*Model_Space","entities":[)" +
+                       line("0", 1) +
+                       R"(]},)"
+                       R"({"name":"*Paper_Space","entities":[)" +
+                       line("0", 2) + R"(]}]})";
     auto d = parse(json);
     ASSERT_TRUE(d);
     auto scene = dwg::vectorizeActiveLayout(*d);
     ASSERT_EQ(scene.items.size(), 1u);
     EXPECT_EQ(scene.items[0].rgb, 0xFFFF00u);
+}
+
+TEST(VectorizerTest, EllipseArcRunsFromStartToEndParameter) {
+    // Major axis 2 along x, ratio 0.5, a quarter from parameter 0 to pi/2.
+    auto d = parse(drawing(
+        R"({"type":"ELLIPSE","layer":"0","center":{"x":1,"y":1},"majorAxisEndPoint":{"x":2,"y":0},)"
+        R"("extrusionDirection":{"x":0,"y":0,"z":1},"axisRatio":0.5,"startAngle":0,"endAngle":1.5707963267948966})"));
+    ASSERT_TRUE(d);
+    auto scene = dwg::vectorizeActiveLayout(*d);
+    ASSERT_EQ(scene.items.size(), 1u);
+    const auto& p = scene.items[0].loops[0];
+    EXPECT_NEAR(p.front().x, 3, 1e-9);
+    EXPECT_NEAR(p.front().y, 1, 1e-9);
+    EXPECT_NEAR(p.back().x, 1, 1e-9);
+    EXPECT_NEAR(p.back().y, 2, 1e-9);
+    for (const auto& q : p) // on the ellipse ((x-1)/2)^2 + (y-1)^2 = 1
+        EXPECT_NEAR(std::pow((q.x - 1) / 2, 2) + std::pow(q.y - 1, 2), 1, 1e-9);
+}
+
+TEST(VectorizerTest, ClampedSplinePassesThroughItsEndsInsideItsHull) {
+    auto d = parse(drawing(R"({"type":"SPLINE","layer":"0","degree":3,"knots":[0,0,0,0,1,1,1,1],)"
+                           R"("controlPoints":[{"x":0,"y":0},{"x":1,"y":2},{"x":3,"y":2},{"x":4,"y":0}]})"));
+    ASSERT_TRUE(d);
+    auto scene = dwg::vectorizeActiveLayout(*d);
+    ASSERT_EQ(scene.items.size(), 1u);
+    const auto& p = scene.items[0].loops[0];
+    EXPECT_NEAR(p.front().x, 0, 1e-9);
+    EXPECT_NEAR(p.back().x, 4, 1e-9);
+    EXPECT_NEAR(p.back().y, 0, 1e-9);
+    double top = 0;
+    for (const auto& q : p)
+        top = std::max(top, q.y);
+    EXPECT_NEAR(top, 1.5, 1e-3); // the Bezier's peak: 3/4 of the control height
 }
 
 TEST(VectorizerTest, PaletteColours) {

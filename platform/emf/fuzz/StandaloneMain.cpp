@@ -23,17 +23,24 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> b, std::mt19937& rng) {
     for (int s = 0; s < steps && !b.empty(); ++s) {
         size_t at = rng() % b.size();
         switch (kind(rng)) {
-        case 0: b[at] ^= uint8_t(1u << (rng() % 8)); break;
-        case 1: b[at] = uint8_t(rng()); break;
+        case 0:
+            b[at] ^= uint8_t(1u << (rng() % 8));
+            break;
+        case 1:
+            b[at] = uint8_t(rng());
+            break;
         case 2: { // a word set to a value that trips size arithmetic
-            static const uint32_t kValues[] = {0, 1, 4, 8, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFF, 0x10000};
+            static const uint32_t kValues[] = {0,           1,           4,      8,      0x7FFFFFFF,
+                                               0x80000000u, 0xFFFFFFFFu, 0xFFFF, 0x10000};
             uint32_t v = kValues[rng() % (sizeof kValues / sizeof kValues[0])];
             at &= ~size_t(3);
             for (int i = 0; i < 4 && at + i < b.size(); ++i)
                 b[at + i] = uint8_t(v >> (8 * i));
             break;
         }
-        case 3: b.resize(at); break;
+        case 3:
+            b.resize(at);
+            break;
         case 4: { // repeat a stretch
             size_t len = std::min<size_t>(b.size() - at, 1 + rng() % 64);
             std::vector<uint8_t> piece(b.begin() + long(at), b.begin() + long(at + len));

@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint64_t kMaxPixels = 64u << 20;
 
-base::Error bad(const char* what) { return base::Error{Malformed, std::string("bitmap: ") + what}; }
+base::Error bad(const char* what) {
+    return base::Error{Malformed, std::string("bitmap: ") + what};
+}
 
 struct Layout {
     int32_t width = 0, height = 0;
@@ -68,8 +70,15 @@ base::Result<Layout> parseLayout(std::span<const uint8_t> info) {
     if (uint64_t(l.width) * uint64_t(l.height) > kMaxPixels)
         return bad("larger than 64 megapixels");
     switch (l.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return bad("bit count");
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return bad("bit count");
     }
     if (l.colours > 256 && l.bitCount <= 8)
         return bad("colour table too large");
@@ -231,13 +240,22 @@ base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const ui
         for (int32_t x = 0; x < l.width; ++x) {
             uint32_t c;
             switch (l.bitCount) {
-            case 1: c = colour((r[x / 8] >> (7 - x % 8)) & 1); break;
-            case 4: c = colour((x & 1) ? r[x / 2] & 15 : r[x / 2] >> 4); break;
-            case 8: c = colour(r[x]); break;
-            case 24: c = 0xFF000000u | uint32_t(r[3 * x + 2]) << 16 | uint32_t(r[3 * x + 1]) << 8 | r[3 * x]; break;
+            case 1:
+                c = colour((r[x / 8] >> (7 - x % 8)) & 1);
+                break;
+            case 4:
+                c = colour((x & 1) ? r[x / 2] & 15 : r[x / 2] >> 4);
+                break;
+            case 8:
+                c = colour(r[x]);
+                break;
+            case 24:
+                c = 0xFF000000u | uint32_t(r[3 * x + 2]) << 16 | uint32_t(r[3 * x + 1]) << 8 | r[3 * x];
+                break;
             default: {
                 uint32_t v = l.bitCount == 16 ? u16(r, size_t(x) * 2) : u32(r, size_t(x) * 4);
-                c = uint32_t(field(v, masks[0])) << 16 | uint32_t(field(v, masks[1])) << 8 | field(v, masks[2]);
+                c = uint32_t(field(v, masks[0])) << 16 | uint32_t(field(v, masks[1])) << 8 |
+                    field(v, masks[2]);
                 // 32-bit rows carry alpha in their top byte (or its mask); only
                 // alpha blends look at it.
                 bool standard = masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;

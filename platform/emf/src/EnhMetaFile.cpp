@@ -11,7 +11,9 @@ using namespace fmt;
 
 namespace {
 
-base::Error malformed(std::string text) { return base::Error{Malformed, std::move(text)}; }
+base::Error malformed(std::string text) {
+    return base::Error{Malformed, std::move(text)};
+}
 
 Rect rectAt(std::span<const uint8_t> b, size_t off) {
     return Rect{i32(b, off), i32(b, off + 4), i32(b, off + 8), i32(b, off + 12)};

@@ -194,8 +194,8 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
     a.apply(rect->left, rect->top, x0, y0);
     a.apply(rect->right, rect->bottom, x1, y1);
     emf::Rect dst{LONG(std::lround(x0)), LONG(std::lround(y0)), LONG(std::lround(x1)), LONG(std::lround(y1))};
-    cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(px.data),
-                                                             CAIRO_FORMAT_ARGB32, px.width, px.height, px.stride);
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(px.data), CAIRO_FORMAT_ARGB32, px.width, px.height, px.stride);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return FALSE;

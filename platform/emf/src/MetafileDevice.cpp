@@ -26,10 +26,18 @@ bool dibSizes(const BITMAPINFO* info, size_t& headerBytes, size_t& bitsBytes) {
     uint32_t colours = 0;
     if (h.biBitCount <= 8)
         colours = h.biClrUsed ? std::min<uint32_t>(h.biClrUsed, 1u << h.biBitCount) : 1u << h.biBitCount;
-    headerBytes = h.biSize + size_t(colours) * 4 + (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
+    headerBytes =
+        h.biSize + size_t(colours) * 4 + (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
     switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
         return false;
@@ -60,7 +68,8 @@ void MetafileDevice::simple(uint32_t type, std::initializer_list<int32_t> values
 
 double MetafileDevice::penHalfWidth() const {
     LOGPEN pen;
-    if (!draw::penInfo(state().pen, pen) || (pen.lopnStyle & PS_STYLE_MASK) == PS_NULL || pen.lopnWidth.x <= 1)
+    if (!draw::penInfo(state().pen, pen) || (pen.lopnStyle & PS_STYLE_MASK) == PS_NULL ||
+        pen.lopnWidth.x <= 1)
         return 0;
     return pen.lopnWidth.x * std::max(horizontalScale(), verticalScale()) / 2;
 }
@@ -149,7 +158,8 @@ bool MetafileDevice::writeObject(HGDIOBJ object, uint32_t ih) {
         LOGBRUSH b;
         if (!draw::brushInfo(object, b))
             return false;
-        simple(fmt::CREATEBRUSHINDIRECT, {int32_t(ih), int32_t(b.lbStyle), int32_t(b.lbColor), int32_t(b.lbHatch)});
+        simple(fmt::CREATEBRUSHINDIRECT,
+               {int32_t(ih), int32_t(b.lbStyle), int32_t(b.lbColor), int32_t(b.lbHatch)});
         return true;
     }
     case draw::ObjectKind::Font: {
@@ -160,8 +170,8 @@ bool MetafileDevice::writeObject(HGDIOBJ object, uint32_t ih) {
         m_out.u32(ih);
         for (LONG v : {f.lfHeight, f.lfWidth, f.lfEscapement, f.lfOrientation, f.lfWeight})
             m_out.i32(v);
-        for (BYTE v : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision, f.lfClipPrecision,
-                       f.lfQuality, f.lfPitchAndFamily})
+        for (BYTE v : {f.lfItalic, f.lfUnderline, f.lfStrikeOut, f.lfCharSet, f.lfOutPrecision,
+                       f.lfClipPrecision, f.lfQuality, f.lfPitchAndFamily})
             m_out.u8(v);
         for (WCHAR c : f.lfFaceName)
             m_out.u16(uint16_t(c));
@@ -169,7 +179,8 @@ bool MetafileDevice::writeObject(HGDIOBJ object, uint32_t ih) {
         ++m_records;
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -521,14 +532,13 @@ BOOL MetafileDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, c
         for (UINT i = 0; i < count; ++i)
             whole.cx += dx[i];
     } else {
-        LONG before = 0;
+        // Character by character: a prefix at a time would be quadratic.
         for (UINT i = 0; i < count; ++i) {
             SIZE s{};
-            textExtentW(text, int(i + 1), &s);
-            advances[i] = s.cx - before;
-            before = s.cx;
+            textExtentW(text + i, 1, &s);
+            advances[i] = s.cx;
+            whole.cx += s.cx;
         }
-        whole.cx = before;
     }
     TEXTMETRICA tm;
     textMetrics(&tm);
@@ -542,7 +552,8 @@ BOOL MetafileDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, c
     int k = 0;
     for (double cx : {left, left + whole.cx})
         for (double cy : {top, top + whole.cy}) {
-            double rx = cx * std::cos(angle) + cy * std::sin(angle), ry = -cx * std::sin(angle) + cy * std::cos(angle);
+            double rx = cx * std::cos(angle) + cy * std::sin(angle),
+                   ry = -cx * std::sin(angle) + cy * std::cos(angle);
             corners[k++] = POINT{LONG(std::lround(ref.x + rx)), LONG(std::lround(ref.y + ry))};
         }
     RECT bounds = count ? touch(corners, 4, false) : RECT{};
@@ -576,11 +587,13 @@ BOOL MetafileDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, c
 }
 
 BOOL MetafileDevice::stretchDIBits(int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
-                                   int hSrc, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+                                   int hSrc, const void* bits, const BITMAPINFO* info, UINT usage,
+                                   DWORD rop) {
     size_t headerBytes = 0, bitsBytes = 0;
     if (!bits || !info || usage != DIB_RGB_COLORS || !dibSizes(info, headerBytes, bitsBytes))
         return 0;
-    POINT pts[2] = {{xDest, yDest}, {xDest + wDest - (wDest > 0 ? 1 : -1), yDest + hDest - (hDest > 0 ? 1 : -1)}};
+    POINT pts[2] = {{xDest, yDest},
+                    {xDest + wDest - (wDest > 0 ? 1 : -1), yDest + hDest - (hDest > 0 ? 1 : -1)}};
     RECT bounds = touch(pts, 2, false);
     fmt::RecordBuilder rb(m_out, fmt::STRETCHDIBITS);
     putBounds(m_out, bounds);
@@ -651,7 +664,9 @@ std::vector<uint8_t> MetafileDevice::finish() {
         frame = *m_frame;
     } else if (m_drawn) {
         // The pixels of the bounds, in 0.01 mm of the reference device.
-        auto mm = [](LONG px, LONG devPx, LONG devMm) { return LONG(std::lround(double(px) * devMm * 100 / devPx)); };
+        auto mm = [](LONG px, LONG devPx, LONG devMm) {
+            return LONG(std::lround(double(px) * devMm * 100 / devPx));
+        };
         frame = RECT{mm(bounds.left, kRefWidthPx, kRefWidthMm), mm(bounds.top, kRefHeightPx, kRefHeightMm),
                      mm(bounds.right + 1, kRefWidthPx, kRefWidthMm) - 1,
                      mm(bounds.bottom + 1, kRefHeightPx, kRefHeightMm) - 1};

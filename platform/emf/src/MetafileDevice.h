@@ -18,7 +18,8 @@ constexpr LONG kRefWidthPx = 1920, kRefHeightPx = 1440, kRefWidthMm = 508, kRefH
 
 class MetafileDevice : public draw::Device {
 public:
-    MetafileDevice(std::optional<std::filesystem::path> file, std::optional<RECT> frame, std::u16string description);
+    MetafileDevice(std::optional<std::filesystem::path> file, std::optional<RECT> frame,
+                   std::u16string description);
     ~MetafileDevice() override;
 
     UINT objectType() const override { return OBJ_ENHMETADC; }
@@ -74,7 +75,8 @@ private:
     uint32_t handleFor(HGDIOBJ object, bool& created);
     bool writeObject(HGDIOBJ object, uint32_t ih);
     void polyRecord(uint32_t type16, uint32_t type32, const POINT* points, int count, bool pen);
-    void blitRecord(int x, int y, int w, int h, DWORD rop, const std::vector<uint8_t>& dib, uint32_t headerBytes);
+    void blitRecord(int x, int y, int w, int h, DWORD rop, const std::vector<uint8_t>& dib,
+                    uint32_t headerBytes);
     double penHalfWidth() const;
 
     std::optional<std::filesystem::path> m_file;
@@ -83,7 +85,7 @@ private:
     fmt::Bytes m_out;
     uint32_t m_records = 0;
     std::map<HGDIOBJ, uint32_t> m_handles; // objects written into the file
-    std::vector<bool> m_used{true};       // handle 0 is the metafile itself
+    std::vector<bool> m_used{true};        // handle 0 is the metafile itself
     bool m_drawn = false;
     RECT m_bounds{};
     HDC m_reference = nullptr; // measures text for the bounds

@@ -19,7 +19,9 @@ namespace {
 
 struct Colour {
     double r = 0, g = 0, b = 0;
-    static Colour ref(uint32_t c) { return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0}; }
+    static Colour ref(uint32_t c) {
+        return {(c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0};
+    }
 };
 
 struct Pen {
@@ -69,18 +71,21 @@ struct State {
     double miter = 10;
 };
 
-void surfaceDeleter(cairo_surface_t* s) { cairo_surface_destroy(s); }
+void surfaceDeleter(cairo_surface_t* s) {
+    cairo_surface_destroy(s);
+}
 
 class Player {
 public:
-    Player(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& opts, const std::vector<Rect>& clip)
+    Player(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& opts,
+           const std::vector<Rect>& clip)
         : m_file(file), m_cr(cr), m_dst(dst), m_opts(opts), m_baseClip(clip) {
         cairo_matrix_init_identity(&m_state.world);
         m_state.brush.colour = {1, 1, 1};
     }
     ~Player() {
-        for (auto* p : m_savedPaths)
-            cairo_path_destroy(p);
+        if (m_fontMap)
+            g_object_unref(m_fontMap);
         if (m_path)
             cairo_path_destroy(m_path);
     }
@@ -123,8 +128,8 @@ private:
     std::unordered_map<uint32_t, Object> m_objects;
     bool m_inPath = false;
     cairo_path_t* m_path = nullptr;
-    std::vector<cairo_path_t*> m_savedPaths;
     int m_cairoDepth = 0;
+    PangoFontMap* m_fontMap = nullptr;
 };
 
 cairo_matrix_t Player::pageMatrix() const {
@@ -134,12 +139,28 @@ cairo_matrix_t Player::pageMatrix() const {
     double pxPerMmY = h.millimeters.cy > 0 ? double(h.device.cy) / h.millimeters.cy : 96 / 25.4;
     double sx = 1, sy = 1;
     switch (s.mapMode) {
-    case MM_LOMETRIC: sx = pxPerMmX / 10; sy = -pxPerMmY / 10; break;
-    case MM_HIMETRIC: sx = pxPerMmX / 100; sy = -pxPerMmY / 100; break;
-    case MM_LOENGLISH: sx = pxPerMmX * 0.254; sy = -pxPerMmY * 0.254; break;
-    case MM_HIENGLISH: sx = pxPerMmX * 0.0254; sy = -pxPerMmY * 0.0254; break;
-    case MM_TWIPS: sx = pxPerMmX * 25.4 / 1440; sy = -pxPerMmY * 25.4 / 1440; break;
-    case MM_ISOTROPIC: case MM_ANISOTROPIC:
+    case MM_LOMETRIC:
+        sx = pxPerMmX / 10;
+        sy = -pxPerMmY / 10;
+        break;
+    case MM_HIMETRIC:
+        sx = pxPerMmX / 100;
+        sy = -pxPerMmY / 100;
+        break;
+    case MM_LOENGLISH:
+        sx = pxPerMmX * 0.254;
+        sy = -pxPerMmY * 0.254;
+        break;
+    case MM_HIENGLISH:
+        sx = pxPerMmX * 0.0254;
+        sy = -pxPerMmY * 0.0254;
+        break;
+    case MM_TWIPS:
+        sx = pxPerMmX * 25.4 / 1440;
+        sy = -pxPerMmY * 25.4 / 1440;
+        break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
         sx = s.windowExt.x != 0 ? s.viewportExt.x / s.windowExt.x : 1;
         sy = s.windowExt.y != 0 ? s.viewportExt.y / s.windowExt.y : 1;
         if (s.mapMode == MM_ISOTROPIC) {
@@ -148,7 +169,8 @@ cairo_matrix_t Player::pageMatrix() const {
             sy = std::copysign(m, sy);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (!std::isfinite(sx) || sx == 0)
         sx = 1;
@@ -182,7 +204,8 @@ void Player::setupPlayback() {
     double pxX = h.millimeters.cx > 0 ? double(h.device.cx) / (h.millimeters.cx * 100.0) : 96 / 2540.0;
     double pxY = h.millimeters.cy > 0 ? double(h.device.cy) / (h.millimeters.cy * 100.0) : 96 / 2540.0;
     double l = h.frame.left * pxX, t = h.frame.top * pxY;
-    double w = (double(h.frame.right) - h.frame.left) * pxX, hh = (double(h.frame.bottom) - h.frame.top) * pxY;
+    double w = (double(h.frame.right) - h.frame.left) * pxX,
+           hh = (double(h.frame.bottom) - h.frame.top) * pxY;
     if (!(std::fabs(w) >= 1e-9 && std::fabs(hh) >= 1e-9)) { // a frame without area: use the bounds
         l = h.bounds.left;
         t = h.bounds.top;
@@ -242,10 +265,22 @@ void Player::setSource(const Brush& b) {
         cairo_set_antialias(c, CAIRO_ANTIALIAS_NONE);
         cairo_set_line_width(c, 1);
         uint32_t h = b.hatch;
-        if (h == 0 || h == 4) { cairo_move_to(c, 0, 3.5); cairo_line_to(c, 8, 3.5); }
-        if (h == 1 || h == 4) { cairo_move_to(c, 3.5, 0); cairo_line_to(c, 3.5, 8); }
-        if (h == 2 || h == 5) { cairo_move_to(c, 0, 0); cairo_line_to(c, 8, 8); }
-        if (h == 3 || h == 5) { cairo_move_to(c, 8, 0); cairo_line_to(c, 0, 8); }
+        if (h == 0 || h == 4) {
+            cairo_move_to(c, 0, 3.5);
+            cairo_line_to(c, 8, 3.5);
+        }
+        if (h == 1 || h == 4) {
+            cairo_move_to(c, 3.5, 0);
+            cairo_line_to(c, 3.5, 8);
+        }
+        if (h == 2 || h == 5) {
+            cairo_move_to(c, 0, 0);
+            cairo_line_to(c, 8, 8);
+        }
+        if (h == 3 || h == 5) {
+            cairo_move_to(c, 8, 0);
+            cairo_line_to(c, 0, 8);
+        }
         cairo_stroke(c);
         cairo_destroy(c);
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
@@ -289,10 +324,12 @@ void Player::setPen() {
     }
     cairo_set_line_width(m_cr, w);
     uint32_t cap = p.style & 0xF00, join = p.style & 0xF000;
-    cairo_set_line_cap(m_cr, cap == 0x100 ? CAIRO_LINE_CAP_SQUARE : cap == 0x200 ? CAIRO_LINE_CAP_BUTT
-                                                                                  : CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(m_cr, join == 0x1000 ? CAIRO_LINE_JOIN_BEVEL : join == 0x2000 ? CAIRO_LINE_JOIN_MITER
-                                                                                      : CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(m_cr, cap == 0x100   ? CAIRO_LINE_CAP_SQUARE
+                             : cap == 0x200 ? CAIRO_LINE_CAP_BUTT
+                                            : CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(m_cr, join == 0x1000   ? CAIRO_LINE_JOIN_BEVEL
+                              : join == 0x2000 ? CAIRO_LINE_JOIN_MITER
+                                               : CAIRO_LINE_JOIN_ROUND);
     cairo_set_miter_limit(m_cr, m_state.miter);
     double unit = 1;
     {
@@ -308,11 +345,22 @@ void Player::setPen() {
         cairo_set_dash(m_cr, v.data(), int(v.size()), 0);
     };
     switch (p.style & 0xF) {
-    case PS_DASH: dashes({18, 6}); break;
-    case PS_DOT: case PS_ALTERNATE: dashes({3, 3}); break;
-    case PS_DASHDOT: dashes({9, 6, 3, 6}); break;
-    case PS_DASHDOTDOT: dashes({9, 3, 3, 3, 3, 3}); break;
-    default: cairo_set_dash(m_cr, nullptr, 0, 0); break;
+    case PS_DASH:
+        dashes({18, 6});
+        break;
+    case PS_DOT:
+    case PS_ALTERNATE:
+        dashes({3, 3});
+        break;
+    case PS_DASHDOT:
+        dashes({9, 6, 3, 6});
+        break;
+    case PS_DASHDOTDOT:
+        dashes({9, 3, 3, 3, 3, 3});
+        break;
+    default:
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+        break;
     }
 }
 
@@ -324,7 +372,8 @@ void Player::strokeAndFill(bool fill, bool stroke) {
         return;
     }
     if (fill && !m_state.brush.null()) {
-        cairo_set_fill_rule(m_cr, m_state.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(m_cr,
+                            m_state.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         setSource(m_state.brush);
         if (stroke && !m_state.pen.null())
             cairo_fill_preserve(m_cr);
@@ -512,8 +561,9 @@ void Player::text(Rec r, bool wide) {
             str.push_back(char16_t(u16(r, offString + 2 * i)));
     } else {
         std::string bytes(reinterpret_cast<const char*>(r.data()) + offString, chars);
-        auto w = (m_state.font.charset == 134 || m_state.font.charset == 136) ? base::gbkToUtf16(bytes)
-                                                                              : base::Result<std::u16string>(u"");
+        auto w = (m_state.font.charset == 134 || m_state.font.charset == 136)
+                     ? base::gbkToUtf16(bytes)
+                     : base::Result<std::u16string>(u"");
         if (w && !w.value().empty())
             str = w.value();
         else
@@ -552,13 +602,21 @@ void Player::text(Rec r, bool wide) {
     cairo_identity_matrix(m_cr);
     cairo_translate(m_cr, origin.x, origin.y);
     cairo_rotate(m_cr, angle);
-    PangoLayout* layout = pango_cairo_create_layout(m_cr);
+    // A font map of this playback's own: the faces a file names are cached
+    // in it and freed with it, however many a file names.
+    if (!m_fontMap)
+        m_fontMap = pango_cairo_font_map_new();
+    PangoContext* context = pango_font_map_create_context(m_fontMap);
+    pango_cairo_update_context(m_cr, context);
+    PangoLayout* layout = pango_layout_new(context);
+    g_object_unref(context);
     PangoFontDescription* desc = pango_font_description_new();
     std::string family = m_state.font.face.empty() ? std::string("DejaVu Sans") : m_state.font.face;
     family += ",DejaVu Sans,WenQuanYi Micro Hei";
     pango_font_description_set_family(desc, family.c_str());
     pango_font_description_set_absolute_size(desc, emDev * PANGO_SCALE);
-    pango_font_description_set_weight(desc, PangoWeight(std::clamp(m_state.font.weight ? m_state.font.weight : 400, 100, 1000)));
+    pango_font_description_set_weight(
+        desc, PangoWeight(std::clamp(m_state.font.weight ? m_state.font.weight : 400, 100, 1000)));
     if (m_state.font.italic)
         pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
     pango_layout_set_font_description(layout, desc);
@@ -623,7 +681,8 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
     if (!pixels)
         return nullptr;
     const Pixels& p = pixels.value();
-    cairo_surface_t* s = cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, p.width, p.height);
+    cairo_surface_t* s =
+        cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, p.width, p.height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(s);
         return nullptr;
@@ -640,7 +699,8 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
                 continue;
             }
             uint32_t a = c >> 24;
-            uint32_t rr = ((c >> 16) & 0xFF) * a / 255, gg = ((c >> 8) & 0xFF) * a / 255, bb = (c & 0xFF) * a / 255;
+            uint32_t rr = ((c >> 16) & 0xFF) * a / 255, gg = ((c >> 8) & 0xFF) * a / 255,
+                     bb = (c & 0xFF) * a / 255;
             row[x] = a << 24 | rr << 16 | gg << 8 | bb;
         }
     }
@@ -652,9 +712,16 @@ void Player::blit(Rec r, uint32_t type) {
     double xd, yd, cxd, cyd, xs, ys, cxs, cys;
     uint32_t rop, offBmi, cbBmi, offBits, cbBits;
     if (type == STRETCHDIBITS || type == SETDIBITSTODEVICE) {
-        xd = i32(r, 24); yd = i32(r, 28); xs = i32(r, 32); ys = i32(r, 36);
-        cxs = i32(r, 40); cys = i32(r, 44);
-        offBmi = u32(r, 48); cbBmi = u32(r, 52); offBits = u32(r, 56); cbBits = u32(r, 60);
+        xd = i32(r, 24);
+        yd = i32(r, 28);
+        xs = i32(r, 32);
+        ys = i32(r, 36);
+        cxs = i32(r, 40);
+        cys = i32(r, 44);
+        offBmi = u32(r, 48);
+        cbBmi = u32(r, 52);
+        offBits = u32(r, 56);
+        cbBits = u32(r, 60);
         if (type == STRETCHDIBITS) {
             rop = u32(r, 68);
             cxd = i32(r, 72);
@@ -665,10 +732,17 @@ void Player::blit(Rec r, uint32_t type) {
             cyd = cys;
         }
     } else {
-        xd = i32(r, 24); yd = i32(r, 28); cxd = i32(r, 32); cyd = i32(r, 36);
+        xd = i32(r, 24);
+        yd = i32(r, 28);
+        cxd = i32(r, 32);
+        cyd = i32(r, 36);
         rop = u32(r, 40);
-        xs = i32(r, 44); ys = i32(r, 48);
-        offBmi = u32(r, 84); cbBmi = u32(r, 88); offBits = u32(r, 92); cbBits = u32(r, 96);
+        xs = i32(r, 44);
+        ys = i32(r, 48);
+        offBmi = u32(r, 84);
+        cbBmi = u32(r, 88);
+        offBits = u32(r, 92);
+        cbBits = u32(r, 96);
         bool stretch = type != BITBLT;
         cxs = stretch ? i32(r, 100) : cxd;
         cys = stretch ? i32(r, 104) : cyd;
@@ -715,10 +789,17 @@ void Player::blit(Rec r, uint32_t type) {
     cairo_set_source_surface(m_cr, s, -xs, -ys);
     cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
     switch (rop) {
-    case 0x008800C6: cairo_set_operator(m_cr, CAIRO_OPERATOR_MULTIPLY); break;  // SRCAND
-    case 0x00EE0086: cairo_set_operator(m_cr, CAIRO_OPERATOR_LIGHTEN); break;   // SRCPAINT
-    case 0x00660046: cairo_set_operator(m_cr, CAIRO_OPERATOR_DIFFERENCE); break; // SRCINVERT
-    default: break;
+    case 0x008800C6:
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_MULTIPLY);
+        break; // SRCAND
+    case 0x00EE0086:
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_LIGHTEN);
+        break; // SRCPAINT
+    case 0x00660046:
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_DIFFERENCE);
+        break; // SRCINVERT
+    default:
+        break;
     }
     double alphaConst = type == ALPHABLEND ? ((rop >> 16) & 0xFF) / 255.0 : 1.0;
     cairo_paint_with_alpha(m_cr, alphaConst);
@@ -763,16 +844,36 @@ void Player::clipRegion(Rec r, size_t at, uint32_t cb, uint32_t mode) {
 
 void Player::selectStock(uint32_t index) {
     switch (index) {
-    case WHITE_BRUSH: m_state.brush = Brush{BS_SOLID, {1, 1, 1}, 0, {}}; break;
-    case LTGRAY_BRUSH: m_state.brush = Brush{BS_SOLID, Colour::ref(0xC0C0C0), 0, {}}; break;
-    case GRAY_BRUSH: m_state.brush = Brush{BS_SOLID, Colour::ref(0x808080), 0, {}}; break;
-    case DKGRAY_BRUSH: m_state.brush = Brush{BS_SOLID, Colour::ref(0x404040), 0, {}}; break;
-    case BLACK_BRUSH: m_state.brush = Brush{BS_SOLID, {0, 0, 0}, 0, {}}; break;
-    case NULL_BRUSH: m_state.brush = Brush{BS_NULL, {}, 0, {}}; break;
-    case WHITE_PEN: m_state.pen = Pen{PS_SOLID, 0, {1, 1, 1}}; break;
-    case BLACK_PEN: m_state.pen = Pen{PS_SOLID, 0, {0, 0, 0}}; break;
-    case NULL_PEN: m_state.pen = Pen{PS_NULL, 0, {}}; break;
-    case DC_BRUSH: case DC_PEN: break;
+    case WHITE_BRUSH:
+        m_state.brush = Brush{BS_SOLID, {1, 1, 1}, 0, {}};
+        break;
+    case LTGRAY_BRUSH:
+        m_state.brush = Brush{BS_SOLID, Colour::ref(0xC0C0C0), 0, {}};
+        break;
+    case GRAY_BRUSH:
+        m_state.brush = Brush{BS_SOLID, Colour::ref(0x808080), 0, {}};
+        break;
+    case DKGRAY_BRUSH:
+        m_state.brush = Brush{BS_SOLID, Colour::ref(0x404040), 0, {}};
+        break;
+    case BLACK_BRUSH:
+        m_state.brush = Brush{BS_SOLID, {0, 0, 0}, 0, {}};
+        break;
+    case NULL_BRUSH:
+        m_state.brush = Brush{BS_NULL, {}, 0, {}};
+        break;
+    case WHITE_PEN:
+        m_state.pen = Pen{PS_SOLID, 0, {1, 1, 1}};
+        break;
+    case BLACK_PEN:
+        m_state.pen = Pen{PS_SOLID, 0, {0, 0, 0}};
+        break;
+    case NULL_PEN:
+        m_state.pen = Pen{PS_NULL, 0, {}};
+        break;
+    case DC_BRUSH:
+    case DC_PEN:
+        break;
     default:
         if (index >= OEM_FIXED_FONT && index <= DEFAULT_GUI_FONT && index != DEFAULT_PALETTE)
             m_state.font = Font{};
@@ -784,18 +885,25 @@ void Player::play(uint32_t type, Rec r) {
     State& s = m_state;
     auto needTransform = [&] { applyTransform(); };
     switch (type) {
-    case SETMAPMODE: s.mapMode = u32(r, 8); break;
-    case SETWINDOWORGEX: s.windowOrg = pt(i32(r, 8), i32(r, 12)); break;
+    case SETMAPMODE:
+        s.mapMode = u32(r, 8);
+        break;
+    case SETWINDOWORGEX:
+        s.windowOrg = pt(i32(r, 8), i32(r, 12));
+        break;
     case SETWINDOWEXTEX:
         if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC)
             s.windowExt = pt(i32(r, 8), i32(r, 12));
         break;
-    case SETVIEWPORTORGEX: s.viewportOrg = pt(i32(r, 8), i32(r, 12)); break;
+    case SETVIEWPORTORGEX:
+        s.viewportOrg = pt(i32(r, 8), i32(r, 12));
+        break;
     case SETVIEWPORTEXTEX:
         if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC)
             s.viewportExt = pt(i32(r, 8), i32(r, 12));
         break;
-    case SCALEWINDOWEXTEX: case SCALEVIEWPORTEXTEX: {
+    case SCALEWINDOWEXTEX:
+    case SCALEVIEWPORTEXTEX: {
         double xn = i32(r, 8), xd = i32(r, 12), yn = i32(r, 16), yd = i32(r, 20);
         if (xd == 0 || yd == 0)
             break;
@@ -823,13 +931,27 @@ void Player::play(uint32_t type, Rec r) {
             s.world = x;
         break;
     }
-    case SETBKMODE: s.bkMode = u32(r, 8); break;
-    case SETPOLYFILLMODE: s.fillMode = u32(r, 8); break;
-    case SETROP2: s.rop2 = u32(r, 8); break;
-    case SETTEXTALIGN: s.textAlign = u32(r, 8); break;
-    case SETTEXTCOLOR: s.textColour = Colour::ref(u32(r, 8)); break;
-    case SETBKCOLOR: s.bkColour = Colour::ref(u32(r, 8)); break;
-    case SETARCDIRECTION: s.arcDirection = u32(r, 8); break;
+    case SETBKMODE:
+        s.bkMode = u32(r, 8);
+        break;
+    case SETPOLYFILLMODE:
+        s.fillMode = u32(r, 8);
+        break;
+    case SETROP2:
+        s.rop2 = u32(r, 8);
+        break;
+    case SETTEXTALIGN:
+        s.textAlign = u32(r, 8);
+        break;
+    case SETTEXTCOLOR:
+        s.textColour = Colour::ref(u32(r, 8));
+        break;
+    case SETBKCOLOR:
+        s.bkColour = Colour::ref(u32(r, 8));
+        break;
+    case SETARCDIRECTION:
+        s.arcDirection = u32(r, 8);
+        break;
     case SETMITERLIMIT: {
         uint32_t v = u32(r, 8);
         float f = f32(r, 8);
@@ -839,7 +961,6 @@ void Player::play(uint32_t type, Rec r) {
     case SAVEDC:
         if (m_stack.size() < 1024) {
             m_stack.push_back(s);
-            m_savedPaths.push_back(m_path ? nullptr : nullptr);
             cairo_save(m_cr);
             ++m_cairoDepth;
         }
@@ -860,7 +981,6 @@ void Player::play(uint32_t type, Rec r) {
         while (m_stack.size() > target) {
             s = m_stack.back();
             m_stack.pop_back();
-            m_savedPaths.pop_back();
             cairo_restore(m_cr);
             --m_cairoDepth;
         }
@@ -884,7 +1004,9 @@ void Player::play(uint32_t type, Rec r) {
             s.font = o.font;
         break;
     }
-    case DELETEOBJECT: m_objects.erase(u32(r, 8)); break;
+    case DELETEOBJECT:
+        m_objects.erase(u32(r, 8));
+        break;
     case CREATEPEN: {
         Object o;
         o.kind = Object::PenKind;
@@ -910,11 +1032,13 @@ void Player::play(uint32_t type, Rec r) {
         m_objects[u32(r, 8)] = o;
         break;
     }
-    case CREATEDIBPATTERNBRUSHPT: case CREATEMONOBRUSH: {
+    case CREATEDIBPATTERNBRUSHPT:
+    case CREATEMONOBRUSH: {
         Object o;
         o.kind = Object::BrushKind;
         o.brush = Brush{BS_DIBPATTERNPT, Colour::ref(0x808080), 0, {}};
-        cairo_surface_t* surf = surfaceFromDib(r.subspan(u32(r, 16), u32(r, 20)), r.subspan(u32(r, 24), u32(r, 28)), false);
+        cairo_surface_t* surf =
+            surfaceFromDib(r.subspan(u32(r, 16), u32(r, 20)), r.subspan(u32(r, 24), u32(r, 28)), false);
         if (surf)
             o.brush.pattern = std::shared_ptr<cairo_surface_t>(surf, surfaceDeleter);
         else
@@ -941,6 +1065,9 @@ void Player::play(uint32_t type, Rec r) {
                 break;
             face.push_back(c);
         }
+        for (char16_t& c : face)
+            if (c < 0x20 || c == ',' || c == 0x7F)
+                c = u' '; // a comma would start a second family
         f.face = base::utf16ToUtf8(face);
         m_objects[u32(r, 8)] = o;
         break;
@@ -966,7 +1093,9 @@ void Player::play(uint32_t type, Rec r) {
         strokeAndFill(false, true);
         break;
     }
-    case RECTANGLE: case ELLIPSE: case ROUNDRECT: {
+    case RECTANGLE:
+    case ELLIPSE:
+    case ROUNDRECT: {
         needTransform();
         double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
         if (!m_inPath)
@@ -1000,7 +1129,10 @@ void Player::play(uint32_t type, Rec r) {
         strokeAndFill(true, true);
         break;
     }
-    case ARC: case CHORD: case PIE: case ARCTO:
+    case ARC:
+    case CHORD:
+    case PIE:
+    case ARCTO:
         needTransform();
         if (type == ARCTO && !m_inPath) {
             cairo_new_path(m_cr);
@@ -1027,23 +1159,36 @@ void Player::play(uint32_t type, Rec r) {
         strokeAndFill(false, true);
         break;
     }
-    case POLYGON: case POLYGON16:
+    case POLYGON:
+    case POLYGON16:
         needTransform();
         polyPoints(r, type == POLYGON16, true, true, type);
         break;
-    case POLYLINE: case POLYLINE16: case POLYLINETO: case POLYLINETO16:
+    case POLYLINE:
+    case POLYLINE16:
+    case POLYLINETO:
+    case POLYLINETO16:
         needTransform();
         polyPoints(r, type == POLYLINE16 || type == POLYLINETO16, false, false, type);
         break;
-    case POLYPOLYLINE: case POLYPOLYLINE16: case POLYPOLYGON: case POLYPOLYGON16:
+    case POLYPOLYLINE:
+    case POLYPOLYLINE16:
+    case POLYPOLYGON:
+    case POLYPOLYGON16:
         needTransform();
-        polyPoly(r, type == POLYPOLYLINE16 || type == POLYPOLYGON16, type == POLYPOLYGON || type == POLYPOLYGON16);
+        polyPoly(r, type == POLYPOLYLINE16 || type == POLYPOLYGON16,
+                 type == POLYPOLYGON || type == POLYPOLYGON16);
         break;
-    case POLYBEZIER: case POLYBEZIER16: case POLYBEZIERTO: case POLYBEZIERTO16:
+    case POLYBEZIER:
+    case POLYBEZIER16:
+    case POLYBEZIERTO:
+    case POLYBEZIERTO16:
         needTransform();
-        bezierPoints(r, type == POLYBEZIER16 || type == POLYBEZIERTO16, type == POLYBEZIERTO || type == POLYBEZIERTO16);
+        bezierPoints(r, type == POLYBEZIER16 || type == POLYBEZIERTO16,
+                     type == POLYBEZIERTO || type == POLYBEZIERTO16);
         break;
-    case POLYDRAW: case POLYDRAW16:
+    case POLYDRAW:
+    case POLYDRAW16:
         needTransform();
         polyDraw(r, type == POLYDRAW16);
         break;
@@ -1052,7 +1197,8 @@ void Player::play(uint32_t type, Rec r) {
         Point d = deviceOf(pt(i32(r, 8), i32(r, 12)));
         cairo_save(m_cr);
         cairo_identity_matrix(m_cr);
-        fillDeviceRect(std::floor(d.x), std::floor(d.y), std::floor(d.x) + 1, std::floor(d.y) + 1, Colour::ref(u32(r, 16)));
+        fillDeviceRect(std::floor(d.x), std::floor(d.y), std::floor(d.x) + 1, std::floor(d.y) + 1,
+                       Colour::ref(u32(r, 16)));
         cairo_restore(m_cr);
         break;
     }
@@ -1086,7 +1232,10 @@ void Player::play(uint32_t type, Rec r) {
         if (m_inPath)
             cairo_close_path(m_cr);
         break;
-    case FILLPATH: case STROKEPATH: case STROKEANDFILLPATH: case SELECTCLIPPATH: {
+    case FILLPATH:
+    case STROKEPATH:
+    case STROKEANDFILLPATH:
+    case SELECTCLIPPATH: {
         if (!m_path)
             break;
         needTransform();
@@ -1097,7 +1246,8 @@ void Player::play(uint32_t type, Rec r) {
         cairo_restore(m_cr);
         if (type == SELECTCLIPPATH) {
             uint32_t mode = u32(r, 8);
-            cairo_set_fill_rule(m_cr, s.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_set_fill_rule(m_cr,
+                                s.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
             if (mode == RGN_COPY) {
                 cairo_path_t* keep = cairo_copy_path(m_cr);
                 resetClip();
@@ -1116,7 +1266,8 @@ void Player::play(uint32_t type, Rec r) {
         m_path = nullptr;
         break;
     }
-    case INTERSECTCLIPRECT: case EXCLUDECLIPRECT: {
+    case INTERSECTCLIPRECT:
+    case EXCLUDECLIPRECT: {
         needTransform();
         double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
         cairo_matrix_t whole; // clip rectangles cover whole pixels, as blits do
@@ -1144,7 +1295,9 @@ void Player::play(uint32_t type, Rec r) {
         cairo_clip(m_cr);
         break;
     }
-    case EXTSELECTCLIPRGN: clipRegion(r, 16, u32(r, 8), u32(r, 12)); break;
+    case EXTSELECTCLIPRGN:
+        clipRegion(r, 16, u32(r, 8), u32(r, 12));
+        break;
     case FILLRGN: {
         auto it = m_objects.find(u32(r, 28));
         if (it == m_objects.end() || it->second.kind != Object::BrushKind)
@@ -1163,11 +1316,17 @@ void Player::play(uint32_t type, Rec r) {
         cairo_restore(m_cr);
         break;
     }
-    case EXTTEXTOUTW: case EXTTEXTOUTA:
+    case EXTTEXTOUTW:
+    case EXTTEXTOUTA:
         needTransform();
         text(r, type == EXTTEXTOUTW);
         break;
-    case BITBLT: case STRETCHBLT: case STRETCHDIBITS: case SETDIBITSTODEVICE: case ALPHABLEND: case TRANSPARENTBLT:
+    case BITBLT:
+    case STRETCHBLT:
+    case STRETCHDIBITS:
+    case SETDIBITSTODEVICE:
+    case ALPHABLEND:
+    case TRANSPARENTBLT:
         needTransform();
         blit(r, type);
         break;
@@ -1211,7 +1370,8 @@ base::Status playOnCairo(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, 
 } // namespace detail
 
 base::Status playInto(const EnhMetaFile& file, Pixels& target, const Rect& dst, const PlayOptions& options) {
-    if (target.width <= 0 || target.height <= 0 || target.argb.size() != size_t(target.width) * size_t(target.height))
+    if (target.width <= 0 || target.height <= 0 ||
+        target.argb.size() != size_t(target.width) * size_t(target.height))
         return base::Error{Malformed, "target has no pixels"};
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target.width, target.height);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

@@ -17,38 +17,118 @@ base::Error bad(uint32_t type, const char* what) {
 // Minimum size of each fixed part; 0 for records we do not look into.
 size_t minimumSize(uint32_t type) {
     switch (type) {
-    case HEADER: return kHeaderMin;
-    case EOF_: return 20;
-    case SAVEDC: case BEGINPATH: case ENDPATH: case CLOSEFIGURE: case FLATTENPATH: case WIDENPATH:
-    case ABORTPATH: case REALIZEPALETTE: case SETMETARGN: return 8;
-    case SETMAPMODE: case SETBKMODE: case SETPOLYFILLMODE: case SETROP2: case SETSTRETCHBLTMODE:
-    case SETTEXTALIGN: case SETTEXTCOLOR: case SETBKCOLOR: case RESTOREDC: case SELECTOBJECT:
-    case DELETEOBJECT: case SETARCDIRECTION: case SETMITERLIMIT: case SELECTCLIPPATH: case SETICMMODE:
-    case SETLAYOUT: case SETMAPPERFLAGS: case SELECTPALETTE: return 12;
-    case SETWINDOWEXTEX: case SETWINDOWORGEX: case SETVIEWPORTEXTEX: case SETVIEWPORTORGEX:
-    case SETBRUSHORGEX: case MOVETOEX: case LINETO: case OFFSETCLIPRGN: return 16;
-    case SETPIXELV: return 20;
-    case EXCLUDECLIPRECT: case INTERSECTCLIPRECT: case ELLIPSE: case RECTANGLE:
-    case SCALEVIEWPORTEXTEX: case SCALEWINDOWEXTEX: case CREATEBRUSHINDIRECT: return 24;
-    case ANGLEARC: case CREATEPEN: return 28;
-    case POLYBEZIER: case POLYGON: case POLYLINE: case POLYBEZIERTO: case POLYLINETO:
-    case POLYBEZIER16: case POLYGON16: case POLYLINE16: case POLYBEZIERTO16: case POLYLINETO16:
-    case POLYDRAW: case POLYDRAW16: return 28;
-    case FILLPATH: case STROKEANDFILLPATH: case STROKEPATH: return 24;
-    case SETWORLDTRANSFORM: case ROUNDRECT: case POLYPOLYLINE: case POLYPOLYGON: case POLYPOLYLINE16:
-    case POLYPOLYGON16: case CREATEDIBPATTERNBRUSHPT: case CREATEMONOBRUSH: case FILLRGN: return 32;
-    case MODIFYWORLDTRANSFORM: return 36;
-    case ARC: case CHORD: case PIE: case ARCTO: return 40;
-    case GDICOMMENT: return 12;
-    case EXTSELECTCLIPRGN: return 16;
-    case EXTCREATEPEN: return 52;
-    case EXTCREATEFONTINDIRECTW: return 104;
-    case EXTTEXTOUTA: case EXTTEXTOUTW: return 76;
-    case BITBLT: return 100;
-    case STRETCHBLT: case ALPHABLEND: case TRANSPARENTBLT: return 108;
-    case STRETCHDIBITS: return 80;
-    case SETDIBITSTODEVICE: return 76;
-    default: return 8;
+    case HEADER:
+        return kHeaderMin;
+    case EOF_:
+        return 20;
+    case SAVEDC:
+    case BEGINPATH:
+    case ENDPATH:
+    case CLOSEFIGURE:
+    case FLATTENPATH:
+    case WIDENPATH:
+    case ABORTPATH:
+    case REALIZEPALETTE:
+    case SETMETARGN:
+        return 8;
+    case SETMAPMODE:
+    case SETBKMODE:
+    case SETPOLYFILLMODE:
+    case SETROP2:
+    case SETSTRETCHBLTMODE:
+    case SETTEXTALIGN:
+    case SETTEXTCOLOR:
+    case SETBKCOLOR:
+    case RESTOREDC:
+    case SELECTOBJECT:
+    case DELETEOBJECT:
+    case SETARCDIRECTION:
+    case SETMITERLIMIT:
+    case SELECTCLIPPATH:
+    case SETICMMODE:
+    case SETLAYOUT:
+    case SETMAPPERFLAGS:
+    case SELECTPALETTE:
+        return 12;
+    case SETWINDOWEXTEX:
+    case SETWINDOWORGEX:
+    case SETVIEWPORTEXTEX:
+    case SETVIEWPORTORGEX:
+    case SETBRUSHORGEX:
+    case MOVETOEX:
+    case LINETO:
+    case OFFSETCLIPRGN:
+        return 16;
+    case SETPIXELV:
+        return 20;
+    case EXCLUDECLIPRECT:
+    case INTERSECTCLIPRECT:
+    case ELLIPSE:
+    case RECTANGLE:
+    case SCALEVIEWPORTEXTEX:
+    case SCALEWINDOWEXTEX:
+    case CREATEBRUSHINDIRECT:
+        return 24;
+    case ANGLEARC:
+    case CREATEPEN:
+        return 28;
+    case POLYBEZIER:
+    case POLYGON:
+    case POLYLINE:
+    case POLYBEZIERTO:
+    case POLYLINETO:
+    case POLYBEZIER16:
+    case POLYGON16:
+    case POLYLINE16:
+    case POLYBEZIERTO16:
+    case POLYLINETO16:
+    case POLYDRAW:
+    case POLYDRAW16:
+        return 28;
+    case FILLPATH:
+    case STROKEANDFILLPATH:
+    case STROKEPATH:
+        return 24;
+    case SETWORLDTRANSFORM:
+    case ROUNDRECT:
+    case POLYPOLYLINE:
+    case POLYPOLYGON:
+    case POLYPOLYLINE16:
+    case POLYPOLYGON16:
+    case CREATEDIBPATTERNBRUSHPT:
+    case CREATEMONOBRUSH:
+    case FILLRGN:
+        return 32;
+    case MODIFYWORLDTRANSFORM:
+        return 36;
+    case ARC:
+    case CHORD:
+    case PIE:
+    case ARCTO:
+        return 40;
+    case GDICOMMENT:
+        return 12;
+    case EXTSELECTCLIPRGN:
+        return 16;
+    case EXTCREATEPEN:
+        return 52;
+    case EXTCREATEFONTINDIRECTW:
+        return 104;
+    case EXTTEXTOUTA:
+    case EXTTEXTOUTW:
+        return 76;
+    case BITBLT:
+        return 100;
+    case STRETCHBLT:
+    case ALPHABLEND:
+    case TRANSPARENTBLT:
+        return 108;
+    case STRETCHDIBITS:
+        return 80;
+    case SETDIBITSTODEVICE:
+        return 76;
+    default:
+        return 8;
     }
 }
 
@@ -76,21 +156,33 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
     if (size < minimumSize(type))
         return bad(type, "shorter than its fixed part");
     switch (type) {
-    case POLYBEZIER: case POLYGON: case POLYLINE: case POLYBEZIERTO: case POLYLINETO:
+    case POLYBEZIER:
+    case POLYGON:
+    case POLYLINE:
+    case POLYBEZIERTO:
+    case POLYLINETO:
         if (!fits(28, uint64_t(u32(r, 24)) * 8, size))
             return bad(type, "point count beyond the record");
         break;
-    case POLYBEZIER16: case POLYGON16: case POLYLINE16: case POLYBEZIERTO16: case POLYLINETO16:
+    case POLYBEZIER16:
+    case POLYGON16:
+    case POLYLINE16:
+    case POLYBEZIERTO16:
+    case POLYLINETO16:
         if (!fits(28, uint64_t(u32(r, 24)) * 4, size))
             return bad(type, "point count beyond the record");
         break;
-    case POLYDRAW: case POLYDRAW16: {
+    case POLYDRAW:
+    case POLYDRAW16: {
         uint64_t n = u32(r, 24);
         if (!fits(28, n * (type == POLYDRAW ? 9 : 5), size))
             return bad(type, "point count beyond the record");
         break;
     }
-    case POLYPOLYLINE: case POLYPOLYGON: case POLYPOLYLINE16: case POLYPOLYGON16: {
+    case POLYPOLYLINE:
+    case POLYPOLYGON:
+    case POLYPOLYLINE16:
+    case POLYPOLYGON16: {
         uint64_t polys = u32(r, 24), points = u32(r, 28);
         uint64_t pointSize = (type == POLYPOLYLINE || type == POLYPOLYGON) ? 8 : 4;
         if (!fits(32, polys * 4, size) || !fits(32 + polys * 4, points * pointSize, size))
@@ -102,7 +194,8 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
             return bad(type, "polygon counts exceed the points");
         break;
     }
-    case EXTTEXTOUTA: case EXTTEXTOUTW: {
+    case EXTTEXTOUTA:
+    case EXTTEXTOUTW: {
         uint64_t chars = u32(r, 44), offString = u32(r, 48), options = u32(r, 52), offDx = u32(r, 72);
         if (!fits(offString, chars * (type == EXTTEXTOUTW ? 2 : 1), size))
             return bad(type, "string beyond the record");
@@ -114,15 +207,20 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
         if (!bitmapFits(r, 12) || !fits(52, uint64_t(u32(r, 48)) * 4, size))
             return bad(type, "style or bitmap beyond the record");
         break;
-    case CREATEDIBPATTERNBRUSHPT: case CREATEMONOBRUSH:
+    case CREATEDIBPATTERNBRUSHPT:
+    case CREATEMONOBRUSH:
         if (!bitmapFits(r, 16))
             return bad(type, "bitmap beyond the record");
         break;
-    case BITBLT: case STRETCHBLT: case ALPHABLEND: case TRANSPARENTBLT:
+    case BITBLT:
+    case STRETCHBLT:
+    case ALPHABLEND:
+    case TRANSPARENTBLT:
         if (!bitmapFits(r, 84))
             return bad(type, "bitmap beyond the record");
         break;
-    case STRETCHDIBITS: case SETDIBITSTODEVICE:
+    case STRETCHDIBITS:
+    case SETDIBITSTODEVICE:
         if (!bitmapFits(r, 48))
             return bad(type, "bitmap beyond the record");
         break;
@@ -138,7 +236,8 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
         if (!regionFits(r, 32, u32(r, 24)))
             return bad(type, "region beyond the record");
         break;
-    default: break;
+    default:
+        break;
     }
     return {};
 }

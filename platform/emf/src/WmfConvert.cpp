@@ -165,19 +165,19 @@ void Converter::polyPolygon() {
     rb.end();
 }
 
-void Converter::text(int32_t x, int32_t y, uint16_t options, const int16_t* rect, std::span<const uint8_t> str,
-                     std::span<const uint8_t> dx) {
+void Converter::text(int32_t x, int32_t y, uint16_t options, const int16_t* rect,
+                     std::span<const uint8_t> str, std::span<const uint8_t> dx) {
     std::u16string w = decode(str);
     see(x, y);
     RecordBuilder rb(m_out, EXTTEXTOUTW);
     bounds16();
-    m_out.u32(1);     // GM_COMPATIBLE
-    m_out.f32(0.0f);  // exScale
-    m_out.f32(0.0f);  // eyScale
+    m_out.u32(1);    // GM_COMPATIBLE
+    m_out.f32(0.0f); // exScale
+    m_out.f32(0.0f); // eyScale
     m_out.i32(x);
     m_out.i32(y);
     m_out.u32(uint32_t(w.size()));
-    m_out.u32(76);    // string right after the fixed part
+    m_out.u32(76); // string right after the fixed part
     m_out.u32(options & (ETO_OPAQUE | ETO_CLIPPED));
     for (int i = 0; i < 4; ++i)
         m_out.i32(rect ? rect[i] : 0);
@@ -194,8 +194,9 @@ void Converter::text(int32_t x, int32_t y, uint16_t options, const int16_t* rect
     rb.end();
 }
 
-void Converter::stretchDib(int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys, int32_t cxs,
-                           int32_t cys, uint32_t rop, uint32_t usage, std::span<const uint8_t> packed) {
+void Converter::stretchDib(int32_t xd, int32_t yd, int32_t cxd, int32_t cyd, int32_t xs, int32_t ys,
+                           int32_t cxs, int32_t cys, uint32_t rop, uint32_t usage,
+                           std::span<const uint8_t> packed) {
     auto dib = splitPackedDib(packed);
     if (!dib) // an unreadable bitmap is skipped like GDI skips it
         return;
@@ -241,13 +242,27 @@ void Converter::patBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t ro
 
 base::Status Converter::record(uint16_t fn) {
     switch (fn) {
-    case 0x0201: simple(SETBKCOLOR, {int32_t(p32(0))}); break;
-    case 0x0102: simple(SETBKMODE, {up(0)}); break;
-    case 0x0104: simple(SETROP2, {up(0)}); break;
-    case 0x0106: simple(SETPOLYFILLMODE, {up(0)}); break;
-    case 0x0107: simple(SETSTRETCHBLTMODE, {up(0)}); break;
-    case 0x0209: simple(SETTEXTCOLOR, {int32_t(p32(0))}); break;
-    case 0x012E: simple(SETTEXTALIGN, {up(0)}); break;
+    case 0x0201:
+        simple(SETBKCOLOR, {int32_t(p32(0))});
+        break;
+    case 0x0102:
+        simple(SETBKMODE, {up(0)});
+        break;
+    case 0x0104:
+        simple(SETROP2, {up(0)});
+        break;
+    case 0x0106:
+        simple(SETPOLYFILLMODE, {up(0)});
+        break;
+    case 0x0107:
+        simple(SETSTRETCHBLTMODE, {up(0)});
+        break;
+    case 0x0209:
+        simple(SETTEXTCOLOR, {int32_t(p32(0))});
+        break;
+    case 0x012E:
+        simple(SETTEXTALIGN, {up(0)});
+        break;
     case 0x020B:
         m_winY = p(0);
         m_winX = p(1);
@@ -270,20 +285,37 @@ base::Status Converter::record(uint16_t fn) {
         m_winX += p(1);
         simple(SETWINDOWORGEX, {m_winX, m_winY});
         break;
-    case 0x0410: simple(SCALEWINDOWEXTEX, {p(3), p(2), p(1), p(0)}); break;
-    case 0x0213: see(p(1), p(0)); simple(LINETO, {p(1), p(0)}); break;
-    case 0x0214: see(p(1), p(0)); simple(MOVETOEX, {p(1), p(0)}); break;
-    case 0x0415: simple(EXCLUDECLIPRECT, {p(3), p(2), p(1), p(0)}); break;
-    case 0x0416: simple(INTERSECTCLIPRECT, {p(3), p(2), p(1), p(0)}); break;
-    case 0x0220: simple(OFFSETCLIPRGN, {p(1), p(0)}); break;
-    case 0x0817: case 0x081A: case 0x0830: {
+    case 0x0410:
+        simple(SCALEWINDOWEXTEX, {p(3), p(2), p(1), p(0)});
+        break;
+    case 0x0213:
+        see(p(1), p(0));
+        simple(LINETO, {p(1), p(0)});
+        break;
+    case 0x0214:
+        see(p(1), p(0));
+        simple(MOVETOEX, {p(1), p(0)});
+        break;
+    case 0x0415:
+        simple(EXCLUDECLIPRECT, {p(3), p(2), p(1), p(0)});
+        break;
+    case 0x0416:
+        simple(INTERSECTCLIPRECT, {p(3), p(2), p(1), p(0)});
+        break;
+    case 0x0220:
+        simple(OFFSETCLIPRGN, {p(1), p(0)});
+        break;
+    case 0x0817:
+    case 0x081A:
+    case 0x0830: {
         uint32_t type = fn == 0x0817 ? ARC : fn == 0x081A ? PIE : CHORD;
         see(p(7), p(6));
         see(p(5), p(4));
         simple(type, {p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
     }
-    case 0x0418: case 0x041B:
+    case 0x0418:
+    case 0x041B:
         see(p(3), p(2));
         see(p(1), p(0));
         simple(fn == 0x0418 ? ELLIPSE : RECTANGLE, {p(3), p(2), p(1), p(0)});
@@ -293,13 +325,28 @@ base::Status Converter::record(uint16_t fn) {
         see(p(3), p(2));
         simple(ROUNDRECT, {p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
-    case 0x061D: patBlt(p(5), p(4), p(3), p(2), p32(0)); break;
-    case 0x001E: simple(SAVEDC, {}); break;
-    case 0x0127: simple(RESTOREDC, {p(0)}); break;
-    case 0x041F: see(p(3), p(2)); simple(SETPIXELV, {p(3), p(2), int32_t(p32(0))}); break;
-    case 0x0324: poly(POLYGON16, 0); break;
-    case 0x0325: poly(POLYLINE16, 0); break;
-    case 0x0538: polyPolygon(); break;
+    case 0x061D:
+        patBlt(p(5), p(4), p(3), p(2), p32(0));
+        break;
+    case 0x001E:
+        simple(SAVEDC, {});
+        break;
+    case 0x0127:
+        simple(RESTOREDC, {p(0)});
+        break;
+    case 0x041F:
+        see(p(3), p(2));
+        simple(SETPIXELV, {p(3), p(2), int32_t(p32(0))});
+        break;
+    case 0x0324:
+        poly(POLYGON16, 0);
+        break;
+    case 0x0325:
+        poly(POLYLINE16, 0);
+        break;
+    case 0x0538:
+        polyPolygon();
+        break;
     case 0x0521: {
         uint16_t len = up(0);
         size_t words = (size_t(len) + 1) / 2;
@@ -373,7 +420,8 @@ base::Status Converter::record(uint16_t fn) {
         simple(CREATEPEN, {int32_t(handleOf(slot)), up(0), p(1), p(2), int32_t(p32(3))});
         break;
     }
-    case 0x02FC: case 0x01F9: {
+    case 0x02FC:
+    case 0x01F9: {
         int slot = allocate(Slot::Drawing);
         if (fn == 0x02FC)
             simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), up(0), int32_t(p32(1)), up(3)});
@@ -436,7 +484,9 @@ base::Status Converter::record(uint16_t fn) {
         rb.end();
         break;
     }
-    case 0x00F7: allocate(Slot::Palette); break;
+    case 0x00F7:
+        allocate(Slot::Palette);
+        break;
     case 0x06FF: {
         int slot = allocate(Slot::Region);
         if (m_regions.size() <= size_t(slot))
@@ -444,7 +494,10 @@ base::Status Converter::record(uint16_t fn) {
         m_regions[size_t(slot)] = RectL{p(7), p(8), p(9), p(10)};
         break;
     }
-    case 0x0940: case 0x0B41: case 0x0F43: case 0x0D33: {
+    case 0x0940:
+    case 0x0B41:
+    case 0x0F43:
+    case 0x0D33: {
         bool noBitmap = (m_rec.size() / 2) == size_t((fn >> 8) + 3);
         if (fn == 0x0940) {
             if (noBitmap)
@@ -526,7 +579,8 @@ base::Result<std::vector<uint8_t>> Converter::run() {
         std::swap(bbox.l, bbox.r);
     if (bbox.b < bbox.t)
         std::swap(bbox.t, bbox.b);
-    int64_t w = std::max<int64_t>(1, int64_t(bbox.r) - bbox.l), h = std::max<int64_t>(1, int64_t(bbox.b) - bbox.t);
+    int64_t w = std::max<int64_t>(1, int64_t(bbox.r) - bbox.l),
+            h = std::max<int64_t>(1, int64_t(bbox.b) - bbox.t);
     // Picture size on the reference device: from the placeable header's units
     // per inch, else the logical units taken as pixels, kept to a screen size.
     double px = inch > 0 ? double(kDpi) / inch : 1.0;
@@ -535,14 +589,16 @@ base::Result<std::vector<uint8_t>> Converter::run() {
         px *= 4000 / longest;
     if (longest * 1.0 < 16)
         px *= 16 / longest;
-    int32_t pw = std::max<int32_t>(1, int32_t(w * px + 0.5)), ph = std::max<int32_t>(1, int32_t(h * px + 0.5));
+    int32_t pw = std::max<int32_t>(1, int32_t(w * px + 0.5)),
+            ph = std::max<int32_t>(1, int32_t(h * px + 0.5));
 
     Bytes head;
     {
         RecordBuilder rb(head, HEADER);
         for (int32_t v : {0, 0, pw - 1, ph - 1})
             head.i32(v);
-        for (int32_t v : {0, 0, int32_t(int64_t(pw) * 2540 / kDpi) - 1, int32_t(int64_t(ph) * 2540 / kDpi) - 1})
+        for (int32_t v :
+             {0, 0, int32_t(int64_t(pw) * 2540 / kDpi) - 1, int32_t(int64_t(ph) * 2540 / kDpi) - 1})
             head.i32(v);
         head.u32(kSignature);
         head.u32(0x10000);
@@ -606,6 +662,8 @@ bool looksLikeWmf(std::span<const uint8_t> b) {
     return b.size() >= 18 && (u16(b, 0) == 1 || u16(b, 0) == 2) && u16(b, 2) == 9;
 }
 
-base::Result<std::vector<uint8_t>> wmfToEmf(std::span<const uint8_t> wmf) { return Converter(wmf).run(); }
+base::Result<std::vector<uint8_t>> wmfToEmf(std::span<const uint8_t> wmf) {
+    return Converter(wmf).run();
+}
 
 } // namespace emf::detail

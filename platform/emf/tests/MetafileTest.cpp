@@ -16,7 +16,9 @@
 
 namespace {
 
-std::u16string wide(const std::filesystem::path& p) { return base::utf8ToUtf16(p.string()); }
+std::u16string wide(const std::filesystem::path& p) {
+    return base::utf8ToUtf16(p.string());
+}
 
 // A metafile with a red filled rectangle (10,20)-(110,70) in a black pen and
 // a blue line from (0,100) to (200,100) in a 5-unit pen.
@@ -58,6 +60,23 @@ TEST(MetafileTest, HeaderHoldsTheBoundsOfTheDrawing) {
     EXPECT_FALSE(DeleteEnhMetaFile(mf));
 }
 
+TEST(MetafileTest, WhatTheClipHidesDoesNotCountInTheBounds) {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    IntersectClipRect(dc, 0, 0, 50, 40);
+    Rectangle(dc, 10, 10, 200, 200);
+    MoveToEx(dc, 300, 300, nullptr);
+    LineTo(dc, 400, 300); // wholly outside
+    HENHMETAFILE mf = CloseEnhMetaFile(dc);
+    ASSERT_NE(mf, nullptr);
+    ENHMETAHEADER h;
+    GetEnhMetaFileHeader(mf, sizeof h, &h);
+    EXPECT_EQ(h.rclBounds.left, 10);
+    EXPECT_EQ(h.rclBounds.top, 10);
+    EXPECT_EQ(h.rclBounds.right, 49);
+    EXPECT_EQ(h.rclBounds.bottom, 39);
+    DeleteEnhMetaFile(mf);
+}
+
 TEST(MetafileTest, NothingDrawnGivesEmptyBounds) {
     HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
     HENHMETAFILE mf = CloseEnhMetaFile(dc);
@@ -85,10 +104,10 @@ TEST(MetafileTest, WrittenFileReadsBackAndPlaysWhereItWasDrawn) {
     draw::RasterDC raster(300, 200);
     RECT at{h.rclBounds.left + 10, h.rclBounds.top, h.rclBounds.right + 11, h.rclBounds.bottom + 1};
     ASSERT_TRUE(PlayEnhMetaFile(raster.hdc(), back, &at));
-    EXPECT_EQ(raster.pixel(60 + 10, 45), RGB(255, 0, 0));      // inside the rectangle
-    EXPECT_EQ(raster.pixel(10 + 10, 45), RGB(0, 0, 0));        // its black outline
-    EXPECT_EQ(raster.pixel(150 + 10, 100), RGB(0, 0, 255));    // on the thick line
-    EXPECT_EQ(raster.pixel(150 + 10, 60), RGB(0, 0, 0));       // background
+    EXPECT_EQ(raster.pixel(60 + 10, 45), RGB(255, 0, 0));   // inside the rectangle
+    EXPECT_EQ(raster.pixel(10 + 10, 45), RGB(0, 0, 0));     // its black outline
+    EXPECT_EQ(raster.pixel(150 + 10, 100), RGB(0, 0, 255)); // on the thick line
+    EXPECT_EQ(raster.pixel(150 + 10, 60), RGB(0, 0, 0));    // background
     DeleteEnhMetaFile(back);
 }
 

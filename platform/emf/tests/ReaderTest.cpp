@@ -93,7 +93,8 @@ const Damage kDamages[] = {
     {"bad_signature", "emf/pillow_drawing.emf", [](auto& b) { put32(b, 40, 0); }},
     {"wmf_record_past_end", "wmf/pillow_drawing.wmf", [](auto& b) { put32(b, 22 + 18, 100000); }},
     {"wmf_truncated", "wmf/pillow_drawing.wmf", [](auto& b) { b.resize(300); }},
-    {"wmf_polygon_count_past_record", "wmf/libwmf_arrow01.wmf", [](auto& b) {
+    {"wmf_polygon_count_past_record", "wmf/libwmf_arrow01.wmf",
+     [](auto& b) {
          // The first POLYGON record: its count word made huge.
          for (size_t off = 40; off + 8 < b.size();) {
              uint32_t words = b[off] | b[off + 1] << 8 | b[off + 2] << 16 | uint32_t(b[off + 3]) << 24;

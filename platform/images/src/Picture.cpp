@@ -15,7 +15,8 @@ namespace {
 constexpr size_t kMaxFile = 256u << 20;
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t off) {
-    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 | uint32_t(b[off + 3]) << 24;
+    return uint32_t(b[off]) | uint32_t(b[off + 1]) << 8 | uint32_t(b[off + 2]) << 16 |
+           uint32_t(b[off + 3]) << 24;
 }
 
 // wxImage needs its handlers, and wx itself initialised, even without a window.
@@ -66,7 +67,9 @@ base::Result<emf::Pixels> fromWx(const std::vector<uint8_t>& bytes) {
 
 // BMP files and packed DIBs go through our own decoder, which knows the core
 // header and both run-length codings.
-bool isBmp(const std::vector<uint8_t>& b) { return b.size() >= 26 && b[0] == 'B' && b[1] == 'M'; }
+bool isBmp(const std::vector<uint8_t>& b) {
+    return b.size() >= 26 && b[0] == 'B' && b[1] == 'M';
+}
 bool isPackedDib(const std::vector<uint8_t>& b) {
     if (b.size() < 16)
         return false;

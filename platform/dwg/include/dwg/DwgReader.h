@@ -33,7 +33,7 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
 
 class Drawing;
 base::Result<std::shared_ptr<const Drawing>> readDrawing(const std::filesystem::path& drawing,
-                                                        const ReaderOptions& options = {});
+                                                         const ReaderOptions& options = {});
 // Parses the helper's JSON (exposed for tests and the benchmark).
 base::Result<std::shared_ptr<const Drawing>> parseDrawing(const std::string& json);
 

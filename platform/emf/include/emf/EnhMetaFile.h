@@ -25,10 +25,10 @@ struct Size {
 };
 
 struct Header {
-    Rect bounds;       // device units of the reference device, what was drawn
-    Rect frame;        // 0.01 mm
-    Size device;       // reference device in pixels
-    Size millimeters;  // reference device in millimetres
+    Rect bounds;      // device units of the reference device, what was drawn
+    Rect frame;       // 0.01 mm
+    Size device;      // reference device in pixels
+    Size millimeters; // reference device in millimetres
     uint32_t records = 0;
     uint16_t handles = 0;
     std::u16string description;

@@ -15,6 +15,7 @@ struct PlayOptions {
 
 // Draws into `target` (0xAARRGGBB pixels, kept opaque where painted). Records
 // the player does not know are skipped; the file was checked when loaded.
-base::Status playInto(const EnhMetaFile& file, Pixels& target, const Rect& dst, const PlayOptions& options = {});
+base::Status playInto(const EnhMetaFile& file, Pixels& target, const Rect& dst,
+                      const PlayOptions& options = {});
 
 } // namespace emf
