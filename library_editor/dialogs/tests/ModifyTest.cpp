@@ -11,6 +11,7 @@
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace dialogs_test {
 namespace {
@@ -408,8 +409,14 @@ TEST_F(Modify, EndToEndSaveQuitAndReopenWithAScreenshot) {
             pickDrawing(*dlg, testing_support::fixture("dwg/R2000_triple_circles.dwg"));
             pickPreview(*dlg, testing_support::fixture("emf/pillow_drawing.emf"));
             made = dlg->GetViewPreview().toUtf8();
-            dlg->RedrawNow();
-            ui_testing::settle();
+            // The first shot raises the dialog; the display paints it while
+            // the events settle, and the second shot shows it.
+            ui_testing::saveScreenshot(*dlg, png);
+            for (int i = 0; i < 10; ++i) {
+                dlg->RedrawNow();
+                ui_testing::settle();
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
             shot = ui_testing::saveScreenshot(*dlg, png);
             save(*dlg);
             ui_testing::click(*dlg, IDCANCEL); // saved: no question
