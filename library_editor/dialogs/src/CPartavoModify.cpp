@@ -5,6 +5,7 @@
 #include "dialogs/CPartavoDlg.h"
 #include "dialogs/GridCommands.h"
 #include "dialogs/PartavoResources.h"
+#include "importexport/EntriesCommands.h"
 #include "ui/CWinApp.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ CPartavoModify::CPartavoModify(CWnd* parent) : CDialogEx(IDD_PARTAVO_MODIFY, par
         IDC_VIEW_COMBO, [this] { OnViewSelChange(); }, CBN_SELCHANGE);
     map.command(
         IDC_VIEW_COMBO, [this] { OnViewEdited(); }, CBN_EDITCHANGE);
+    importexport::connectEntriesCommands(*this, m_gridEntries);
     map.command(IDC_DEFINE_NEW, [this] { OnDefineNewLibrary(); });
 }
 
