@@ -100,16 +100,21 @@ InstanceLock::InstanceLock(const std::string& name) {
 }
 
 InstanceLock::~InstanceLock() {
-    if (m_server) {
-        const char stop = 'x';
-        [[maybe_unused]] const ssize_t n = ::write(m_server->wake[1], &stop, 1);
-        if (m_server->thread.joinable())
-            m_server->thread.join();
-        ::close(m_server->wake[0]);
-        ::close(m_server->wake[1]);
-    }
+    stopServing();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+void InstanceLock::stopServing() {
+    if (!m_server)
+        return;
+    const char stop = 'x';
+    [[maybe_unused]] const ssize_t n = ::write(m_server->wake[1], &stop, 1);
+    if (m_server->thread.joinable())
+        m_server->thread.join();
+    ::close(m_server->wake[0]);
+    ::close(m_server->wake[1]);
+    m_server.reset();
 }
 
 void InstanceLock::serve(ActivationHandler handler) {

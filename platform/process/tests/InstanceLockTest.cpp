@@ -32,6 +32,10 @@ TEST(InstanceLock, ASecondLockSeesTheFirstAndAsksItToActivate) {
     // A window of another title is not found: the second start then runs.
     EXPECT_FALSE(process::InstanceLock::requestActivation(name, "Other", 2000));
     EXPECT_EQ(asked.load(), 2);
+    // Still held once it stops answering.
+    first.stopServing();
+    EXPECT_FALSE(process::InstanceLock::requestActivation(name, "Roamset", 200));
+    EXPECT_EQ(process::InstanceLock(name).lastError(), process::ERROR_ALREADY_EXISTS);
 }
 
 TEST(InstanceLock, AHolderThatDoesNotServeLetsTheRequestFail) {

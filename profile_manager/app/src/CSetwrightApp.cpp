@@ -34,6 +34,13 @@ CSetwrightApp::CSetwrightApp() {
     m_pszAppName = "Roamset";
 }
 
+CSetwrightApp::~CSetwrightApp() {
+    // The answering thread calls into this object; the lock itself stays
+    // until the program exits.
+    if (m_servedHere && theSingleInstance.m_mutex)
+        theSingleInstance.m_mutex->stopServing();
+}
+
 std::string CSetwrightApp::MutexName() {
     // Instances over different registry stores never meet, as sessions
     // don't on the system the program was written for.
@@ -97,6 +104,7 @@ void CSetwrightApp::ServeActivation() {
         std::lock_guard lock(m_serveMutex);
         m_serving = true;
     }
+    m_servedHere = true;
     // The request comes on the lock's own thread; the windows belong to the
     // UI thread, which answers unless it is busy (a regedit run) for long.
     theSingleInstance.m_mutex->serve([this](const std::string& title) {

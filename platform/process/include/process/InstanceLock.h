@@ -31,6 +31,8 @@ public:
     // a window was found (and raised). It runs on that thread.
     using ActivationHandler = std::function<bool(const std::string& title)>;
     void serve(ActivationHandler handler);
+    // Ends the answering (the lock stays held); requests then go unanswered.
+    void stopServing();
 
     // Asks the holder of the lock to raise its window titled so. False when
     // nobody holds the lock, nothing answers within timeoutMs, or the holder

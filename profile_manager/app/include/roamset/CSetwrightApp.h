@@ -19,6 +19,7 @@ struct CSingleInstance {
 class CSetwrightApp : public CWinApp {
 public:
     CSetwrightApp();
+    ~CSetwrightApp() override;
 
     BOOL InitInstance() override;
 
@@ -45,6 +46,7 @@ private:
 
     std::mutex m_serveMutex;
     bool m_serving = false;
+    bool m_servedHere = false;
 };
 
 extern CSingleInstance theSingleInstance;
