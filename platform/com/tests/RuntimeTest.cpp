@@ -330,3 +330,60 @@ TEST(Dispatch, invokesByDescription) {
 }
 
 } // namespace
+
+#include "com/TypeInfo.h"
+
+namespace {
+
+TEST(TypeInfo, describesAClassAndItsInterfaces) {
+    const com::DispatchInterface events{
+        u"_ISampleEvents", {0xE0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 2}}, nullptr, 0, "events", false};
+    const com::ClassDescription cls{u"Sample",      {0xC0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 3}},
+                                    &kSample,       &events,
+                                    "Sample Class", TYPEFLAG_FCANCREATE};
+    com::ComPtr<ITypeInfo> info;
+    ASSERT_EQ(com::createClassTypeInfo(cls, info.put()), S_OK);
+    TYPEATTR* attr = nullptr;
+    ASSERT_EQ(info->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attr->cImplTypes, 2);
+    info->ReleaseTypeAttr(attr);
+    INT flags = 0;
+    ASSERT_EQ(info->GetImplTypeFlags(1, &flags), S_OK);
+    EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+    HREFTYPE ref = 0;
+    ASSERT_EQ(info->GetRefTypeOfImplType(1, &ref), S_OK);
+    com::ComPtr<ITypeInfo> source;
+    ASSERT_EQ(info->GetRefTypeInfo(ref, source.put()), S_OK);
+    source->GetTypeAttr(&attr);
+    EXPECT_EQ(attr->guid, events.iid);
+    EXPECT_EQ(attr->cFuncs, 0);
+    source->ReleaseTypeAttr(attr);
+    EXPECT_EQ(info->GetRefTypeOfImplType(2, &ref), TYPE_E_ELEMENTNOTFOUND);
+
+    com::ComPtr<ITypeInfo> iface;
+    ASSERT_EQ(info->GetRefTypeInfo(0, iface.put()), S_OK);
+    FUNCDESC* func = nullptr;
+    ASSERT_EQ(iface->GetFuncDesc(2, &func), S_OK);
+    EXPECT_EQ(func->memid, 2);
+    EXPECT_EQ(func->invkind, INVOKE_FUNC);
+    ASSERT_EQ(func->cParams, 1);
+    EXPECT_EQ(func->lprgelemdescParam[0].tdesc.vt, VT_PTR);
+    EXPECT_EQ(func->lprgelemdescParam[0].tdesc.lptdesc->vt, VT_BSTR);
+    iface->ReleaseFuncDesc(func);
+    BSTR names[2] = {};
+    UINT count = 0;
+    ASSERT_EQ(iface->GetNames(2, names, 2, &count), S_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(std::u16string(names[0]), u"Describe");
+    EXPECT_EQ(std::u16string(names[1]), u"text");
+    SysFreeString(names[0]);
+    SysFreeString(names[1]);
+    Sample sample{5};
+    VARIANT result;
+    DISPPARAMS none{};
+    ASSERT_EQ(iface->Invoke(&sample, 1, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.lVal, 5);
+}
+
+} // namespace

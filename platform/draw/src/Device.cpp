@@ -429,4 +429,40 @@ int Device::extSelectClipRgn(HRGN region, int mode) {
     return regionKind(m_state.clip);
 }
 
+BOOL Device::polyPolygon(const POINT* points, const INT* counts, int figures) {
+    if (!points || !counts || figures < 1)
+        return FALSE;
+    for (int i = 0; i < figures; ++i) {
+        if (counts[i] < 2)
+            return FALSE;
+        polygon(points, counts[i]);
+        points += counts[i];
+    }
+    return TRUE;
+}
+
+int Device::deviceCaps(int index) const {
+    switch (index) {
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZRES:
+        return 1024;
+    case VERTRES:
+        return 768;
+    case HORZSIZE:
+        return 1024 * 254 / 960;
+    case VERTSIZE:
+        return 768 * 254 / 960;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
+    }
+}
+
 } // namespace draw

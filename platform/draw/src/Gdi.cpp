@@ -287,6 +287,12 @@ BOOL Polyline(HDC dc, const POINT* p, int n) {
 BOOL Polygon(HDC dc, const POINT* p, int n) {
     return live(dc) ? dc->polygon(p, n) : FALSE;
 }
+BOOL PolyPolygon(HDC dc, const POINT* p, const INT* counts, int figures) {
+    return live(dc) ? dc->polyPolygon(p, counts, figures) : FALSE;
+}
+int GetDeviceCaps(HDC dc, int index) {
+    return live(dc) ? dc->deviceCaps(index) : 0;
+}
 BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
     return live(dc) ? dc->rectangle(l, t, r, b) : FALSE;
 }

@@ -3,6 +3,9 @@
 #include "GdiObject.h"
 
 #include <cairo.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace draw {
 
@@ -49,9 +52,18 @@ base::Status savePng(HBITMAP bitmap, const std::string& path) {
     detail::GdiObject* o = detail::lookup(bitmap, ObjectKind::Bitmap);
     if (!o)
         return base::Error{1, "not a bitmap: cannot write " + path};
-    cairo_status_t status = cairo_surface_write_to_png(o->surface, path.c_str());
-    if (status != CAIRO_STATUS_SUCCESS)
+    // Written beside the target and renamed over it, so a failure never leaves half a picture.
+    const std::string temporary = path + ".part";
+    cairo_status_t status = cairo_surface_write_to_png(o->surface, temporary.c_str());
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::remove(temporary.c_str());
         return base::Error{int(status), "cannot write " + path + ": " + cairo_status_to_string(status)};
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        int error = errno;
+        std::remove(temporary.c_str());
+        return base::Error{error, "cannot write " + path + ": " + std::strerror(error)};
+    }
     return {};
 }
 

@@ -245,6 +245,62 @@ BOOL RasterDevice::polygon(const POINT* points, int count) {
     return TRUE;
 }
 
+BOOL RasterDevice::polyPolygon(const POINT* points, const INT* counts, int figures) {
+    if (!points || !counts || figures < 1)
+        return FALSE;
+    int total = 0;
+    for (int i = 0; i < figures; ++i) {
+        if (counts[i] < 2)
+            return FALSE;
+        total += counts[i];
+    }
+    cairo_t* cr = begin();
+    const POINT* p = points;
+    for (int f = 0; f < figures; ++f) {
+        for (int i = 0; i < counts[f]; ++i) {
+            double dx, dy;
+            toDevice(p[i].x, p[i].y, dx, dy);
+            if (i == 0)
+                cairo_move_to(cr, dx, dy);
+            else
+                cairo_line_to(cr, dx, dy);
+        }
+        cairo_close_path(cr);
+        p += counts[f];
+    }
+    fillPath(cr, state().brush);
+    cairo_destroy(cr);
+    Pen pen = currentPen();
+    p = points;
+    for (int f = 0; f < figures; ++f) {
+        m_dashPhase = 0;
+        for (int i = 0; i < counts[f]; ++i) {
+            const POINT& a = p[i];
+            const POINT& b = p[(i + 1) % counts[f]];
+            segment(toDevicePoint(a.x, a.y), toDevicePoint(b.x, b.y), pen);
+        }
+        p += counts[f];
+    }
+    return TRUE;
+}
+
+int RasterDevice::deviceCaps(int index) const {
+    cairo_surface_t* s = surface();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    switch (index) {
+    case HORZRES:
+        return w;
+    case VERTRES:
+        return h;
+    case HORZSIZE:
+        return int(std::lround(w * 25.4 / 96));
+    case VERTSIZE:
+        return int(std::lround(h * 25.4 / 96));
+    default:
+        return Device::deviceCaps(index);
+    }
+}
+
 void RasterDevice::fillDeviceRect(const RECT& r, COLORREF color) {
     if (r.right <= r.left || r.bottom <= r.top)
         return;

@@ -34,6 +34,8 @@ public:
     BOOL bitBlt(int x, int y, int w, int h, HDC source, int xSrc, int ySrc, DWORD rop) override;
     COLORREF setPixel(int x, int y, COLORREF color) override;
     COLORREF getPixel(int x, int y) const override;
+    BOOL polyPolygon(const POINT* points, const INT* counts, int figures) override;
+    int deviceCaps(int index) const override;
 
 protected:
     bool acceptsBitmap() const override { return true; }

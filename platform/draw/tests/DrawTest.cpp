@@ -1,5 +1,6 @@
 // Lines, shapes, objects, saved states, bitmaps and clipping on the raster device.
 #include "draw/RasterDC.h"
+#include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,30 @@ TEST(Draw, polygonFillsInteriorAndOutlines) {
     DeleteObject(brush);
 }
 
+TEST(Draw, polyPolygonCutsHolesWithInnerRings) {
+    draw::RasterDC dc(20, 20);
+    HBRUSH brush = CreateSolidBrush(kBlue);
+    SelectObject(dc.hdc(), GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc.hdc(), brush);
+    POINT rings[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    INT counts[] = {4, 4};
+    ASSERT_TRUE(PolyPolygon(dc.hdc(), rings, counts, 2));
+    EXPECT_EQ(dc.pixel(2, 2), kBlue);
+    EXPECT_EQ(dc.pixel(10, 10), kBlack) << "the inner ring is a hole under ALTERNATE";
+    INT bad[] = {4, 1};
+    EXPECT_FALSE(PolyPolygon(dc.hdc(), rings, bad, 2));
+    SelectObject(dc.hdc(), oldBrush);
+    DeleteObject(brush);
+}
+
+TEST(Draw, deviceCapsOfARasterAreItsBitmap) {
+    draw::RasterDC dc(300, 200);
+    EXPECT_EQ(GetDeviceCaps(dc.hdc(), HORZRES), 300);
+    EXPECT_EQ(GetDeviceCaps(dc.hdc(), VERTRES), 200);
+    EXPECT_EQ(GetDeviceCaps(dc.hdc(), LOGPIXELSX), 96);
+    EXPECT_EQ(GetDeviceCaps(dc.hdc(), HORZSIZE), 79);
+}
+
 TEST(Draw, deleteObjectRefusesSelectedAndSavedObjects) {
     draw::RasterDC dc(4, 4);
     HPEN pen = CreatePen(PS_SOLID, 1, kRed);
@@ -231,12 +256,22 @@ TEST(Draw, excludeClipRectLeavesAHole) {
     DeleteObject(brush);
 }
 
+TEST(Draw, refusesImpossibleSurfaceSizes) {
+    draw::RasterDC dc(0, 10);
+    EXPECT_FALSE(dc.valid());
+    EXPECT_EQ(dc.width(), 1);
+    draw::RasterDC big(40000, 10);
+    EXPECT_FALSE(big.valid());
+}
+
 TEST(Draw, savesPngAndReportsAnUnwritablePath) {
     draw::RasterDC dc(8, 8, kRed);
-    std::string path = testing::TempDir() + "draw_save.png";
+    testing_support::TempDir folder;
+    std::string path = (folder.path() / "draw_save.png").string();
     EXPECT_TRUE(dc.savePng(path).ok());
     EXPECT_GT(std::filesystem::file_size(path), 0u);
     std::filesystem::remove(path);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     base::Status bad = dc.savePng("/nonexistent-folder/x.png");
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().text.find("/nonexistent-folder/x.png"), std::string::npos);

@@ -215,6 +215,26 @@ TEST_P(DrawTextTest, placesText) {
 INSTANTIATE_TEST_SUITE_P(Text, DrawTextTest, testing::ValuesIn(kDrawTexts),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Text, drawTextCentresAndBreaksWords) {
+    TextDc t;
+    TEXTMETRICA tm;
+    GetTextMetricsA(t.dc.hdc(), &tm);
+    RECT r{0, 0, 160, 80};
+    DrawTextA(t.dc.hdc(), "12", -1, &r, DT_CENTER | DT_SINGLELINE);
+    Box centred = boxOf(t.dc, kWhite);
+    EXPECT_LT(centred.left, 80);
+    EXPECT_GT(centred.right, 80);
+
+    TextDc u;
+    SIZE word;
+    GetTextExtentPoint32A(u.dc.hdc(), "1111", 4, &word);
+    RECT narrow{0, 0, word.cx + 2, 80};
+    int height = DrawTextA(u.dc.hdc(), "1111 2222", -1, &narrow, DT_WORDBREAK);
+    EXPECT_EQ(height, 2 * tm.tmHeight);
+    EXPECT_GE(boxOf(u.dc, kWhite).bottom, tm.tmHeight) << "the second word moved to a second line";
+    EXPECT_LE(boxOf(u.dc, kWhite).right, word.cx + 1);
+}
+
 TEST(Text, drawTextClipsToTheRectangleUnlessNoclip) {
     TextDc t;
     RECT r{0, 0, 20, 80};

@@ -114,7 +114,7 @@ private:
     void polyline(std::vector<Point2> pts, uint32_t rgb, const Affine& xf);
     void polygon(std::vector<std::vector<Point2>> loops, uint32_t rgb, const Affine& xf);
     void text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor, int h,
-              int v, uint32_t rgb, const Affine& xf, int lines = 1, double spacing = 0);
+              int v, uint32_t rgb, const Affine& xf, int lines = 1, double spacing = 0, double knownWidth = 0);
     void bulgeTo(std::vector<Point2>& pts, Point2 a, Point2 b, double bulge) const;
     std::vector<Point2> spline(const json& e) const;
     std::vector<Point2> hatchLoop(const json& path) const;
@@ -236,7 +236,7 @@ void plainText(const std::string& s, bool mtext, std::vector<std::string>* lines
 }
 
 void Vectorizer::text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor, int h,
-                      int v, uint32_t rgb, const Affine& xf, int lines, double spacing) {
+                      int v, uint32_t rgb, const Affine& xf, int lines, double spacing, double knownWidth) {
     if (utf8.empty() || height <= 0 || m_scene.items.size() >= kMaxItems)
         return;
     // Anchor on the first baseline; v: 0 baseline, 1 bottom, 2 middle, 3 top.
@@ -259,8 +259,11 @@ void Vectorizer::text(const std::string& utf8, Point2 at, double height, double 
     prim.angle = angle + xf.rotation();
     prim.widthFactor = widthFactor > 0 ? widthFactor : 1;
     prim.hAlign = h;
-    // Estimated box for the extents: 0.6 of the height per character.
+    // The width the file gives, else 0.6 of the height per character.
     double w = prim.height * 0.6 * prim.widthFactor * double(prim.text.size());
+    if (knownWidth > 0)
+        w = std::min(w, knownWidth * xf.scale());
+    prim.width = w;
     double x0 = h == 1 ? -w / 2 : h == 2 ? -w : 0;
     double ca = std::cos(prim.angle), sa = std::sin(prim.angle);
     for (double dx : {x0, x0 + w})
@@ -596,7 +599,7 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
             Point2 p{at.x + std::sin(angle) * down, at.y - std::cos(angle) * down};
             if (lines[size_t(i)].empty())
                 continue;
-            text(lines[size_t(i)], p, height, angle, 1, h, v, rgb, xf, n, spacing);
+            text(lines[size_t(i)], p, height, angle, 1, h, v, rgb, xf, n, spacing, num(e, "extentsWidth"));
         }
     } else if (type == "INSERT") {
         insert(e, ctx, layer, rgb);

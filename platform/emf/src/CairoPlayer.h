@@ -4,8 +4,13 @@
 
 #include <cairo.h>
 
+#include <vector>
+
 namespace emf::detail {
 
-base::Status playOnCairo(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& options);
+// `clip`: device rectangles the drawing must stay in besides `dst` (the
+// target context's own clipping); empty for none.
+base::Status playOnCairo(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& options,
+                         const std::vector<Rect>& clip = {});
 
 } // namespace emf::detail

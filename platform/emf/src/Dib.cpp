@@ -215,6 +215,7 @@ base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const ui
         return bad("rows cut off");
     uint32_t masks[4] = {l.masks[0], l.masks[1], l.masks[2], l.masks[3]};
     if (l.compression != BI_BITFIELDS) {
+        masks[3] = 0;
         if (l.bitCount == 16) {
             masks[0] = 0x7C00;
             masks[1] = 0x03E0;
@@ -237,7 +238,15 @@ base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const ui
             default: {
                 uint32_t v = l.bitCount == 16 ? u16(r, size_t(x) * 2) : u32(r, size_t(x) * 4);
                 c = uint32_t(field(v, masks[0])) << 16 | uint32_t(field(v, masks[1])) << 8 | field(v, masks[2]);
-                c |= 0xFF000000u;
+                // 32-bit rows carry alpha in their top byte (or its mask); only
+                // alpha blends look at it.
+                bool standard = masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
+                if (l.bitCount == 32 && !masks[3] && standard)
+                    c |= v & 0xFF000000u;
+                else if (l.bitCount == 32 && masks[3])
+                    c |= uint32_t(field(v, masks[3])) << 24;
+                else
+                    c |= 0xFF000000u;
                 break;
             }
             }

@@ -73,8 +73,8 @@ void surfaceDeleter(cairo_surface_t* s) { cairo_surface_destroy(s); }
 
 class Player {
 public:
-    Player(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& opts)
-        : m_file(file), m_cr(cr), m_dst(dst), m_opts(opts) {
+    Player(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& opts, const std::vector<Rect>& clip)
+        : m_file(file), m_cr(cr), m_dst(dst), m_opts(opts), m_baseClip(clip) {
         cairo_matrix_init_identity(&m_state.world);
         m_state.brush.colour = {1, 1, 1};
     }
@@ -115,7 +115,9 @@ private:
     cairo_t* m_cr;
     Rect m_dst;
     PlayOptions m_opts;
+    std::vector<Rect> m_baseClip;
     cairo_matrix_t m_playback; // reference device to target
+    cairo_matrix_t m_regions;  // the same for regions, which cover whole pixels
     State m_state;
     std::vector<State> m_stack;
     std::unordered_map<uint32_t, Object> m_objects;
@@ -193,7 +195,12 @@ void Player::setupPlayback() {
         hh = 1;
     double dw = double(m_dst.right) - m_dst.left, dh = double(m_dst.bottom) - m_dst.top;
     double sx = dw / w, sy = dh / hh;
-    cairo_matrix_init(&m_playback, sx, 0, 0, sy, m_dst.left - l * sx, m_dst.top - t * sy);
+    // GDI's integer coordinates name pixel centres, cairo's name pixel
+    // corners: half a pixel over puts one-pixel lines on whole pixels.
+    cairo_matrix_init(&m_playback, sx, 0, 0, sy, m_dst.left - l * sx + 0.5, m_dst.top - t * sy + 0.5);
+    m_regions = m_playback;
+    m_regions.x0 -= 0.5;
+    m_regions.y0 -= 0.5;
 }
 
 Point Player::deviceOf(Point p) {
@@ -211,6 +218,15 @@ void Player::resetClip() {
                     std::abs(double(m_dst.right) - m_dst.left), std::abs(double(m_dst.bottom) - m_dst.top));
     cairo_restore(m_cr);
     cairo_clip(m_cr);
+    if (!m_baseClip.empty()) {
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        for (const Rect& r : m_baseClip)
+            cairo_rectangle(m_cr, r.left, r.top, double(r.right) - r.left, double(r.bottom) - r.top);
+        cairo_restore(m_cr);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+        cairo_clip(m_cr);
+    }
 }
 
 void Player::setSource(const Brush& b) {
@@ -615,7 +631,6 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
     cairo_surface_flush(s);
     unsigned char* data = cairo_image_surface_get_data(s);
     int stride = cairo_image_surface_get_stride(s);
-    bool bits32 = u16(info, 0) >= 40 && u16(info, 14) == 32;
     for (int32_t y = 0; y < p.height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
         for (int32_t x = 0; x < p.width; ++x) {
@@ -624,7 +639,7 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
                 row[x] = c | 0xFF000000u;
                 continue;
             }
-            uint32_t a = bits32 ? c >> 24 : 255;
+            uint32_t a = c >> 24;
             uint32_t rr = ((c >> 16) & 0xFF) * a / 255, gg = ((c >> 8) & 0xFF) * a / 255, bb = (c & 0xFF) * a / 255;
             row[x] = a << 24 | rr << 16 | gg << 8 | bb;
         }
@@ -658,6 +673,12 @@ void Player::blit(Rec r, uint32_t type) {
         cxs = stretch ? i32(r, 100) : cxd;
         cys = stretch ? i32(r, 104) : cyd;
     }
+    // Blits cover whole pixels: undo the half-pixel shift of lines.
+    cairo_matrix_t shifted;
+    cairo_get_matrix(m_cr, &shifted);
+    shifted.x0 -= 0.5;
+    shifted.y0 -= 0.5;
+    cairo_set_matrix(m_cr, &shifted);
     cairo_new_path(m_cr);
     if (cbBmi == 0) { // a pattern blit: brush, black or white over the rectangle
         rectPath(xd, yd, xd + cxd, yd + cyd);
@@ -715,7 +736,7 @@ void Player::clipRegion(Rec r, size_t at, uint32_t cb, uint32_t mode) {
     uint32_t count = u32(r, at + 8);
     // Region rectangles are in device units of the reference device.
     cairo_save(m_cr);
-    cairo_set_matrix(m_cr, &m_playback);
+    cairo_set_matrix(m_cr, &m_regions);
     cairo_new_path(m_cr);
     for (uint32_t i = 0; i < count; ++i) {
         size_t o = at + 32 + 16 * size_t(i);
@@ -1046,7 +1067,11 @@ void Player::play(uint32_t type, Rec r) {
         m_inPath = false;
         if (m_path)
             cairo_path_destroy(m_path);
-        m_path = cairo_copy_path(m_cr); // in device space: later transforms leave it alone
+        // Kept in device space, so later transforms leave it alone.
+        cairo_save(m_cr);
+        cairo_identity_matrix(m_cr);
+        m_path = cairo_copy_path(m_cr);
+        cairo_restore(m_cr);
         cairo_new_path(m_cr);
         break;
     case ABORTPATH:
@@ -1094,6 +1119,11 @@ void Player::play(uint32_t type, Rec r) {
     case INTERSECTCLIPRECT: case EXCLUDECLIPRECT: {
         needTransform();
         double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
+        cairo_matrix_t whole; // clip rectangles cover whole pixels, as blits do
+        cairo_get_matrix(m_cr, &whole);
+        whole.x0 -= 0.5;
+        whole.y0 -= 0.5;
+        cairo_set_matrix(m_cr, &whole);
         cairo_new_path(m_cr);
         if (type == EXCLUDECLIPRECT) {
             // Everything but the rectangle: a large frame around it, wound the other way.
@@ -1121,7 +1151,7 @@ void Player::play(uint32_t type, Rec r) {
             break;
         uint32_t count = u32(r, 24) ? u32(r, 32 + 8) : 0;
         cairo_save(m_cr);
-        cairo_set_matrix(m_cr, &m_playback);
+        cairo_set_matrix(m_cr, &m_regions);
         cairo_new_path(m_cr);
         for (uint32_t i = 0; i < count; ++i) {
             size_t o = 32 + 32 + 16 * size_t(i);
@@ -1172,8 +1202,9 @@ base::Status Player::run() {
 
 } // namespace
 
-base::Status playOnCairo(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& options) {
-    Player p(file, cr, dst, options);
+base::Status playOnCairo(const EnhMetaFile& file, cairo_t* cr, const Rect& dst, const PlayOptions& options,
+                         const std::vector<Rect>& clip) {
+    Player p(file, cr, dst, options, clip);
     return p.run();
 }
 

@@ -8,10 +8,13 @@
 namespace {
 double oleNow() {
     using namespace std::chrono;
-    double seconds = double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
+    double seconds =
+        double(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()) / 1000.0;
     return seconds / 86400.0 + 25569.0; // days since 30 December 1899
 }
-std::string utf8(const base::CString& s) { return s.toUtf8(); }
+std::string utf8(const base::CString& s) {
+    return s.toUtf8();
+}
 } // namespace
 
 CDaoDatabase::CDaoDatabase() : m_state(std::make_unique<jet::DaoState>()) {}
@@ -24,17 +27,22 @@ CDaoDatabase::~CDaoDatabase() {
     }
 }
 
-jet::DaoState& CDaoDatabase::state() { return *m_state; }
+jet::DaoState& CDaoDatabase::state() {
+    return *m_state;
+}
 
 void CDaoDatabase::Create(const base::CString& path, const base::CString& locale, int options) {
     using namespace jet;
-    if (m_state->mode != DaoMode::Closed) throwDao(err::InvalidArgument, "The database is already open.");
+    if (m_state->mode != DaoMode::Closed)
+        throwDao(err::InvalidArgument, "The database is already open.");
     if (locale != base::CString(dbLangGeneral) || options != 0)
         throwDao(err::InvalidArgument, "Only the general sort order and the default format are supported.");
     std::filesystem::path p(utf8(path));
     std::error_code ec;
-    if (path.IsEmpty()) throwDao(err::InvalidName, "'' is not a valid name.");
-    if (std::filesystem::exists(p, ec)) throwDao(err::DatabaseExists, "Database already exists.");
+    if (path.IsEmpty())
+        throwDao(err::InvalidName, "'' is not a valid name.");
+    if (std::filesystem::exists(p, ec))
+        throwDao(err::DatabaseExists, "Database already exists.");
     auto folder = p.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
         throwDao(err::FileNotFound, "Could not find file '" + p.string() + "'.");
@@ -46,11 +54,14 @@ void CDaoDatabase::Create(const base::CString& path, const base::CString& locale
     *m_state = std::move(fresh);
 }
 
-void CDaoDatabase::Open(const base::CString& path, bool exclusive, bool readOnly, const base::CString& connect) {
+void CDaoDatabase::Open(const base::CString& path, bool exclusive, bool readOnly,
+                        const base::CString& connect) {
     using namespace jet;
-    if (m_state->mode != DaoMode::Closed) throwDao(err::InvalidArgument, "The database is already open.");
+    if (m_state->mode != DaoMode::Closed)
+        throwDao(err::InvalidArgument, "The database is already open.");
     auto r = FileReader::open(std::filesystem::path(utf8(path)));
-    if (!r) throwDao(r.error().code, r.error().text);
+    if (!r)
+        throwDao(r.error().code, r.error().text);
     m_state->mode = DaoMode::Opened;
     m_state->path = utf8(path);
     m_state->reader = std::move(r).value();
@@ -59,27 +70,35 @@ void CDaoDatabase::Open(const base::CString& path, bool exclusive, bool readOnly
 void CDaoDatabase::Execute(const base::CString& sql, int options) {
     using namespace jet;
     m_state->requireOpen();
-    if (m_state->mode != DaoMode::Created) throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
+    if (m_state->mode != DaoMode::Created)
+        throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
     auto parsed = parseDdl(sql.str());
-    if (!parsed) throwDao(parsed.error().code, parsed.error().text);
+    if (!parsed)
+        throwDao(parsed.error().code, parsed.error().text);
     const DdlStatement& st = parsed.value();
     Table* t = m_state->modelTable(st.table);
-    if (!t) throwDao(err::TableNotFound, "Cannot find table or constraint.");
+    if (!t)
+        throwDao(err::TableNotFound, "Cannot find table or constraint.");
     Index index;
     for (const auto& c : st.columns) {
         int at = t->columnIndex(c);
         for (size_t i = 0; at < 0 && i < t->columns.size(); ++i)
-            if (sameName(t->columns[i].name, c)) at = int(i);
-        if (at < 0) throwDao(err::ItemNotFound, "Item not found in this collection.");
-        if (t->columns[size_t(at)].type == ColumnType::LongBinary || t->columns[size_t(at)].type == ColumnType::Memo ||
+            if (sameName(t->columns[i].name, c))
+                at = int(i);
+        if (at < 0)
+            throwDao(err::ItemNotFound, "Item not found in this collection.");
+        if (t->columns[size_t(at)].type == ColumnType::LongBinary ||
+            t->columns[size_t(at)].type == ColumnType::Memo ||
             t->columns[size_t(at)].type == ColumnType::Boolean)
             throwDao(3280, "Can't create index on the given field.");
         index.columns.push_back(at);
     }
-    if (index.columns.size() > 10) throwDao(3285, "Too many fields defined.");
+    if (index.columns.size() > 10)
+        throwDao(3285, "Too many fields defined.");
     if (st.kind == DdlStatement::Kind::AddPrimaryKey) {
         for (const auto& ix : t->indexes)
-            if (ix.primary) throwDao(err::PrimaryKeyExists, "Primary key already exists.");
+            if (ix.primary)
+                throwDao(err::PrimaryKeyExists, "Primary key already exists.");
         index.name = "PrimaryKey";
         index.primary = true;
         index.unique = true;
@@ -88,18 +107,22 @@ void CDaoDatabase::Execute(const base::CString& sql, int options) {
         index.unique = st.unique;
     }
     for (const auto& ix : t->indexes)
-        if (sameName(ix.name, index.name)) throwDao(err::IndexExists, "Index already exists.");
+        if (sameName(ix.name, index.name))
+            throwDao(err::IndexExists, "Index already exists.");
     if (index.unique) {
         std::set<std::string> seen;
         for (const auto& row : t->rows) {
             bool hasNull = false;
             std::string k = encodeKey(*t, index, row, hasNull);
-            if (hasNull && index.primary) throwDao(err::NullKey, "Index or primary key cannot contain a Null value.");
-            if (hasNull) continue;
+            if (hasNull && index.primary)
+                throwDao(err::NullKey, "Index or primary key cannot contain a Null value.");
+            if (hasNull)
+                continue;
             if (!seen.insert(k).second)
-                throwDao(err::DuplicateKey, "The changes you requested to the table were not successful because "
-                                            "they would create duplicate values in the index, primary key, or "
-                                            "relationship.");
+                throwDao(err::DuplicateKey,
+                         "The changes you requested to the table were not successful because "
+                         "they would create duplicate values in the index, primary key, or "
+                         "relationship.");
         }
     }
     t->indexes.push_back(index);
@@ -111,19 +134,25 @@ void CDaoDatabase::GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& 
     using namespace jet;
     m_state->requireOpen();
     std::string n = utf8(name);
-    if (!m_state->hasTable(n)) throwDao(err::ItemNotFound, "Item not found in this collection.");
+    if (!m_state->hasTable(n))
+        throwDao(err::ItemNotFound, "Item not found in this collection.");
     info.m_strName = name;
     info.m_lAttributes = 0;
-    if (m_state->mode == DaoMode::Created) info.m_lRecordCount = long(m_state->modelTable(n)->rows.size());
+    if (m_state->mode == DaoMode::Created)
+        info.m_lRecordCount = long(m_state->modelTable(n)->rows.size());
 }
 
-bool CDaoDatabase::IsOpen() const { return m_state->mode != jet::DaoMode::Closed; }
+bool CDaoDatabase::IsOpen() const {
+    return m_state->mode != jet::DaoMode::Closed;
+}
 
 void CDaoDatabase::Close() {
     using namespace jet;
-    if (m_state->mode == DaoMode::Closed) return;
+    if (m_state->mode == DaoMode::Closed)
+        return;
     bool pending = m_state->mode == DaoMode::Created && m_state->dirty;
     DaoState closing = std::move(*m_state);
     *m_state = DaoState{};
-    if (pending) closing.save();
+    if (pending)
+        closing.save();
 }

@@ -8,7 +8,9 @@ CDaoTableDef::CDaoTableDef(CDaoDatabase* database)
     : m_pDatabase(database), m_state(std::make_unique<jet::TableDefState>()) {}
 CDaoTableDef::~CDaoTableDef() = default;
 
-jet::TableDefState& CDaoTableDef::state() { return *m_state; }
+jet::TableDefState& CDaoTableDef::state() {
+    return *m_state;
+}
 
 void CDaoTableDef::Create(const base::CString& name, long attributes, const char16_t* sourceTable,
                           const char16_t* connect) {
@@ -25,17 +27,22 @@ void CDaoTableDef::Create(const base::CString& name, long attributes, const char
 
 void CDaoTableDef::CreateField(const base::CString& name, short type, long size, long attributes) {
     using namespace jet;
-    if (!m_state->creating) throwDao(err::InvalidArgument, "The table definition is not being created.");
+    if (!m_state->creating)
+        throwDao(err::InvalidArgument, "The table definition is not being created.");
     std::string n = name.toUtf8();
-    if (name.IsEmpty() || name.GetLength() > 64) throwDao(err::InvalidName, "'" + n + "' is not a valid name.");
+    if (name.IsEmpty() || name.GetLength() > 64)
+        throwDao(err::InvalidName, "'" + n + "' is not a valid name.");
     for (const auto& c : m_state->pending.columns)
-        if (sameName(c.name, n)) throwDao(err::DuplicateField, "Cannot define field more than once.");
-    if (type < dbBoolean || type > dbMemo) throwDao(err::InvalidFieldType, "Invalid field data type.");
+        if (sameName(c.name, n))
+            throwDao(err::DuplicateField, "Cannot define field more than once.");
+    if (type < dbBoolean || type > dbMemo)
+        throwDao(err::InvalidFieldType, "Invalid field data type.");
     Column c;
     c.name = n;
     c.type = ColumnType(type);
     if (c.type == ColumnType::Text) {
-        if (size < 1 || size > 255) throwDao(err::InvalidFieldSize, "Invalid field size.");
+        if (size < 1 || size > 255)
+            throwDao(err::InvalidFieldSize, "Invalid field size.");
         c.size = int(size);
     } else if (c.type == ColumnType::Binary) {
         c.size = int(size < 1 || size > 255 ? 255 : size);
@@ -43,7 +50,8 @@ void CDaoTableDef::CreateField(const base::CString& name, short type, long size,
         c.size = fixedSize(c.type);
     }
     if (attributes & dbAutoIncrField) {
-        if (c.type != ColumnType::Long) throwDao(err::InvalidArgument, "Invalid setting in the Attributes property.");
+        if (c.type != ColumnType::Long)
+            throwDao(err::InvalidArgument, "Invalid setting in the Attributes property.");
         c.autoIncrement = true;
     }
     m_state->pending.columns.push_back(c);
@@ -53,11 +61,14 @@ void CDaoTableDef::Append() {
     using namespace jet;
     DaoState& db = m_pDatabase->state();
     db.requireOpen();
-    if (!m_state->creating) throwDao(err::InvalidArgument, "The table definition is not being created.");
-    if (db.mode != DaoMode::Created) throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
+    if (!m_state->creating)
+        throwDao(err::InvalidArgument, "The table definition is not being created.");
+    if (db.mode != DaoMode::Created)
+        throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
     if (db.hasTable(m_state->pending.name))
         throwDao(err::TableExists, "Table '" + m_state->pending.name + "' already exists.");
-    if (m_state->pending.columns.empty()) throwDao(err::NoFields, "No field defined--cannot append TableDef or Index.");
+    if (m_state->pending.columns.empty())
+        throwDao(err::NoFields, "No field defined--cannot append TableDef or Index.");
     db.model.tables.push_back(m_state->pending);
     try {
         db.save();
@@ -78,19 +89,24 @@ void CDaoTableDef::Open(const base::CString& name) {
     *m_state = TableDefState{};
     if (db.mode == DaoMode::Created) {
         m_state->table = db.modelTable(n);
-        if (!m_state->table) throwDao(err::ItemNotFound, "Item not found in this collection.");
+        if (!m_state->table)
+            throwDao(err::ItemNotFound, "Item not found in this collection.");
     } else {
         std::string found;
         for (const auto& t : db.reader->tableNames(true))
-            if (sameName(t, n)) found = t;
-        if (found.empty()) throwDao(err::ItemNotFound, "Item not found in this collection.");
-        auto t = db.reader->readTable(found);
-        if (!t) throwDao(t.error().code, t.error().text);
-        m_state->loaded = std::make_shared<Table>(std::move(t).value());
+            if (sameName(t, n))
+                found = t;
+        if (found.empty())
+            throwDao(err::ItemNotFound, "Item not found in this collection.");
+        m_state->fileTable = found;
     }
     m_state->open = true;
 }
 
-void CDaoTableDef::Close() { *m_state = jet::TableDefState{}; }
+void CDaoTableDef::Close() {
+    *m_state = jet::TableDefState{};
+}
 
-bool CDaoTableDef::IsOpen() const { return m_state->open; }
+bool CDaoTableDef::IsOpen() const {
+    return m_state->open;
+}

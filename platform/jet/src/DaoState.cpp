@@ -7,10 +7,13 @@ CDaoException::CDaoException(long errorCode, std::string description)
 
 namespace jet {
 
-void throwDao(long code, std::string text) { throw CDaoException(code, std::move(text)); }
+void throwDao(long code, std::string text) {
+    throw CDaoException(code, std::move(text));
+}
 
 bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
@@ -19,29 +22,34 @@ bool sameName(std::string_view a, std::string_view b) {
 
 Table* DaoState::modelTable(std::string_view name) {
     for (auto& t : model.tables)
-        if (sameName(t.name, name)) return &t;
+        if (sameName(t.name, name))
+            return &t;
     return nullptr;
 }
 
 bool DaoState::hasTable(std::string_view name) const {
     if (mode == DaoMode::Created) {
         for (auto& t : model.tables)
-            if (sameName(t.name, name)) return true;
+            if (sameName(t.name, name))
+                return true;
         return false;
     }
     if (mode == DaoMode::Opened)
         for (const auto& n : reader->tableNames(true))
-            if (sameName(n, name)) return true;
+            if (sameName(n, name))
+                return true;
     return false;
 }
 
 void DaoState::requireOpen() const {
-    if (mode == DaoMode::Closed) throwDao(err::NotOpen, "Object is invalid or not set.");
+    if (mode == DaoMode::Closed)
+        throwDao(err::NotOpen, "Object is invalid or not set.");
 }
 
 void DaoState::save() {
     auto s = writeDatabase(model, path);
-    if (!s) throwDao(err::ResourcesExceeded, s.error().text);
+    if (!s)
+        throwDao(err::ResourcesExceeded, s.error().text);
     dirty = false;
 }
 
@@ -51,16 +59,20 @@ std::string encodeKey(const Table& t, const Index& index, const std::vector<Valu
     for (int c : index.columns) {
         const Value& v = row[size_t(c)];
         key.push_back(char(v.index()));
-        if (auto i = std::get_if<int64_t>(&v)) key.append(reinterpret_cast<const char*>(i), sizeof *i);
-        else if (auto d = std::get_if<double>(&v)) key.append(reinterpret_cast<const char*>(d), sizeof *d);
+        if (auto i = std::get_if<int64_t>(&v))
+            key.append(reinterpret_cast<const char*>(i), sizeof *i);
+        else if (auto d = std::get_if<double>(&v))
+            key.append(reinterpret_cast<const char*>(d), sizeof *d);
         else if (auto s = std::get_if<std::u16string>(&v)) {
             // Jet compares text keys without regard to ASCII case.
             for (char16_t ch : *s) {
                 char16_t f = (ch < 0x80) ? char16_t(std::tolower(int(ch))) : ch;
                 key.append(reinterpret_cast<const char*>(&f), 2);
             }
-        } else if (auto b = std::get_if<Bytes>(&v)) key.append(b->begin(), b->end());
-        else hasNull = true;
+        } else if (auto b = std::get_if<Bytes>(&v))
+            key.append(b->begin(), b->end());
+        else
+            hasNull = true;
         key.push_back('\x1f');
     }
     return key;
@@ -69,7 +81,8 @@ std::string encodeKey(const Table& t, const Index& index, const std::vector<Valu
 std::set<std::string>& DaoState::keySet(const Table& t, size_t index) {
     auto k = std::make_pair(&t, index);
     auto it = keys.find(k);
-    if (it != keys.end()) return it->second;
+    if (it != keys.end())
+        return it->second;
     auto& set = keys[k];
     for (const auto& row : t.rows) {
         bool hasNull = false;

@@ -71,9 +71,8 @@ struct TableDefState {
     Table pending;
     bool creating = false;
     bool open = false;
-    Table* table = nullptr;              // appended or opened model table
-    std::shared_ptr<Table> loaded;       // opened from a read-only file; recordsets share it
-    const Table* current() const { return table ? table : loaded.get(); }
+    Table* table = nullptr; // appended or opened model table
+    std::string fileTable;  // or the name of a table in a read-only file
 };
 
 } // namespace jet

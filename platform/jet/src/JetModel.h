@@ -3,9 +3,9 @@
 // rows. Text is UTF-16 as Jet 4 stores it; names are kept as UTF-8.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <variant>
-#include <deque>
 #include <vector>
 
 namespace jet {
@@ -54,18 +54,20 @@ struct Table {
 
     int columnIndex(std::string_view columnName) const {
         for (size_t i = 0; i < columns.size(); ++i)
-            if (columns[i].name == columnName) return int(i);
+            if (columns[i].name == columnName)
+                return int(i);
         return -1;
     }
 };
 
 struct Database {
     std::deque<Table> tables; // user tables, in creation order; pointers stay valid
-    double created = 0;        // OLE automation date
+    double created = 0;       // OLE automation date
 
     Table* find(std::string_view name) {
         for (auto& t : tables)
-            if (t.name == name) return &t;
+            if (t.name == name)
+                return &t;
         return nullptr;
     }
 };

@@ -22,22 +22,30 @@ bool isFixedType(ColumnType type) {
     case ColumnType::Text:
     case ColumnType::Binary:
     case ColumnType::LongBinary:
-    case ColumnType::Memo: return false;
-    default: return true;
+    case ColumnType::Memo:
+        return false;
+    default:
+        return true;
     }
 }
 
 int fixedSize(ColumnType type) {
     switch (type) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
+    case ColumnType::Boolean:
+        return 0;
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Integer:
+        return 2;
     case ColumnType::Long:
-    case ColumnType::Single: return 4;
+    case ColumnType::Single:
+        return 4;
     case ColumnType::Currency:
     case ColumnType::Double:
-    case ColumnType::DateTime: return 8;
-    default: return 0;
+    case ColumnType::DateTime:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -49,7 +57,9 @@ struct WriteFailure {
     base::Error error;
 };
 
-[[noreturn]] void fail(int code, std::string text) { throw WriteFailure{{code, std::move(text)}}; }
+[[noreturn]] void fail(int code, std::string text) {
+    throw WriteFailure{{code, std::move(text)}};
+}
 
 constexpr uint32_t kTableMarker = 0x0659; // Jet repeats this in each definition block
 constexpr uint32_t kRealIndexMarker = 0x0783;
@@ -72,14 +82,16 @@ public:
     void write(uint32_t page, const uint8_t* data) {
         if (m_options.failAt && !m_firstWriteChecked) {
             m_firstWriteChecked = true;
-            if (auto s = m_options.failAt("write"); !s) throw WriteFailure{s.error()};
+            if (auto s = m_options.failAt("write"); !s)
+                throw WriteFailure{s.error()};
         }
         size_t done = 0;
         off_t at = off_t(page) * off_t(kPageSize);
         while (done < kPageSize) {
             ssize_t n = ::pwrite(m_fd, data + done, kPageSize - done, at + off_t(done));
             if (n < 0) {
-                if (errno == EINTR) continue;
+                if (errno == EINTR)
+                    continue;
                 fail(2, std::string("cannot write the database: ") + std::strerror(errno));
             }
             done += size_t(n);
@@ -103,21 +115,27 @@ public:
         : m_file(file), m_owner(owner), m_longValues(longValues) {}
 
     uint32_t add(const uint8_t* data, size_t size) {
-        if (size > kMaxRowBytes) fail(3, "a row is too large for a page");
-        if (m_open && (m_rows == kMaxRowsPerPage || freeBytes() < size + 2)) flush();
-        if (!m_open) start();
+        if (size > kMaxRowBytes)
+            fail(3, "a row is too large for a page");
+        if (m_open && (m_rows == kMaxRowsPerPage || freeBytes() < size + 2))
+            flush();
+        if (!m_open)
+            start();
         m_top -= size;
         std::memcpy(m_page.data() + m_top, data, size);
         put16(m_page.data() + kDataRowTable + 2 * m_rows, uint16_t(m_top));
         return rowPointer(m_pageNo, uint8_t(m_rows++));
     }
     void flush() {
-        if (!m_open) return;
+        if (!m_open)
+            return;
         m_page[0] = Data;
         m_page[1] = 1;
         put16(m_page.data() + kDataFreeSpace, uint16_t(freeBytes()));
-        if (m_longValues) std::memcpy(m_page.data() + kDataOwner, "LVAL", 4);
-        else put32(m_page.data() + kDataOwner, m_owner);
+        if (m_longValues)
+            std::memcpy(m_page.data() + kDataOwner, "LVAL", 4);
+        else
+            put32(m_page.data() + kDataOwner, m_owner);
         put16(m_page.data() + kDataRowCount, uint16_t(m_rows));
         m_file.write(m_pageNo, m_page.data());
         m_open = false;
@@ -152,7 +170,8 @@ private:
 Page usageMapRow(PageFile& file, const std::vector<uint32_t>& sorted, bool freeMap, uint32_t pageCount) {
     Page row(kUsageMapRow, 0);
     auto bitOn = [&](uint32_t page) {
-        if (freeMap) return page >= pageCount;
+        if (freeMap)
+            return page >= pageCount;
         return std::binary_search(sorted.begin(), sorted.end(), page);
     };
     uint32_t last = freeMap ? pageCount : (sorted.empty() ? 0 : sorted.back());
@@ -160,14 +179,17 @@ Page usageMapRow(PageFile& file, const std::vector<uint32_t>& sorted, bool freeM
         row[0] = 0;
         put32(row.data() + 1, 0);
         for (uint32_t p = 0; p < kInlineMapPages; ++p)
-            if (bitOn(p)) row[5 + p / 8] |= uint8_t(1u << (p % 8));
+            if (bitOn(p))
+                row[5 + p / 8] |= uint8_t(1u << (p % 8));
         return row;
     }
     row[0] = 1;
     size_t mapPages = last / kMapPagePages + 1;
-    if (mapPages > kMapPagePointers) fail(1, "the database would exceed the format's limit of 2 GB");
+    if (mapPages > kMapPagePointers)
+        fail(1, "the database would exceed the format's limit of 2 GB");
     // The bitmap pages of a global map are allocated right here; they are in use too.
-    if (freeMap) pageCount += uint32_t(mapPages);
+    if (freeMap)
+        pageCount += uint32_t(mapPages);
     for (size_t k = 0; k < mapPages; ++k) {
         Page map(kPageSize, 0);
         map[0] = UsageMap;
@@ -175,7 +197,8 @@ Page usageMapRow(PageFile& file, const std::vector<uint32_t>& sorted, bool freeM
         uint32_t base = uint32_t(k * kMapPagePages);
         if (freeMap) {
             for (uint32_t i = 0; i < kMapPagePages; ++i)
-                if (base + i >= pageCount) map[4 + i / 8] |= uint8_t(1u << (i % 8));
+                if (base + i >= pageCount)
+                    map[4 + i / 8] |= uint8_t(1u << (i % 8));
         } else {
             auto it = std::lower_bound(sorted.begin(), sorted.end(), base);
             for (; it != sorted.end() && *it < base + kMapPagePages; ++it)
@@ -214,7 +237,9 @@ TableLayout layoutOf(const Table& t) {
     return l;
 }
 
-bool isLongValue(ColumnType t) { return t == ColumnType::LongBinary || t == ColumnType::Memo; }
+bool isLongValue(ColumnType t) {
+    return t == ColumnType::LongBinary || t == ColumnType::Memo;
+}
 
 void appendUtf16(Page& out, const std::u16string& s) {
     for (char16_t ch : s) {
@@ -224,13 +249,17 @@ void appendUtf16(Page& out, const std::u16string& s) {
 }
 
 int64_t intOf(const Value& v) {
-    if (auto p = std::get_if<int64_t>(&v)) return *p;
-    if (auto d = std::get_if<double>(&v)) return int64_t(*d);
+    if (auto p = std::get_if<int64_t>(&v))
+        return *p;
+    if (auto d = std::get_if<double>(&v))
+        return int64_t(*d);
     return 0;
 }
 double doubleOf(const Value& v) {
-    if (auto d = std::get_if<double>(&v)) return *d;
-    if (auto p = std::get_if<int64_t>(&v)) return double(*p);
+    if (auto d = std::get_if<double>(&v))
+        return *d;
+    if (auto p = std::get_if<int64_t>(&v))
+        return double(*p);
     return 0;
 }
 
@@ -252,7 +281,8 @@ public:
             m_rowPointers.push_back(m_data.add(row.data(), row.size()));
         }
         m_data.flush();
-        for (auto& lv : m_longValues) lv.second->flush();
+        for (auto& lv : m_longValues)
+            lv.second->flush();
     }
 
     // Index trees; answers each index's root page and its pages.
@@ -262,7 +292,8 @@ public:
             entries.reserve(m_table.rows.size());
             for (size_t r = 0; r < m_table.rows.size(); ++r) {
                 Page e;
-                for (int c : index.columns) appendKey(e, m_table.columns[size_t(c)], m_table.rows[r][size_t(c)]);
+                for (int c : index.columns)
+                    appendKey(e, m_table.columns[size_t(c)], m_table.rows[r][size_t(c)]);
                 uint32_t ptr = m_rowPointers[r];
                 uint32_t page = ptr >> 8;
                 e.push_back(uint8_t(page >> 16));
@@ -321,7 +352,8 @@ public:
         put32(p.data() + kTdefFreePages, m_freeMap);
         Page block;
         auto need = [&](size_t n) {
-            if (block.size() + n + kTdefBlocks > kPageSize) fail(3, "table definition of " + m_table.name + " is too large");
+            if (block.size() + n + kTdefBlocks > kPageSize)
+                fail(3, "table definition of " + m_table.name + " is too large");
         };
         for (size_t i = 0; i < m_table.indexes.size(); ++i) {
             uint8_t b[12] = {};
@@ -337,12 +369,17 @@ public:
             put16(b + 5, uint16_t(i));
             put16(b + 7, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
             put16(b + 9, uint16_t(i));
-            if (c.type == ColumnType::Text || c.type == ColumnType::Memo) put16(b + 11, 0x0409);
+            if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
+                put16(b + 11, 0x0409);
             uint8_t flags = 0;
-            if (isFixedType(c.type)) flags |= FixedLength;
-            if (c.autoIncrement) flags |= AutoLong;
-            else flags |= Updatable;
-            if (m_table.system) flags |= 0x10;
+            if (isFixedType(c.type))
+                flags |= FixedLength;
+            if (c.autoIncrement)
+                flags |= AutoLong;
+            else
+                flags |= Updatable;
+            if (m_table.system)
+                flags |= 0x10;
             b[15] = flags;
             put16(b + 21, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
             uint16_t len = 0;
@@ -362,7 +399,8 @@ public:
             block.insert(block.end(), l, l + 2);
             appendUtf16(block, u);
         };
-        for (const auto& c : m_table.columns) putName(c.name);
+        for (const auto& c : m_table.columns)
+            putName(c.name);
         for (size_t i = 0; i < m_table.indexes.size(); ++i) {
             const Index& ix = m_table.indexes[i];
             uint8_t b[kRealIndexBlock] = {};
@@ -378,14 +416,17 @@ public:
             put32(b + 34, m_indexMaps[i]);
             put32(b + 38, m_indexRoots[i]);
             uint8_t flags = 0x80;
-            if (ix.unique || ix.primary) flags |= UniqueIndex;
-            if (ix.primary) flags |= RequiredIndex;
+            if (ix.unique || ix.primary)
+                flags |= UniqueIndex;
+            if (ix.primary)
+                flags |= RequiredIndex;
             b[46] = flags;
             need(sizeof b);
             block.insert(block.end(), b, b + sizeof b);
         }
         std::vector<size_t> byName(m_table.indexes.size());
-        for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+        for (size_t i = 0; i < byName.size(); ++i)
+            byName[i] = i;
         std::sort(byName.begin(), byName.end(),
                   [&](size_t a, size_t b) { return m_table.indexes[a].name < m_table.indexes[b].name; });
         for (size_t i : byName) {
@@ -400,7 +441,8 @@ public:
             need(sizeof b);
             block.insert(block.end(), b, b + sizeof b);
         }
-        for (size_t i : byName) putName(m_table.indexes[i].name);
+        for (size_t i : byName)
+            putName(m_table.indexes[i].name);
         for (size_t k = 0; k < m_longValues.size(); ++k) {
             uint8_t b[10];
             put16(b, uint16_t(m_longValues[k].first));
@@ -431,16 +473,25 @@ private:
             const Value& v = i < values.size() ? values[i] : Value{};
             bool null = std::holds_alternative<std::monostate>(v);
             if (c.type == ColumnType::Boolean) {
-                if (!null && intOf(v) != 0) mask[i / 8] |= uint8_t(1u << (i % 8));
+                if (!null && intOf(v) != 0)
+                    mask[i / 8] |= uint8_t(1u << (i % 8));
                 continue;
             }
-            if (!null) mask[i / 8] |= uint8_t(1u << (i % 8));
-            if (!isFixedType(c.type) || null) continue;
+            if (!null)
+                mask[i / 8] |= uint8_t(1u << (i % 8));
+            if (!isFixedType(c.type) || null)
+                continue;
             uint8_t* at = row.data() + 2 + m_layout.columns[i].fixedOffset;
             switch (c.type) {
-            case ColumnType::Byte: at[0] = uint8_t(intOf(v)); break;
-            case ColumnType::Integer: put16(at, uint16_t(intOf(v))); break;
-            case ColumnType::Long: put32(at, uint32_t(intOf(v))); break;
+            case ColumnType::Byte:
+                at[0] = uint8_t(intOf(v));
+                break;
+            case ColumnType::Integer:
+                put16(at, uint16_t(intOf(v)));
+                break;
+            case ColumnType::Long:
+                put32(at, uint32_t(intOf(v)));
+                break;
             case ColumnType::Single: {
                 float f = float(doubleOf(v));
                 uint32_t bits;
@@ -448,7 +499,9 @@ private:
                 put32(at, bits);
                 break;
             }
-            case ColumnType::Currency: put64(at, uint64_t(int64_t(std::llround(doubleOf(v) * 10000.0)))); break;
+            case ColumnType::Currency:
+                put64(at, uint64_t(int64_t(std::llround(doubleOf(v) * 10000.0))));
+                break;
             case ColumnType::Double:
             case ColumnType::DateTime: {
                 double d = doubleOf(v);
@@ -457,20 +510,26 @@ private:
                 put64(at, bits);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         // Variable columns follow the fixed area in column order.
         for (size_t i = 0; i < n; ++i) {
             const ColumnLayout& l = m_layout.columns[i];
-            if (l.varIndex < 0) continue;
+            if (l.varIndex < 0)
+                continue;
             varStart[size_t(l.varIndex)] = uint16_t(row.size());
             const Value& v = i < values.size() ? values[i] : Value{};
-            if (std::holds_alternative<std::monostate>(v)) continue;
+            if (std::holds_alternative<std::monostate>(v))
+                continue;
             const Column& c = m_table.columns[i];
-            if (isLongValue(c.type)) appendLongValue(row, int(i), v);
-            else if (auto s = std::get_if<std::u16string>(&v)) appendUtf16(row, *s);
-            else if (auto b = std::get_if<Bytes>(&v)) row.insert(row.end(), b->begin(), b->end());
+            if (isLongValue(c.type))
+                appendLongValue(row, int(i), v);
+            else if (auto s = std::get_if<std::u16string>(&v))
+                appendUtf16(row, *s);
+            else if (auto b = std::get_if<Bytes>(&v))
+                row.insert(row.end(), b->begin(), b->end());
         }
         if (m_layout.varCount > 0) {
             uint16_t eod = uint16_t(row.size());
@@ -489,15 +548,19 @@ private:
 
     RowPacker& longValuePacker(int column) {
         for (auto& lv : m_longValues)
-            if (lv.first == column) return *lv.second;
+            if (lv.first == column)
+                return *lv.second;
         fail(3, "no long-value store for a column");
     }
 
     void appendLongValue(Page& row, int column, const Value& v) {
         Page bytes;
-        if (auto s = std::get_if<std::u16string>(&v)) appendUtf16(bytes, *s);
-        else if (auto b = std::get_if<Bytes>(&v)) bytes = *b;
-        if (bytes.size() >= 0x3fffffff) fail(1, "a long value is larger than the format allows");
+        if (auto s = std::get_if<std::u16string>(&v))
+            appendUtf16(bytes, *s);
+        else if (auto b = std::get_if<Bytes>(&v))
+            bytes = *b;
+        if (bytes.size() >= 0x3fffffff)
+            fail(1, "a long value is larger than the format allows");
         uint8_t header[kLongValueHeader] = {};
         RowPacker& lv = longValuePacker(column);
         if (bytes.size() <= kInlineLongValue) {
@@ -545,7 +608,9 @@ private:
         e.push_back(0x7f);
         int64_t i = intOf(v);
         switch (c.type) {
-        case ColumnType::Byte: e.push_back(uint8_t(i)); return;
+        case ColumnType::Byte:
+            e.push_back(uint8_t(i));
+            return;
         case ColumnType::Integer: {
             uint16_t u = uint16_t(i) ^ 0x8000u;
             e.push_back(uint8_t(u >> 8));
@@ -554,14 +619,17 @@ private:
         }
         case ColumnType::Long: {
             uint32_t u = uint32_t(i) ^ 0x80000000u;
-            for (int s = 24; s >= 0; s -= 8) e.push_back(uint8_t(u >> s));
+            for (int s = 24; s >= 0; s -= 8)
+                e.push_back(uint8_t(u >> s));
             return;
         }
         case ColumnType::Text: {
             std::string ascii;
-            for (char16_t ch : std::get<std::u16string>(v)) ascii.push_back(ch < 0x80 ? char(ch) : '\x01');
+            for (char16_t ch : std::get<std::u16string>(v))
+                ascii.push_back(ch < 0x80 ? char(ch) : '\x01');
             auto key = generalSortKey(ascii);
-            if (!key) fail(3, key.error().text);
+            if (!key)
+                fail(3, key.error().text);
             e.insert(e.end(), key.value().begin(), key.value().end());
             return;
         }
@@ -570,7 +638,8 @@ private:
             e.insert(e.end(), b.begin(), b.end());
             return;
         }
-        default: fail(3, "column " + c.name + " cannot be indexed");
+        default:
+            fail(3, "column " + c.name + " cannot be indexed");
         }
     }
 
@@ -601,22 +670,26 @@ private:
                 put32(p.data() + kIndexNext, g + 1 < groups.size() ? first + uint32_t(g) + 1 : 0);
                 size_t off = 0;
                 for (size_t i : groups[g]) {
-                    if (off > 0) p[kIndexMask + off / 8] |= uint8_t(1u << (off % 8));
+                    if (off > 0)
+                        p[kIndexMask + off / 8] |= uint8_t(1u << (off % 8));
                     std::memcpy(p.data() + kIndexEntries + off, entries[i].data(), entries[i].size());
                     off += entries[i].size();
                 }
-                if (off > 0) p[kIndexMask + off / 8] |= uint8_t(1u << (off % 8));
+                if (off > 0)
+                    p[kIndexMask + off / 8] |= uint8_t(1u << (off % 8));
                 put16(p.data() + kIndexFreeSpace, uint16_t(capacity - off));
                 m_file.write(first + uint32_t(g), p.data());
                 pagesOut.push_back(first + uint32_t(g));
                 if (!groups[g].empty()) {
                     Page up = entries[groups[g].back()];
                     uint32_t child = first + uint32_t(g);
-                    for (int s = 24; s >= 0; s -= 8) up.push_back(uint8_t(child >> s));
+                    for (int s = 24; s >= 0; s -= 8)
+                        up.push_back(uint8_t(child >> s));
                     parents.push_back(std::move(up));
                 }
             }
-            if (groups.size() == 1) return first;
+            if (groups.size() == 1)
+                return first;
             entries = std::move(parents);
             type = IndexNode;
         }
@@ -638,7 +711,8 @@ private:
 
 void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len) {
     uint8_t s[256];
-    for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
+    for (int i = 0; i < 256; ++i)
+        s[i] = uint8_t(i);
     for (int i = 0, j = 0; i < 256; ++i) {
         j = (j + s[i] + key[size_t(i) % keyLen]) & 255;
         std::swap(s[i], s[j]);
@@ -661,10 +735,11 @@ Page definitionPage(double created) {
     const uint8_t start[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,
                              0x03, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
     std::memcpy(h, start, sizeof start);
-    put16(h + 0x3c - kHeaderMasked, 1252);             // code page
-    uint32_t mask = uint32_t(int32_t(created));        // an empty password is stored as the date mask
-    for (size_t i = 0; i < 40; i += 4) put32(h + 0x42 - kHeaderMasked + i, mask);
-    put32(h + 0x6e - kHeaderMasked, 0x0409);           // general sort order
+    put16(h + 0x3c - kHeaderMasked, 1252);      // code page
+    uint32_t mask = uint32_t(int32_t(created)); // an empty password is stored as the date mask
+    for (size_t i = 0; i < 40; i += 4)
+        put32(h + 0x42 - kHeaderMasked + i, mask);
+    put32(h + 0x6e - kHeaderMasked, 0x0409); // general sort order
     uint64_t bits;
     std::memcpy(&bits, &created, 8);
     put64(h + 0x72 - kHeaderMasked, bits);
@@ -673,27 +748,32 @@ Page definitionPage(double created) {
     put32(p.data() + 0x98, 0x0654);
     std::memcpy(p.data() + 0x9c, "4.0", 3);
     p[0xe00] = 1;
-    for (size_t i = 0xe01; i < kPageSize; i += 2) p[i] = 1;
+    for (size_t i = 0xe01; i < kPageSize; i += 2)
+        p[i] = 1;
     return p;
 }
 
 struct FileCloser {
     int fd = -1;
     ~FileCloser() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
 };
 
 void writePages(const Database& db, PageFile& file) {
     std::vector<Table> system = systemTables();
     std::vector<const Table*> all;
-    for (auto& t : system) all.push_back(&t);
-    for (auto& t : db.tables) all.push_back(&t);
+    for (auto& t : system)
+        all.push_back(&t);
+    for (auto& t : db.tables)
+        all.push_back(&t);
 
     uint32_t header = file.allocate();
     uint32_t globalMap = file.allocate();
     std::vector<uint32_t> tdefPages;
-    for (size_t i = 0; i < all.size(); ++i) tdefPages.push_back(file.allocate());
+    for (size_t i = 0; i < all.size(); ++i)
+        tdefPages.push_back(file.allocate());
     fillCatalogue(system[0], all, tdefPages, db.created);
 
     std::vector<std::unique_ptr<TableWriter>> writers;
@@ -703,9 +783,11 @@ void writePages(const Database& db, PageFile& file) {
         writers.back()->writeIndexes();
     }
     RowPacker maps(file, 0, false);
-    for (auto& w : writers) w->writeMaps(maps);
+    for (auto& w : writers)
+        w->writeMaps(maps);
     maps.flush();
-    for (auto& w : writers) w->writeDefinition();
+    for (auto& w : writers)
+        w->writeDefinition();
 
     // The global map is written last so that it sees every page.
     Page global(kPageSize, 0);
@@ -730,7 +812,8 @@ void writePages(const Database& db, PageFile& file) {
 
 } // namespace
 
-base::Status writeDatabase(const Database& db, const std::filesystem::path& target, const WriteOptions& options) {
+base::Status writeDatabase(const Database& db, const std::filesystem::path& target,
+                           const WriteOptions& options) {
     namespace fs = std::filesystem;
     fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -742,7 +825,8 @@ base::Status writeDatabase(const Database& db, const std::filesystem::path& targ
         return base::Error{2, "cannot create a file in " + folder.string() + ": " + std::strerror(errno)};
     fs::path temp(name.data());
     auto cleanup = [&](base::Error e) -> base::Status {
-        if (f.fd >= 0) ::close(f.fd);
+        if (f.fd >= 0)
+            ::close(f.fd);
         f.fd = -1;
         std::error_code ec;
         fs::remove(temp, ec);
@@ -752,16 +836,20 @@ base::Status writeDatabase(const Database& db, const std::filesystem::path& targ
         PageFile file(f.fd, std::min(options.maxFileBytes, kMaxFileBytes), options);
         writePages(db, file);
         if (options.failAt)
-            if (auto s = options.failAt("sync"); !s) return cleanup(s.error());
-        if (::fsync(f.fd) != 0) return cleanup({2, std::string("cannot flush the database: ") + std::strerror(errno)});
+            if (auto s = options.failAt("sync"); !s)
+                return cleanup(s.error());
+        if (::fsync(f.fd) != 0)
+            return cleanup({2, std::string("cannot flush the database: ") + std::strerror(errno)});
         ::fchmod(f.fd, 0644);
         ::close(f.fd);
         f.fd = -1;
         if (options.failAt)
-            if (auto s = options.failAt("rename"); !s) return cleanup(s.error());
+            if (auto s = options.failAt("rename"); !s)
+                return cleanup(s.error());
         std::error_code ec;
         fs::rename(temp, target, ec);
-        if (ec) return cleanup({2, "cannot replace " + target.string() + ": " + ec.message()});
+        if (ec)
+            return cleanup({2, "cannot replace " + target.string() + ": " + ec.message()});
         // Make the rename itself durable.
         int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
         if (dir >= 0) {

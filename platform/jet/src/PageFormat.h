@@ -107,16 +107,22 @@ inline void put16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 inline void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 inline void put64(uint8_t* p, uint64_t v) {
-    for (int i = 0; i < 8; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
-inline uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 // A row address: page in the upper 24 bits, row in the low 8.
-inline uint32_t rowPointer(uint32_t page, uint8_t row) { return (page << 8) | row; }
+inline uint32_t rowPointer(uint32_t page, uint8_t row) {
+    return (page << 8) | row;
+}
 
 } // namespace jet::format

@@ -15,9 +15,12 @@ base::Result<std::vector<uint8_t>> generalSortKey(std::string_view name) {
     key.reserve(name.size() + 2);
     for (char c : name) {
         uint8_t w = 0;
-        if (c >= '0' && c <= '9') w = uint8_t(0x36 + 2 * (c - '0'));
-        else if (c >= 'a' && c <= 'z') w = kLetters[c - 'a'];
-        else if (c >= 'A' && c <= 'Z') w = kLetters[c - 'A'];
+        if (c >= '0' && c <= '9')
+            w = uint8_t(0x36 + 2 * (c - '0'));
+        else if (c >= 'a' && c <= 'z')
+            w = kLetters[c - 'a'];
+        else if (c >= 'A' && c <= 'Z')
+            w = kLetters[c - 'A'];
         if (w == 0)
             return base::Error{3, "the name '" + std::string(name) + "' cannot be indexed"};
         key.push_back(w);

@@ -29,14 +29,22 @@ std::vector<Table> systemTables() {
     std::vector<Table> out(4);
     Table& objects = out[0];
     objects.name = "MSysObjects";
-    objects.columns = {col("Id", T::Long, 4),           col("ParentId", T::Long, 4),
-                       col("Name", T::Text, 255),       col("Type", T::Integer, 2),
-                       col("DateCreate", T::DateTime, 8), col("DateUpdate", T::DateTime, 8),
-                       col("Owner", T::Binary, 255),    col("Flags", T::Long, 4),
-                       col("Database", T::Memo),        col("Connect", T::Memo),
-                       col("ForeignName", T::Text, 255), col("RmtInfoShort", T::Binary, 255),
-                       col("RmtInfoLong", T::LongBinary), col("Lv", T::LongBinary),
-                       col("LvProp", T::LongBinary),    col("LvModule", T::LongBinary),
+    objects.columns = {col("Id", T::Long, 4),
+                       col("ParentId", T::Long, 4),
+                       col("Name", T::Text, 255),
+                       col("Type", T::Integer, 2),
+                       col("DateCreate", T::DateTime, 8),
+                       col("DateUpdate", T::DateTime, 8),
+                       col("Owner", T::Binary, 255),
+                       col("Flags", T::Long, 4),
+                       col("Database", T::Memo),
+                       col("Connect", T::Memo),
+                       col("ForeignName", T::Text, 255),
+                       col("RmtInfoShort", T::Binary, 255),
+                       col("RmtInfoLong", T::LongBinary),
+                       col("Lv", T::LongBinary),
+                       col("LvProp", T::LongBinary),
+                       col("LvModule", T::LongBinary),
                        col("LvExtra", T::LongBinary)};
     objects.indexes = {idx("ParentIdName", {1, 2}, false, true), idx("Id", {0}, true, true)};
 
@@ -56,18 +64,23 @@ std::vector<Table> systemTables() {
 
     Table& rel = out[3];
     rel.name = "MSysRelationships";
-    rel.columns = {col("szRelationship", T::Text, 255),    col("grbit", T::Long, 4),
-                   col("ccolumn", T::Long, 4),             col("icolumn", T::Long, 4),
-                   col("szObject", T::Text, 255),          col("szColumn", T::Text, 255),
-                   col("szReferencedObject", T::Text, 255), col("szReferencedColumn", T::Text, 255)};
+    rel.columns = {col("szRelationship", T::Text, 255),
+                   col("grbit", T::Long, 4),
+                   col("ccolumn", T::Long, 4),
+                   col("icolumn", T::Long, 4),
+                   col("szObject", T::Text, 255),
+                   col("szColumn", T::Text, 255),
+                   col("szReferencedObject", T::Text, 255),
+                   col("szReferencedColumn", T::Text, 255)};
     rel.indexes = {idx("szRelationship", {0}, false, false), idx("szObject", {4}, false, false),
                    idx("szReferencedObject", {6}, false, false)};
-    for (auto& t : out) t.system = true;
+    for (auto& t : out)
+        t.system = true;
     return out;
 }
 
-void fillCatalogue(Table& objects, const std::vector<const Table*>& all,
-                   const std::vector<uint32_t>& pages, double created) {
+void fillCatalogue(Table& objects, const std::vector<const Table*>& all, const std::vector<uint32_t>& pages,
+                   double created) {
     using namespace format;
     objects.rows.clear();
     auto add = [&](int32_t id, int32_t parent, const std::string& name, int type, int32_t flags) {
@@ -86,8 +99,7 @@ void fillCatalogue(Table& objects, const std::vector<const Table*>& all,
     add(kRelationshipsContainer, kContainersParent, "Relationships", 3, kSystemObjectFlag);
     add(kDatabaseObject, kDatabasesContainer, "MSysDb", 2, kSystemObjectFlag);
     for (size_t i = 0; i < all.size(); ++i)
-        add(int32_t(pages[i]), kTablesContainer, all[i]->name, 1,
-            all[i]->system ? kSystemObjectFlag : 0);
+        add(int32_t(pages[i]), kTablesContainer, all[i]->name, 1, all[i]->system ? kSystemObjectFlag : 0);
 }
 
 } // namespace jet

@@ -15,7 +15,9 @@ namespace {
 
 using base::CString;
 
-CString u(const std::filesystem::path& p) { return CString::fromUtf8(p.string()); }
+CString u(const std::filesystem::path& p) {
+    return CString::fromUtf8(p.string());
+}
 
 long errorOf(const std::function<void()>& f) {
     try {
@@ -101,6 +103,30 @@ TEST_F(Dao, aTextLongerThanItsColumnIsRefusedWholeAndEarlierRowsStay) {
     }
     auto out = jet_testing::run("mdb-export -Q " + jet_testing::quote(file) + " Fields");
     EXPECT_EQ(out, "ID,Name,Flag,Small,ListIndex,Blob\n1,twenty characters ok,0,,0,\n");
+}
+
+TEST_F(Dao, charactersBeyondTheBasicPlaneComeBackWhole) {
+    const char16_t* text = u"\U00020000\U0001F600x"; // a CJK extension B ideograph, an emoji
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        addRow(rs, text, 0);
+        rs.Close();
+    }
+    CDaoDatabase db;
+    db.Open(u(file), false, true, u"");
+    CDaoTableDef def(&db);
+    def.Open(u"Fields");
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    EXPECT_EQ(rs.GetFieldValue(u"Name").bstrVal(), CString(text));
+    std::string dump =
+        jet_testing::run("node " + jet_testing::quote(std::filesystem::path(JET_NODE_DIR) / "dump.mjs") +
+                         " " + jet_testing::quote(file));
+    EXPECT_NE(dump.find("\"" + CString(text).toUtf8() + "\""), std::string::npos) << dump;
 }
 
 TEST_F(Dao, uniqueIndexAndPrimaryKeyAreEnforced) {

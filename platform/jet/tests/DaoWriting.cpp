@@ -10,25 +10,37 @@ namespace jet_testing {
 
 using namespace jet;
 
-Value text(const char* utf8) { return base::utf8ToUtf16(utf8); }
-Value number(int64_t v) { return v; }
+Value text(const char* utf8) {
+    return base::utf8ToUtf16(utf8);
+}
+Value number(int64_t v) {
+    return v;
+}
 Value bytes(size_t size, uint8_t seed) {
     Bytes b(size);
-    for (size_t i = 0; i < size; ++i) b[i] = uint8_t(seed + i * 31 + (i >> 8));
+    for (size_t i = 0; i < size; ++i)
+        b[i] = uint8_t(seed + i * 31 + (i >> 8));
     return b;
 }
 
 namespace {
 COleVariant variantOf(const Column& c, const Value& v) {
-    if (std::holds_alternative<std::monostate>(v)) return COleVariant::null();
-    if (auto s = std::get_if<std::u16string>(&v)) return COleVariant(base::CString(*s));
-    if (auto b = std::get_if<Bytes>(&v)) return COleVariant(*b);
+    if (std::holds_alternative<std::monostate>(v))
+        return COleVariant::null();
+    if (auto s = std::get_if<std::u16string>(&v))
+        return COleVariant(base::CString(*s));
+    if (auto b = std::get_if<Bytes>(&v))
+        return COleVariant(*b);
     int64_t n = std::get<int64_t>(v);
-    if (c.type == ColumnType::Boolean) return COleVariant(long(n), VT_BOOL);
-    if (c.type == ColumnType::Byte) return COleVariant(static_cast<unsigned char>(n));
+    if (c.type == ColumnType::Boolean)
+        return COleVariant(long(n), VT_BOOL);
+    if (c.type == ColumnType::Byte)
+        return COleVariant(static_cast<unsigned char>(n));
     return COleVariant(long(n));
 }
-base::CString u(const std::string& s) { return base::CString::fromUtf8(s); }
+base::CString u(const std::string& s) {
+    return base::CString::fromUtf8(s);
+}
 } // namespace
 
 void writeWithDao(const std::filesystem::path& file, const std::deque<Table>& tables) {
@@ -44,18 +56,21 @@ void writeWithDao(const std::filesystem::path& file, const std::deque<Table>& ta
         def.Append();
         for (const auto& ix : t.indexes) {
             std::string cols;
-            for (int k : ix.columns) cols += (cols.empty() ? "" : ", ") + t.columns[size_t(k)].name;
-            if (ix.primary) db.Execute(u("ALTER TABLE " + t.name + " ADD PRIMARY KEY (" + cols + ")"));
+            for (int k : ix.columns)
+                cols += (cols.empty() ? "" : ", ") + t.columns[size_t(k)].name;
+            if (ix.primary)
+                db.Execute(u("ALTER TABLE " + t.name + " ADD PRIMARY KEY (" + cols + ")"));
             else
-                db.Execute(u(std::string(ix.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.name + " ON " +
-                             t.name + " (" + cols + ")"));
+                db.Execute(u(std::string(ix.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + ix.name +
+                             " ON " + t.name + " (" + cols + ")"));
         }
         CDaoRecordset rs(&db);
         rs.Open(&def, dbOpenTable, 0);
         for (const auto& row : t.rows) {
             rs.AddNew();
             for (size_t i = 0; i < t.columns.size(); ++i)
-                if (!t.columns[i].autoIncrement) rs.SetFieldValue(u(t.columns[i].name), variantOf(t.columns[i], row[i]));
+                if (!t.columns[i].autoIncrement)
+                    rs.SetFieldValue(u(t.columns[i].name), variantOf(t.columns[i], row[i]));
             rs.Update();
         }
         rs.Close();

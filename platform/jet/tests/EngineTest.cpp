@@ -26,7 +26,8 @@ Database oneTable(size_t rows, size_t blob) {
     b.name = "Blob";
     b.type = ColumnType::LongBinary;
     t.columns = {id, b};
-    for (size_t i = 0; i < rows; ++i) t.rows.push_back({int64_t(i), Bytes(blob, uint8_t(i))});
+    for (size_t i = 0; i < rows; ++i)
+        t.rows.push_back({int64_t(i), Bytes(blob, uint8_t(i))});
     db.tables.push_back(t);
     return db;
 }
@@ -40,7 +41,8 @@ std::string contents(const std::filesystem::path& p) {
 
 size_t entries(const std::filesystem::path& dir) {
     size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
     return n;
 }
 
@@ -60,7 +62,8 @@ TEST_P(FailedSave, leavesTheOldFileAsItWasAndNoTemporary) {
     std::string before = contents(file);
     WriteOptions options;
     options.failAt = [&](const char* step) -> base::Status {
-        if (std::string(step) == GetParam().step) return base::Error{2, "injected"};
+        if (std::string(step) == GetParam().step)
+            return base::Error{2, "injected"};
         return {};
     };
     auto s = writeDatabase(oneTable(50, 5000), file, options);

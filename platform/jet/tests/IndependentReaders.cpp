@@ -22,8 +22,10 @@ using nlohmann::json;
 std::string quote(const std::filesystem::path& p) {
     std::string s = "'";
     for (char c : p.string()) {
-        if (c == '\'') s += "'\\''";
-        else s += c;
+        if (c == '\'')
+            s += "'\\''";
+        else
+            s += c;
     }
     return s + "'";
 }
@@ -37,7 +39,8 @@ std::string run(const std::string& command) {
     }
     std::array<char, 65536> buf;
     size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
+    while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0)
+        out.append(buf.data(), n);
     int rc = ::pclose(f);
     EXPECT_EQ(rc, 0) << command;
     return out;
@@ -84,8 +87,12 @@ std::string base64(const Bytes& b) {
     return s;
 }
 
-bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
-int64_t intOf(const Value& v) { return std::get<int64_t>(v); }
+bool isNull(const Value& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
+int64_t intOf(const Value& v) {
+    return std::get<int64_t>(v);
+}
 
 std::vector<std::string> split(const std::string& s, char sep) {
     std::vector<std::string> out;
@@ -104,19 +111,28 @@ std::vector<std::string> split(const std::string& s, char sep) {
 
 std::string accessType(const Column& c) {
     switch (c.type) {
-    case ColumnType::Boolean: return "Boolean NOT NULL";
-    case ColumnType::Byte: return "Byte";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::Long: return "Long Integer";
-    case ColumnType::Text: return "Text (" + std::to_string(c.size) + ")";
-    case ColumnType::LongBinary: return "OLE (255)";
-    case ColumnType::Memo: return "Memo/Hyperlink (255)";
-    default: return "?";
+    case ColumnType::Boolean:
+        return "Boolean NOT NULL";
+    case ColumnType::Byte:
+        return "Byte";
+    case ColumnType::Integer:
+        return "Integer";
+    case ColumnType::Long:
+        return "Long Integer";
+    case ColumnType::Text:
+        return "Text (" + std::to_string(c.size) + ")";
+    case ColumnType::LongBinary:
+        return "OLE (255)";
+    case ColumnType::Memo:
+        return "Memo/Hyperlink (255)";
+    default:
+        return "?";
     }
 }
 
 std::string lower(std::string s) {
-    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -133,7 +149,8 @@ void checkSchema(const std::filesystem::path& file, const Table& t) {
         EXPECT_NE(p, std::string::npos) << c.name;
         at = p == std::string::npos ? at : p;
     }
-    std::string pg = run("mdb-schema --indexes -T " + quote(t.name) + " " + quote(file) + " postgres 2>/dev/null");
+    std::string pg =
+        run("mdb-schema --indexes -T " + quote(t.name) + " " + quote(file) + " postgres 2>/dev/null");
     std::string tl = lower(t.name);
     for (const auto& c : t.columns)
         if (c.autoIncrement) {
@@ -143,42 +160,54 @@ void checkSchema(const std::filesystem::path& file, const Table& t) {
     size_t indexLines = 0;
     for (const auto& ix : t.indexes) {
         std::string cols;
-        for (int k : ix.columns) cols += (cols.empty() ? "\"" : ", \"") + lower(t.columns[size_t(k)].name) + "\"";
-        std::string line = ix.primary
-                               ? "ALTER TABLE \"" + tl + "\" ADD CONSTRAINT \"" + tl + "_pkey\" PRIMARY KEY (" + cols + ");"
-                               : std::string(ix.unique ? "CREATE UNIQUE INDEX \"" : "CREATE INDEX \"") + tl + "_" +
-                                     lower(ix.name) + "_idx\" ON \"" + tl + "\" (" + cols + ");";
+        for (int k : ix.columns)
+            cols += (cols.empty() ? "\"" : ", \"") + lower(t.columns[size_t(k)].name) + "\"";
+        std::string line =
+            ix.primary
+                ? "ALTER TABLE \"" + tl + "\" ADD CONSTRAINT \"" + tl + "_pkey\" PRIMARY KEY (" + cols + ");"
+                : std::string(ix.unique ? "CREATE UNIQUE INDEX \"" : "CREATE INDEX \"") + tl + "_" +
+                      lower(ix.name) + "_idx\" ON \"" + tl + "\" (" + cols + ");";
         EXPECT_NE(pg.find(line), std::string::npos) << "mdb-schema lacks " << line << " in\n" << pg;
         ++indexLines;
     }
     size_t count = 0;
     for (size_t p = pg.find("CREATE "); p != std::string::npos; p = pg.find("CREATE ", p + 1))
-        if (pg.compare(p, 13, "CREATE INDEX ") == 0 || pg.compare(p, 20, "CREATE UNIQUE INDEX ") == 0) ++count;
-    for (size_t p = pg.find("PRIMARY KEY"); p != std::string::npos; p = pg.find("PRIMARY KEY", p + 1)) ++count;
+        if (pg.compare(p, 13, "CREATE INDEX ") == 0 || pg.compare(p, 20, "CREATE UNIQUE INDEX ") == 0)
+            ++count;
+    for (size_t p = pg.find("PRIMARY KEY"); p != std::string::npos; p = pg.find("PRIMARY KEY", p + 1))
+        ++count;
     EXPECT_EQ(count, indexLines) << pg;
 }
 
 std::string exportCell(const Column& c, const Value& v) {
-    if (isNull(v) && c.type != ColumnType::Boolean) return "<NULL>";
+    if (isNull(v) && c.type != ColumnType::Boolean)
+        return "<NULL>";
     switch (c.type) {
-    case ColumnType::Boolean: return isNull(v) || intOf(v) == 0 ? "0" : "1";
+    case ColumnType::Boolean:
+        return isNull(v) || intOf(v) == 0 ? "0" : "1";
     case ColumnType::Text:
-    case ColumnType::Memo: return base::utf16ToUtf8(std::get<std::u16string>(v));
+    case ColumnType::Memo:
+        return base::utf16ToUtf8(std::get<std::u16string>(v));
     case ColumnType::LongBinary:
-    case ColumnType::Binary: return hex(std::get<Bytes>(v), true);
-    default: return std::to_string(intOf(v));
+    case ColumnType::Binary:
+        return hex(std::get<Bytes>(v), true);
+    default:
+        return std::to_string(intOf(v));
     }
 }
 
 void checkExport(const std::filesystem::path& file, const Table& t) {
-    std::string out = run("mdb-export -Q -d \"$(printf '\\037')\" -R \"$(printf '\\036')\" -0 '<NULL>' -b hex " + quote(file) + " " +
-                          quote(t.name));
+    std::string out =
+        run("mdb-export -Q -d \"$(printf '\\037')\" -R \"$(printf '\\036')\" -0 '<NULL>' -b hex " +
+            quote(file) + " " + quote(t.name));
     auto records = split(out, '\x1e');
-    if (!records.empty() && records.back().empty()) records.pop_back();
+    if (!records.empty() && records.back().empty())
+        records.pop_back();
     ASSERT_EQ(records.size(), t.rows.size() + 1) << "mdb-export rows of " << t.name;
     auto header = split(records[0], '\x1f');
     ASSERT_EQ(header.size(), t.columns.size());
-    for (size_t i = 0; i < header.size(); ++i) EXPECT_EQ(header[i], t.columns[i].name);
+    for (size_t i = 0; i < header.size(); ++i)
+        EXPECT_EQ(header[i], t.columns[i].name);
     for (size_t r = 0; r < t.rows.size(); ++r) {
         auto cells = split(records[r + 1], '\x1f');
         ASSERT_EQ(cells.size(), t.columns.size()) << "row " << r;
@@ -194,7 +223,8 @@ void checkJson(const std::filesystem::path& file, const Table& t) {
     std::string line;
     size_t r = 0;
     while (std::getline(lines, line)) {
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         ASSERT_LT(r, t.rows.size()) << "mdb-json gives more rows for " << t.name;
         json j = json::parse(line);
         for (size_t i = 0; i < t.columns.size(); ++i) {
@@ -211,7 +241,8 @@ void checkJson(const std::filesystem::path& file, const Table& t) {
             }
             ASSERT_TRUE(j.contains(c.name)) << where;
             if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
-                EXPECT_EQ(j[c.name].get<std::string>(), base::utf16ToUtf8(std::get<std::u16string>(v))) << where;
+                EXPECT_EQ(j[c.name].get<std::string>(), base::utf16ToUtf8(std::get<std::u16string>(v)))
+                    << where;
             else if (c.type == ColumnType::LongBinary)
                 EXPECT_EQ(j[c.name]["$binary"].get<std::string>(), base64(std::get<Bytes>(v))) << where;
             else
@@ -224,14 +255,22 @@ void checkJson(const std::filesystem::path& file, const Table& t) {
 
 std::string readerType(ColumnType t) {
     switch (t) {
-    case ColumnType::Boolean: return "boolean";
-    case ColumnType::Byte: return "byte";
-    case ColumnType::Integer: return "integer";
-    case ColumnType::Long: return "long";
-    case ColumnType::Text: return "text";
-    case ColumnType::LongBinary: return "ole";
-    case ColumnType::Memo: return "memo";
-    default: return "?";
+    case ColumnType::Boolean:
+        return "boolean";
+    case ColumnType::Byte:
+        return "byte";
+    case ColumnType::Integer:
+        return "integer";
+    case ColumnType::Long:
+        return "long";
+    case ColumnType::Text:
+        return "text";
+    case ColumnType::LongBinary:
+        return "ole";
+    case ColumnType::Memo:
+        return "memo";
+    default:
+        return "?";
     }
 }
 
@@ -277,11 +316,14 @@ void expectReadersAgree(const std::filesystem::path& file, const std::deque<Tabl
     std::string tables = run("mdb-tables -1 " + quote(file));
     std::vector<std::string> names;
     for (auto& n : split(tables, '\n'))
-        if (!n.empty()) names.push_back(n);
+        if (!n.empty())
+            names.push_back(n);
     std::vector<std::string> want;
-    for (const auto& t : expected) want.push_back(t.name);
+    for (const auto& t : expected)
+        want.push_back(t.name);
     EXPECT_EQ(names, want) << "mdb-tables";
-    std::string dump = run("node " + quote(std::filesystem::path(JET_NODE_DIR) / "dump.mjs") + " " + quote(file));
+    std::string dump =
+        run("node " + quote(std::filesystem::path(JET_NODE_DIR) / "dump.mjs") + " " + quote(file));
     json all = json::parse(dump, nullptr, false);
     ASSERT_FALSE(all.is_discarded()) << "mdb-reader output is not JSON";
     EXPECT_EQ(all.size(), expected.size()) << "mdb-reader tables";

@@ -34,8 +34,8 @@ Table declareTable() {
     Table t;
     t.name = "Declare";
     t.columns = {col("DeclareID", ColumnType::Long, 4, true), col("Name", ColumnType::Text, 255),
-                 col("ValueType", ColumnType::Text, 20),       col("dbByte", ColumnType::Byte, 1),
-                 col("dbText", ColumnType::Text, 255),         col("dbLongBinary", ColumnType::LongBinary)};
+                 col("ValueType", ColumnType::Text, 20),      col("dbByte", ColumnType::Byte, 1),
+                 col("dbText", ColumnType::Text, 255),        col("dbLongBinary", ColumnType::LongBinary)};
     t.indexes = {primary(0)};
     t.rows = {{number(1), text("Declare"), text("dbText"), {}, text("螺栓库"), {}},
               {number(2), text("Type"), text("dbByte"), number(1), {}, {}},
@@ -72,8 +72,13 @@ Table pictures(size_t rows, size_t blobSize) {
                  col("Preview", ColumnType::LongBinary)};
     t.indexes = {primary(0)};
     for (size_t r = 0; r < rows; ++r)
-        t.rows.push_back({number(int64_t(r + 1)), number(int64_t(r / 2 + 1)), number(int64_t(r % 2 + 1)),
-                          text("a.dwg"), bytes(blobSize + r, uint8_t(r)), {}, {}});
+        t.rows.push_back({number(int64_t(r + 1)),
+                          number(int64_t(r / 2 + 1)),
+                          number(int64_t(r % 2 + 1)),
+                          text("a.dwg"),
+                          bytes(blobSize + r, uint8_t(r)),
+                          {},
+                          {}});
     return t;
 }
 
@@ -87,7 +92,8 @@ Table longValues() {
     t.indexes = {primary(0)};
     const size_t sizes[] = {0, 1, 256, 257, 4000, 4080, 4081, 8152, 8153, 300000};
     int64_t id = 1;
-    for (size_t s : sizes) t.rows.push_back({number(id++), bytes(s, uint8_t(s)), bytes(s / 3, 7)});
+    for (size_t s : sizes)
+        t.rows.push_back({number(id++), bytes(s, uint8_t(s)), bytes(s / 3, 7)});
     t.rows.push_back({number(id++), {}, Bytes{}});
     return t;
 }
@@ -116,7 +122,8 @@ Table textLimits() {
     t.indexes = {primary(0)};
     std::string full(255, 'a');
     std::string wide;
-    for (int i = 0; i < 255; ++i) wide += "视";
+    for (int i = 0; i < 255; ++i)
+        wide += "视";
     // libmdb shows characters beyond the basic plane as "??", so the texts
     // stay within it.
     std::string twenty = "dbLongBinary12345678";
@@ -133,13 +140,17 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"library_tables", [] { return std::deque<Table>{declareTable(), dimensionList(), pictures(4, 50000)}; }},
+    {"library_tables",
+     [] {
+         return std::deque<Table>{declareTable(), dimensionList(), pictures(4, 50000)};
+     }},
     {"long_values_in_every_form", [] { return std::deque<Table>{longValues()}; }},
     {"many_rows_over_many_pages", [] { return std::deque<Table>{manyRows(6000)}; }},
     // More data pages than one inline usage map covers.
     {"pages_beyond_an_inline_usage_map", [] { return std::deque<Table>{manyRows(40000)}; }},
     {"texts_at_their_limits", [] { return std::deque<Table>{textLimits()}; }},
-    {"empty_table", [] {
+    {"empty_table",
+     [] {
          Table t = manyRows(0);
          return std::deque<Table>{t};
      }},

@@ -29,16 +29,22 @@ std::string baseName(const std::string& path) {
 
 } // namespace
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp() {
+    g_app = this;
+}
 
 CWinApp::~CWinApp() {
     if (g_app == this)
         g_app = nullptr;
 }
 
-CWinApp* AfxGetApp() { return g_app; }
+CWinApp* AfxGetApp() {
+    return g_app;
+}
 
-CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+CWnd* AfxGetMainWnd() {
+    return g_app ? g_app->m_pMainWnd : nullptr;
+}
 
 int AfxMessageBox(const std::string& text, UINT type) {
     CWnd* owner = AfxGetMainWnd();
@@ -46,7 +52,9 @@ int AfxMessageBox(const std::string& text, UINT type) {
     return ui::prompts().messageBox({owner ? owner->m_hWnd : nullptr, text, caption, type});
 }
 
-BOOL AfxOleInit() { return TRUE; }
+BOOL AfxOleInit() {
+    return TRUE;
+}
 
 namespace ui {
 
@@ -75,7 +83,9 @@ void stopToolkit() {
     g_started = false;
 }
 
-bool toolkitRunning() { return g_started; }
+bool toolkitRunning() {
+    return g_started;
+}
 
 int runApplication(CWinApp& app, int argc, char** argv) {
     app.m_arguments.assign(argv, argv + argc);

@@ -1,6 +1,7 @@
 #include "ui/CWnd.h"
 
 #include "Handles.h"
+#include "Painting.h"
 #include "ui/Prompts.h"
 
 #include <wx/control.h>
@@ -19,7 +20,9 @@ void MessageMap::notify(int id, int code, Notify handler) {
     m_notifies.push_back({id, code, std::move(handler)});
 }
 
-void MessageMap::paint(Paint handler) { m_paint = std::move(handler); }
+void MessageMap::paint(Paint handler) {
+    m_paint = std::move(handler);
+}
 
 bool MessageMap::runCommand(int id, int code) const {
     for (const auto& e : m_commands)
@@ -57,9 +60,13 @@ CWnd::~CWnd() {
         ui::detail::detachPermanent(toWx(m_hWnd), this);
 }
 
-CWnd* CWnd::FromHandlePermanent(HWND hwnd) { return ui::detail::permanentOf(toWx(hwnd)); }
+CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
+    return ui::detail::permanentOf(toWx(hwnd));
+}
 
-CWnd* CWnd::FromHandle(HWND hwnd) { return ui::detail::wrapperOf(toWx(hwnd)); }
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    return ui::detail::wrapperOf(toWx(hwnd));
+}
 
 BOOL CWnd::Attach(HWND hwnd) {
     if (m_hWnd || !hwnd)
@@ -84,7 +91,9 @@ BOOL CWnd::SubclassDlgItem(int id, CWnd* parent) {
     return child ? Attach(toHwnd(child)) : FALSE;
 }
 
-void CWnd::onWindowDestroyed() { m_hWnd = nullptr; }
+void CWnd::onWindowDestroyed() {
+    m_hWnd = nullptr;
+}
 
 CWnd* CWnd::GetDlgItem(int id) const {
     return ui::detail::wrapperOf(ui::detail::childById(toWx(m_hWnd), id));
@@ -115,7 +124,9 @@ void CWnd::SetWindowText(const std::string& text) {
         w->SetLabel(s);
 }
 
-void CWnd::GetWindowText(std::string& text) const { text = GetWindowText(); }
+void CWnd::GetWindowText(std::string& text) const {
+    text = GetWindowText();
+}
 
 std::string CWnd::GetWindowText() const {
     wxWindow* w = toWx(m_hWnd);
@@ -130,7 +141,9 @@ std::string CWnd::GetWindowText() const {
     return w->GetLabel().utf8_string();
 }
 
-int CWnd::GetWindowTextLength() const { return static_cast<int>(wxString::FromUTF8(GetWindowText()).length()); }
+int CWnd::GetWindowTextLength() const {
+    return static_cast<int>(wxString::FromUTF8(GetWindowText()).length());
+}
 
 void CWnd::SetDlgItemText(int id, const std::string& text) {
     if (CWnd* child = GetDlgItem(id))
@@ -194,8 +207,10 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
         return;
     if (dynamic_cast<wxTopLevelWindow*>(w)) {
         // A dialog may be shrunk to a single pixel to take it out of sight.
-        w->SetMinSize(wxSize(1, 1));
-        w->SetMaxSize(wxDefaultSize);
+        // The toolkit keeps a window as large as its visible children, so
+        // they are hidden while it is that small and shown again after.
+        w->SetSizeHints(wxSize(1, 1), wxDefaultSize);
+        ui::detail::setChildrenParked(w, width <= 1 || height <= 1);
     }
     w->SetSize(x, y, width, height, wxSIZE_ALLOW_MINUS_ONE | wxSIZE_FORCE);
     if (repaint)
@@ -249,9 +264,13 @@ CWnd* CWnd::SetFocus() {
     return previous;
 }
 
-CWnd* CWnd::GetFocus() { return ui::detail::wrapperOf(wxWindow::FindFocus()); }
+CWnd* CWnd::GetFocus() {
+    return ui::detail::wrapperOf(wxWindow::FindFocus());
+}
 
-void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
+void CWnd::Invalidate(BOOL erase) {
+    InvalidateRect(nullptr, erase);
+}
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL erase) {
     wxWindow* w = toWx(m_hWnd);
@@ -305,6 +324,22 @@ bool CWnd::dispatchCommand(int id, int code) {
     return onUnmappedCommand(id, code);
 }
 
-bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) { return m_map.runNotify(header, result); }
+bool CWnd::dispatchNotify(NMHDR& header, LRESULT* result) {
+    return m_map.runNotify(header, result);
+}
 
-bool CWnd::dispatchPaint() { return m_map.runPaint(); }
+bool CWnd::dispatchPaint() {
+    return m_map.runPaint();
+}
+
+HDC CWnd::BeginPaint(PAINTSTRUCT* ps) {
+    HDC dc = ui::detail::paintDeviceFor(toWx(m_hWnd));
+    if (!dc)
+        dc = ui::detail::nowhereDevice();
+    if (ps) {
+        ps->hdc = dc;
+        ps->fErase = TRUE;
+        GetClientRect(&ps->rcPaint);
+    }
+    return dc;
+}

@@ -14,10 +14,14 @@ using ui::native::toWx;
 
 namespace {
 
-wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx(const std::string& s) {
+    return wxString::FromUTF8(s);
+}
 
 // The system's list boxes order and find items without regard to case.
-int compareNoCase(const wxString& a, const wxString& b) { return a.CmpNoCase(b); }
+int compareNoCase(const wxString& a, const wxString& b) {
+    return a.CmpNoCase(b);
+}
 
 template <typename Match> int searchFrom(const wxComboBox* box, int start, Match match) {
     const int count = static_cast<int>(box->GetCount());
@@ -80,7 +84,9 @@ void CEdit::LimitText(int chars) {
         t->SetMaxLength(chars > 0 ? static_cast<unsigned long>(chars) : 0);
 }
 
-static ComboWindow* combo(HWND h) { return dynamic_cast<ComboWindow*>(toWx(h)); }
+static ComboWindow* combo(HWND h) {
+    return dynamic_cast<ComboWindow*>(toWx(h));
+}
 
 int CComboBox::AddString(const std::string& text) {
     ComboWindow* box = combo(m_hWnd);
@@ -151,7 +157,9 @@ int CComboBox::SetCurSel(int index) {
     return index;
 }
 
-void CComboBox::GetLBText(int index, std::string& text) const { text = GetLBText(index); }
+void CComboBox::GetLBText(int index, std::string& text) const {
+    text = GetLBText(index);
+}
 
 std::string CComboBox::GetLBText(int index) const {
     ComboWindow* box = combo(m_hWnd);

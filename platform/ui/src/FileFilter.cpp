@@ -20,7 +20,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
     return parts;
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 } // namespace
 

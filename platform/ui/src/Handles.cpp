@@ -1,13 +1,16 @@
 #include "Handles.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace ui::detail {
 namespace {
 
 struct Maps {
+    std::unordered_map<wxWindow*, std::vector<wxWindow*>> parked;
     std::unordered_map<wxWindow*, CWnd*> permanent;
     std::unordered_map<wxWindow*, std::unique_ptr<CWnd>> temporary;
     std::unordered_set<wxWindow*> tracked;
@@ -21,6 +24,9 @@ Maps& maps() {
 void forget(wxWindow* window) {
     Maps& m = maps();
     m.tracked.erase(window);
+    m.parked.erase(window);
+    for (auto& [top, children] : m.parked)
+        children.erase(std::remove(children.begin(), children.end(), window), children.end());
     if (auto it = m.permanent.find(window); it != m.permanent.end()) {
         CWnd* object = it->second;
         m.permanent.erase(it);
@@ -67,6 +73,31 @@ CWnd* wrapperOf(wxWindow* window) {
     CWnd* raw = wrapper.get();
     t.emplace(window, std::move(wrapper));
     return raw;
+}
+
+void setChildrenParked(wxWindow* window, bool parked) {
+    Maps& m = maps();
+    auto it = m.parked.find(window);
+    if (parked) {
+        if (it != m.parked.end())
+            return;
+        native::track(window);
+        std::vector<wxWindow*> hidden;
+        for (wxWindow* child : window->GetChildren())
+            if (!child->IsTopLevel() && child->IsShown()) {
+                native::track(child);
+                child->Hide();
+                hidden.push_back(child);
+            }
+        m.parked.emplace(window, std::move(hidden));
+        return;
+    }
+    if (it == m.parked.end())
+        return;
+    std::vector<wxWindow*> hidden = std::move(it->second);
+    m.parked.erase(it);
+    for (wxWindow* child : hidden)
+        child->Show();
 }
 
 wxWindow* childById(wxWindow* parent, int id) {

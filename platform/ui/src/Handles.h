@@ -10,5 +10,8 @@ void detachPermanent(wxWindow* window, CWnd* object);
 CWnd* permanentOf(wxWindow* window);
 CWnd* wrapperOf(wxWindow* window);
 wxWindow* childById(wxWindow* parent, int id);
+// Hides the visible children of a top-level window (parked), or shows again
+// the ones it hid.
+void setChildrenParked(wxWindow* window, bool parked);
 
 } // namespace ui::detail

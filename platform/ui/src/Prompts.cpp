@@ -47,7 +47,8 @@ public:
         default:
             break;
         }
-        wxMessageDialog dialog(toWx(r.owner), wxString::FromUTF8(r.text), wxString::FromUTF8(r.caption), style);
+        wxMessageDialog dialog(toWx(r.owner), wxString::FromUTF8(r.text), wxString::FromUTF8(r.caption),
+                               style);
         switch (dialog.ShowModal()) {
         case wxID_YES:
             return IDYES;
@@ -69,7 +70,9 @@ public:
             for (const std::string& p : e.patterns) {
                 if (!patterns.empty())
                     patterns += ";";
-                patterns += wxString::FromUTF8(FileFilter::caseFreeGlob(p));
+                // A save dialog takes its default extension from the
+                // pattern, so it keeps the pattern as written.
+                patterns += wxString::FromUTF8(r.open ? FileFilter::caseFreeGlob(p) : p);
             }
             if (!wildcard.empty())
                 wildcard += "|";
@@ -82,12 +85,13 @@ public:
             style |= wxFD_FILE_MUST_EXIST;
         if (!r.open && (r.flags & OFN_OVERWRITEPROMPT))
             style |= wxFD_OVERWRITE_PROMPT;
-        wxFileDialog dialog(toWx(r.owner), wxString(), wxString(), wxString::FromUTF8(r.initialName), wildcard,
-                            style);
+        wxFileDialog dialog(toWx(r.owner), wxString(), wxString(), wxString::FromUTF8(r.initialName),
+                            wildcard, style);
         if (dialog.ShowModal() != wxID_OK)
             return std::nullopt;
         std::string path = dialog.GetPath().utf8_string();
-        if (!r.open && !r.defaultExt.empty() && path.find('.', path.find_last_of('/') + 1) == std::string::npos)
+        if (!r.open && !r.defaultExt.empty() &&
+            path.find('.', path.find_last_of('/') + 1) == std::string::npos)
             path += "." + r.defaultExt;
         return path;
     }
@@ -103,7 +107,8 @@ public:
             else
                 menu.Append(static_cast<int>(item.id), wxString::FromUTF8(item.text));
         }
-        const int chosen = owner->GetPopupMenuSelectionFromUser(menu, owner->ScreenToClient(wxPoint(r.at.x, r.at.y)));
+        const int chosen =
+            owner->GetPopupMenuSelectionFromUser(menu, owner->ScreenToClient(wxPoint(r.at.x, r.at.y)));
         return chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
     }
 };
@@ -147,7 +152,9 @@ std::intptr_t CFileDialog::DoModal() {
     return IDOK;
 }
 
-std::string CFileDialog::GetFileName() const { return m_path.substr(m_path.find_last_of('/') + 1); }
+std::string CFileDialog::GetFileName() const {
+    return m_path.substr(m_path.find_last_of('/') + 1);
+}
 
 std::string CFileDialog::GetFileExt() const {
     const std::string name = GetFileName();

@@ -14,14 +14,18 @@ std::map<UINT, MenuTemplate>& menus() {
 }
 } // namespace
 
-void registerDialogTemplate(UINT id, DialogTemplate tmpl) { dialogs()[id] = std::move(tmpl); }
+void registerDialogTemplate(UINT id, DialogTemplate tmpl) {
+    dialogs()[id] = std::move(tmpl);
+}
 
 const DialogTemplate* findDialogTemplate(UINT id) {
     auto it = dialogs().find(id);
     return it == dialogs().end() ? nullptr : &it->second;
 }
 
-void registerMenuTemplate(UINT id, MenuTemplate tmpl) { menus()[id] = std::move(tmpl); }
+void registerMenuTemplate(UINT id, MenuTemplate tmpl) {
+    menus()[id] = std::move(tmpl);
+}
 
 const MenuTemplate* findMenuTemplate(UINT id) {
     auto it = menus().find(id);

@@ -28,13 +28,14 @@ ComboWindow::ComboWindow(wxWindow* parent, int id, const wxRect& rect, DWORD sty
       m_style(style) {}
 
 TabWindow::TabWindow(wxWindow* parent, int id, const wxRect& rect)
-    : wxNotebook(parent, id, rect.GetPosition(), rect.GetSize()) {}
+    : wxNotebook(parent, id, rect.GetPosition(), rect.GetSize()), m_templateRect(rect) {}
 
 void TabWindow::fitStrip() {
     // The template gives the strip's height only; the toolkit's tabs need
-    // their own height, and the pages stay empty.
-    const int height = std::max(GetSize().y, GetBestSize().y);
-    SetSize(wxSize(GetSize().x, height));
+    // their own height, and the pages stay empty. The strip grows upwards,
+    // so what the dialog placed below it stays uncovered.
+    const int height = std::max(m_templateRect.height, GetBestSize().y);
+    SetSize(m_templateRect.x, m_templateRect.GetBottom() + 1 - height, m_templateRect.width, height);
 }
 
 int TabWindow::insertTab(int index, const wxString& text) {
@@ -60,16 +61,19 @@ void PictureWindow::onPaint(wxPaintEvent&) {
     paintChildThroughParent(this, dc);
 }
 
-DialogWindow::DialogWindow(CDialog* owner, wxWindow* parent, const DialogTemplate& tmpl)
-    : m_owner(owner) {
+DialogWindow::DialogWindow(CDialog* owner, wxWindow* parent, const DialogTemplate& tmpl) : m_owner(owner) {
     // Created hidden; the caller shows it.
     Create(parent, wxID_ANY, wxString::FromUTF8(tmpl.caption), wxDefaultPosition, wxDefaultSize,
-           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | ((tmpl.style & WS_MINIMIZEBOX) ? wxMINIMIZE_BOX : 0));
+           wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
+               ((tmpl.style & WS_MINIMIZEBOX) ? wxMINIMIZE_BOX : 0));
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
     if (tmpl.pointSize > 0)
         font.SetPointSize(tmpl.pointSize);
     SetFont(font);
     SetClientSize(ConvertDialogToPixels(wxSize(tmpl.cx, tmpl.cy)));
+    // Resizable for the toolkit, so that MoveWindow can make it as small as
+    // a pixel; held at its size against the user's dragging.
+    SetSizeHints(GetSize(), GetSize());
     build(tmpl);
     SetEscapeId(IDCANCEL);
     SetAffirmativeId(IDOK);
@@ -111,7 +115,8 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
             w = new wxStaticBox(this, id, text, r.GetPosition(), r.GetSize());
             break;
         case ControlKind::Static: {
-            auto* s = new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+            auto* s =
+                new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
             s->SetLabelText(text);
             w = s;
             break;

@@ -34,6 +34,7 @@ public:
 
 private:
     void fitStrip();
+    wxRect m_templateRect;
 };
 
 // A static picture frame: its dialog paints it.

@@ -49,7 +49,8 @@ TEST_P(ComboFind, SearchesAfterStartAndWraps) {
     for (const char* s : {"字符串", "整数", "浮点数", "Main", "main view"})
         m_plain.AddString(s);
     const FindCase& c = GetParam();
-    const int found = c.exact ? m_plain.FindStringExact(c.start, c.text) : m_plain.SelectString(c.start, c.text);
+    const int found =
+        c.exact ? m_plain.FindStringExact(c.start, c.text) : m_plain.SelectString(c.start, c.text);
     EXPECT_EQ(found, c.found);
     if (!c.exact) {
         EXPECT_EQ(m_plain.GetCurSel(), c.found);

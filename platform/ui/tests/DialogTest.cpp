@@ -124,6 +124,7 @@ TEST_F(DialogTest, ModalRunStaysMainWindowAtOnePixelWhileAModelessChildWorks) {
         dlg.GetWindowRect(&before);
         dlg.MoveWindow(0, 0, 1, 1, TRUE);
         ui::post([&] {
+            ui_testing::settle();
             dlg.GetWindowRect(&shrunk);
             child = std::make_unique<ChildDialog>(&childDestroyed);
             child->owner = &child;

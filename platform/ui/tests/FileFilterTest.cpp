@@ -6,8 +6,9 @@
 
 namespace {
 
-const char* kPictures = "图形文件 (*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG)"
-                        "|*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG||";
+const char* kPictures =
+    "图形文件 (*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG)"
+    "|*.DWG;*.EMF;*.WMF;*.BMP;*.DIB;*.RLE;*.JPG;*.JPEG;*.JPE;*.JFIF;*.GIF;*.TIF;*.TIFF;*.PNG||";
 
 struct MatchCase {
     const char* name;

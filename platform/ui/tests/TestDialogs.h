@@ -27,6 +27,7 @@ inline void registerTemplates() {
         {ControlKind::PushButton, 1005, "动作", 5, 100, 50, 14, WS_CHILD | WS_VISIBLE},
         {ControlKind::Static, -1, "库&路径:", 110, 45, 40, 11, WS_CHILD | WS_VISIBLE},
         {ControlKind::PushButton, 1006, "隐藏", 5, 80, 50, 14, WS_CHILD},
+        {ControlKind::Picture, 1007, "", 110, 60, 80, 30, WS_CHILD | WS_VISIBLE | WS_BORDER},
     };
     ui::registerDialogTemplate(kMainTemplate, main);
 

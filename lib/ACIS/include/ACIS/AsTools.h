@@ -8,7 +8,10 @@
 // in lastErrorCode) and dropped, while reset() and assignment pass the
 // failure on to the operation.
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 // Deleter policies: one static operation on a T*.
@@ -171,3 +174,38 @@ public:
 private:
     F m_call;
 };
+
+// Blocks handed to the host, which releases each one through freeMemory
+// (the global operator delete, no destructor run): records and arrays alike
+// come from the global operator new of their byte size.
+template <typename T> T* newForHost(std::size_t count = 1) {
+    static_assert(std::is_trivially_destructible_v<T>, "freeMemory runs no destructor");
+    void* block = ::operator new(sizeof(T) * (count ? count : 1));
+    T* items = static_cast<T*>(block);
+    for (std::size_t i = 0; i < (count ? count : 1); ++i)
+        new (items + i) T();
+    return items;
+}
+
+// Kernel-side helpers shared by the operations.
+namespace kernel {
+class BODY;
+class ENTITY;
+class SPAtransf;
+} // namespace kernel
+struct HostMatrix;
+
+// The kernel transform of the twelve numbers of a host matrix (its identity
+// flag is not read); a singular matrix throws std::exception.
+kernel::SPAtransf toKernelTransform(const HostMatrix* m);
+
+// Whether a handle the host passed back names a face, edge or vertex of the
+// body now. The handle is compared by address with the body's live entities
+// and never dereferenced, so a stale one is safe to ask about.
+bool isHandleOf(kernel::BODY* body, const kernel::ENTITY* handle);
+
+// Fails the operation (with the kernel's "not alive" number in lastErrorCode)
+// when any handle is null or not one of the body's. Given for the handle
+// kinds the host passes: ENTITY, FACE, EDGE, VERTEX.
+template <typename H> void checkHandles(kernel::BODY* body, const std::vector<H*>& handles);
+void checkHandle(kernel::BODY* body, const kernel::ENTITY* handle);

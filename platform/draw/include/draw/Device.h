@@ -108,6 +108,12 @@ public:
     virtual COLORREF setPixel(int x, int y, COLORREF color) = 0;
     virtual COLORREF getPixel(int x, int y) const = 0;
 
+    // Several closed figures filled as one under the fill mode, so inner rings
+    // cut holes. The default draws each figure as a polygon of its own.
+    virtual BOOL polyPolygon(const POINT* points, const INT* counts, int figures);
+    // GetDeviceCaps; the default answers for a 96-per-inch display of 1024 x 768.
+    virtual int deviceCaps(int index) const;
+
     // Told when any GDI object is deleted, so a recording device can record
     // the deletion of objects it has used.
     virtual void objectDeleted(HGDIOBJ object) {}

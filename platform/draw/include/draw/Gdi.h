@@ -12,6 +12,10 @@ inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 HDC CreateCompatibleDC(HDC reference);
 BOOL DeleteDC(HDC dc);
 UINT GetObjectType(HGDIOBJ object); // also takes an HDC cast to HGDIOBJ
+// TECHNOLOGY, HORZSIZE/VERTSIZE (mm), HORZRES/VERTRES (pixels), BITSPIXEL,
+// PLANES, LOGPIXELSX/Y; 0 for other indexes. Raster contexts answer the
+// selected bitmap's size at 96 pixels per inch.
+int GetDeviceCaps(HDC dc, int index);
 
 // Objects. DeleteObject refuses (FALSE) an object still selected into a
 // context, in its current or a saved state; stock objects are never deleted.
@@ -90,6 +94,7 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* out);
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Polyline(HDC dc, const POINT* points, int count);
 BOOL Polygon(HDC dc, const POINT* points, int count);
+BOOL PolyPolygon(HDC dc, const POINT* points, const INT* counts, int figures);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 // Fills left..right-1, top..bottom-1 with the brush; the selected pen and brush are not used.

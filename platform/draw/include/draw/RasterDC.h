@@ -11,12 +11,14 @@ namespace draw {
 
 class RasterDC {
 public:
-    // A width x height surface filled with one colour (GDI's memory bitmaps start black).
+    // A width x height surface filled with one colour (GDI's memory bitmaps
+    // start black). Sizes outside 1..32767 give a 1 x 1 surface and valid() false.
     RasterDC(int width, int height, COLORREF fill = RGB(0, 0, 0));
     ~RasterDC();
     RasterDC(const RasterDC&) = delete;
     RasterDC& operator=(const RasterDC&) = delete;
 
+    bool valid() const { return m_bitmap != nullptr; }
     HDC hdc() const { return m_dc; }
     HBITMAP bitmap() const { return m_bitmap; }
     int width() const { return m_width; }

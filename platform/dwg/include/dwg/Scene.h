@@ -41,6 +41,7 @@ struct Primitive {
     Point2 at;
     double height = 0, angle = 0, widthFactor = 1;
     int hAlign = 0; // 0 left, 1 centre, 2 right of the anchor
+    double width = 0; // the widest the text may run, in drawing units
 };
 
 struct Scene {

@@ -10,7 +10,8 @@
 
 namespace emf {
 
-// Pixels top-down, each 0xAARRGGBB (not premultiplied).
+// Pixels top-down, each 0xAARRGGBB (not premultiplied). Alpha comes from
+// 32-bit rows; other depths are opaque.
 struct Pixels {
     int32_t width = 0;
     int32_t height = 0;

@@ -4,9 +4,15 @@
 #pragma once
 #include <cstdint>
 
+// The modeler's sub-entity handles; the host only stores and passes them.
+namespace kernel {
 class ENTITY;
 class FACE;
 class EDGE;
+} // namespace kernel
+using kernel::EDGE;
+using kernel::ENTITY;
+using kernel::FACE;
 
 // 256 entries 0x00RRGGBB; colour index k in 1..255 uses entry k - 1.
 struct HostPalette {

@@ -41,7 +41,8 @@ public:
     // already break uniqueness.
     void Execute(const base::CString& sql, int options = dbFailOnError);
     // Throws 3265 when there is no such table.
-    void GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& info, int infoOptions = AFX_DAO_PRIMARY_INFO);
+    void GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& info,
+                         int infoOptions = AFX_DAO_PRIMARY_INFO);
     bool IsOpen() const;
     // Pending changes are written first; a failed write throws 3035 and
     // leaves the database closed.

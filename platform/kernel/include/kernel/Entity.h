@@ -75,8 +75,15 @@ protected:
 
 private:
     friend class ApiJournal;
+    friend struct EntityMarks;
     friend void destroyEntity(ENTITY*);
     ATTRIB* m_attrib = nullptr;
+    // Kernel bookkeeping: the API block that made the entity, the block that
+    // last saved its fields, and a scratch mark for walks over many entities.
+    unsigned long long m_madeIn = 0;
+    unsigned long long m_savedIn = 0;
+    unsigned long long m_mark = 0;
+    long m_markValue = 0;
 };
 
 // The live-entity registry: true while the entity has not been deleted.

@@ -51,6 +51,12 @@ private:
     std::size_t m_length = 0;
 };
 
+// What the kernel relies on when it reads through a stream:
+// - readChar gives '\0' at the end of input (tell and seek then still work),
+//   so that the kernel can look at the next token without consuming it;
+// - a read operation that cannot deliver raises sys_error (err::ReadError, or
+//   a more precise number); the restore then fails with that outcome;
+// - readStringInto never writes more than capacity bytes, NUL included.
 class FileInterface {
 public:
     virtual ~FileInterface();
@@ -104,9 +110,10 @@ public:
     virtual SatItem* readItem() = 0;
     virtual long tell() = 0;
     virtual void seek(long position) = 0;
-    // Kernel's own: whether this stream's tokens end at any white space (true)
-    // or only at a blank (false); the reader peeks more carefully when false.
-    virtual bool splitsAtAnyWhitespace() const;
+    // Kernel's own: copies the next white-space delimited token into buffer
+    // (at most capacity - 1 characters, NUL-terminated) without consuming it;
+    // 0 at the end of input. The default works through readChar, tell, seek.
+    virtual std::size_t peekToken(char* buffer, std::size_t capacity);
     virtual int alwaysTrue() { return 1; }
 
 protected:

@@ -93,6 +93,7 @@ public:
     SatItem* readItem() override;
     long tell() override;
     void seek(long position) override;
+    std::size_t peekToken(char* buffer, std::size_t capacity) override;
 
 protected:
     // For derived streams over other byte sources.

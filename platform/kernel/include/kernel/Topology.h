@@ -35,10 +35,16 @@ class WIRE;
 class TRANSFORM : public SharedEntity {
 public:
     explicit TRANSFORM(const SPAtransf& t = {});
+    // As SAT keeps it: the matrix rows without the scale, the translation and
+    // the scale; kept as given, so that saving it again writes the same numbers.
+    TRANSFORM(const SPAvector unitRows[3], const SPAvector& translation, double scale);
     EntityType identity() const override { return EntityType::Transform; }
     const char* type_name() const override { return "transform"; }
     const SPAtransf& transform() const { return m.t; }
     void set_transform(const SPAtransf& t);
+    const SPAvector& unit_row(int i) const { return m.unitRows[i]; }
+    double scale() const { return m.scale; }
+    TRANSFORM* make_copy() const;
 
 protected:
     std::function<void()> snapshot() override;
@@ -46,6 +52,8 @@ protected:
 private:
     struct Fields {
         SPAtransf t;
+        SPAvector unitRows[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double scale = 1;
     } m;
 };
 

@@ -1,5 +1,6 @@
 #include "kernel/Api.h"
 
+#include "../entity/Journal.h"
 #include "../topology/Traversal.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
@@ -168,7 +169,7 @@ private:
         case EntityType::Wire:
             return new WIRE();
         case EntityType::Transform:
-            return new TRANSFORM(static_cast<TRANSFORM*>(e)->transform());
+            return static_cast<TRANSFORM*>(e)->make_copy();
         case EntityType::Point:
             return new APOINT(static_cast<APOINT*>(e)->coords());
         case EntityType::Straight:
@@ -384,10 +385,23 @@ template <typename T> outcome listOf(ENTITY* e, ENTITY_LIST& list, bool (*test)(
 } // namespace
 
 outcome api_del_entity(ENTITY* e) {
-    return guarded([&] {
-        requireAlive(e);
+    if (!e)
+        return outcome(err::NullArgument);
+    if (!is_alive(e))
+        return outcome(err::NotAlive);
+    if (ApiJournal::open())
+        return guarded([&] { e->lose(); });
+    // Nothing to undo outside a block: a deletion cannot fail half-way, so
+    // the fields of what goes need not be saved.
+    try {
+        ApiJournal::beginWithoutUndo();
         e->lose();
-    });
+        ApiJournal::commit();
+        return outcome();
+    } catch (...) {
+        ApiJournal::rollback();
+        return outcomeOfCurrentException();
+    }
 }
 
 outcome api_copy_entity(ENTITY* e, ENTITY*& copy) {

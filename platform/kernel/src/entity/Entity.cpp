@@ -1,29 +1,115 @@
 #include "kernel/Entity.h"
 
 #include "Journal.h"
+#include "Marks.h"
 #include "kernel/Attrib.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace kernel {
 namespace {
 
-std::unordered_set<const ENTITY*>& liveSet() {
-    static std::unordered_set<const ENTITY*> live;
+// Open-addressing set of live entity pointers: the registry is touched by
+// every construction and deletion, so it must be cheap.
+class PointerSet {
+public:
+    bool contains(const void* p) const {
+        if (m_slots.empty() || !p)
+            return false;
+        for (std::size_t i = slot(p);; i = (i + 1) & m_mask) {
+            const void* at = m_slots[i];
+            if (at == p)
+                return true;
+            if (at == nullptr)
+                return false;
+        }
+    }
+    void insert(const void* p) {
+        if ((m_used + 1) * 4 >= m_slots.size() * 3)
+            grow();
+        std::size_t tomb = kNone;
+        for (std::size_t i = slot(p);; i = (i + 1) & m_mask) {
+            const void* at = m_slots[i];
+            if (at == p)
+                return;
+            if (at == tombstone() && tomb == kNone)
+                tomb = i;
+            if (at == nullptr) {
+                if (tomb != kNone) {
+                    m_slots[tomb] = p;
+                } else {
+                    m_slots[i] = p;
+                    ++m_used;
+                }
+                ++m_size;
+                return;
+            }
+        }
+    }
+    void erase(const void* p) {
+        if (m_slots.empty() || !p)
+            return;
+        for (std::size_t i = slot(p);; i = (i + 1) & m_mask) {
+            const void* at = m_slots[i];
+            if (at == p) {
+                m_slots[i] = tombstone();
+                --m_size;
+                return;
+            }
+            if (at == nullptr)
+                return;
+        }
+    }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    static const void* tombstone() { return reinterpret_cast<const void*>(std::uintptr_t(1)); }
+    std::size_t slot(const void* p) const {
+        auto v = reinterpret_cast<std::uintptr_t>(p) >> 4;
+        return static_cast<std::size_t>(v * 0x9E3779B97F4A7C15ull >> 20) & m_mask;
+    }
+    void grow() {
+        std::vector<const void*> old = std::move(m_slots);
+        std::size_t capacity = old.empty() ? 1024 : (m_size * 4 > old.size() ? old.size() * 2 : old.size());
+        m_slots.assign(capacity, nullptr);
+        m_mask = capacity - 1;
+        m_used = 0;
+        m_size = 0;
+        for (const void* p : old)
+            if (p && p != tombstone())
+                insert(p);
+    }
+    std::vector<const void*> m_slots;
+    std::size_t m_mask = 0;
+    std::size_t m_used = 0; // slots not empty (live + tombstones)
+    std::size_t m_size = 0;
+};
+
+PointerSet& liveSet() {
+    static PointerSet live;
     return live;
 }
 
 struct Transaction {
+    unsigned long long id = 0;
+    bool undo = true; // false: deletions only, nothing to put back
     std::vector<ENTITY*> created;
-    std::unordered_set<ENTITY*> createdSet;
-    std::unordered_set<ENTITY*> backedUp;
+    std::vector<ENTITY*> savedList;
     std::vector<std::function<void()>> restores;
     std::vector<ENTITY*> deleted;
 };
 
 thread_local std::vector<Transaction> t_stack;
+thread_local unsigned long long t_nextId = 1;
 
 } // namespace
+
+unsigned long long EntityMarks::newMark() {
+    static unsigned long long next = 0;
+    return ++next;
+}
 
 bool ApiJournal::open() {
     return !t_stack.empty();
@@ -31,6 +117,12 @@ bool ApiJournal::open() {
 
 void ApiJournal::begin() {
     t_stack.emplace_back();
+    t_stack.back().id = t_nextId++;
+}
+
+void ApiJournal::beginWithoutUndo() {
+    begin();
+    t_stack.back().undo = false;
 }
 
 void ApiJournal::commit() {
@@ -39,14 +131,22 @@ void ApiJournal::commit() {
     Transaction inner = std::move(t_stack.back());
     t_stack.pop_back();
     if (t_stack.empty()) {
+        for (ENTITY* e : inner.created)
+            EntityMarks::madeIn(e) = 0;
         for (ENTITY* e : inner.deleted)
             destroyEntity(e);
         return;
     }
     Transaction& outer = t_stack.back();
     for (ENTITY* e : inner.created) {
+        EntityMarks::madeIn(e) = outer.id;
         outer.created.push_back(e);
-        outer.createdSet.insert(e);
+    }
+    // What the inner block saved is the state the outer block must come back
+    // through, so the outer block need not save those entities again.
+    for (ENTITY* e : inner.savedList) {
+        EntityMarks::savedIn(e) = outer.id;
+        outer.savedList.push_back(e);
     }
     for (auto& r : inner.restores)
         outer.restores.push_back(std::move(r));
@@ -61,28 +161,43 @@ void ApiJournal::rollback() {
     t_stack.pop_back();
     for (auto it = t.restores.rbegin(); it != t.restores.rend(); ++it)
         (*it)();
-    std::unordered_set<ENTITY*> freed;
-    for (ENTITY* e : t.created)
-        if (freed.insert(e).second)
+    for (ENTITY* e : t.savedList)
+        EntityMarks::savedIn(e) = 0;
+    if (!t.undo) {
+        for (ENTITY* e : t.deleted)
             destroyEntity(e);
+        return;
+    }
+    std::vector<ENTITY*> made;
+    made.reserve(t.created.size());
+    for (ENTITY* e : t.created)
+        if (EntityMarks::madeIn(e) == t.id) {
+            EntityMarks::madeIn(e) = ~0ull; // once only
+            made.push_back(e);
+        }
     for (ENTITY* e : t.deleted)
-        if (!t.createdSet.count(e))
+        if (EntityMarks::madeIn(e) != ~0ull)
             liveSet().insert(e);
+    for (ENTITY* e : made)
+        destroyEntity(e);
 }
 
 void ApiJournal::created(ENTITY* e) {
     if (t_stack.empty())
         return;
-    t_stack.back().created.push_back(e);
-    t_stack.back().createdSet.insert(e);
+    Transaction& t = t_stack.back();
+    EntityMarks::madeIn(e) = t.id;
+    t.created.push_back(e);
 }
 
 void ApiJournal::changing(ENTITY* e) {
     if (t_stack.empty())
         return;
     Transaction& t = t_stack.back();
-    if (t.createdSet.count(e) || !t.backedUp.insert(e).second)
+    if (!t.undo || EntityMarks::madeIn(e) == t.id || EntityMarks::savedIn(e) == t.id)
         return;
+    EntityMarks::savedIn(e) = t.id;
+    t.savedList.push_back(e);
     t.restores.push_back(e->snapshot());
 }
 
@@ -157,7 +272,7 @@ void ENTITY::lose() {
 }
 
 bool is_alive(const ENTITY* e) {
-    return e && liveSet().count(e) != 0;
+    return e && liveSet().contains(e);
 }
 
 namespace {

@@ -14,6 +14,8 @@ class ApiJournal {
 public:
     static bool open();
     static void begin();
+    // A block that only deletes: changes are not saved, so it cannot undo.
+    static void beginWithoutUndo();
     static void commit();
     static void rollback();
 

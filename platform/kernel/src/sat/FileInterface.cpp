@@ -54,8 +54,24 @@ bool FileInterface::writesSequenceNumbers() const {
     return false;
 }
 
-bool FileInterface::splitsAtAnyWhitespace() const {
-    return false;
+std::size_t FileInterface::peekToken(char* buffer, std::size_t capacity) {
+    auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+    };
+    long mark = tell();
+    char c;
+    do
+        c = readChar();
+    while (c && blank(c));
+    std::size_t n = 0;
+    while (c && !blank(c) && n + 1 < capacity) {
+        buffer[n++] = c;
+        c = readChar();
+    }
+    if (capacity)
+        buffer[n] = '\0';
+    seek(mark);
+    return n;
 }
 
 } // namespace kernel

@@ -12,63 +12,93 @@ bool savable(const ENTITY* e) {
 }
 
 // Pointer fields in record order (null entries included where the record has a slot).
-std::vector<ENTITY*> pointerFields(ENTITY* e) {
-    std::vector<ENTITY*> f;
-    f.push_back(e->attrib());
+PointerFields pointerFields(ENTITY* e) {
+    PointerFields f;
+    f.add(e->attrib());
     switch (e->identity()) {
     case EntityType::Body: {
         auto* b = static_cast<BODY*>(e);
-        f.insert(f.end(), {b->lump(), b->wire(), b->transform()});
+        f.add(b->lump());
+        f.add(b->wire());
+        f.add(b->transform());
         break;
     }
     case EntityType::Lump: {
         auto* l = static_cast<LUMP*>(e);
-        f.insert(f.end(), {l->next(), l->shell(), l->body()});
+        f.add(l->next());
+        f.add(l->shell());
+        f.add(l->body());
         break;
     }
     case EntityType::Shell: {
         auto* s = static_cast<SHELL*>(e);
-        f.insert(f.end(), {s->next(), s->subshell(), s->face(), s->wire(), s->lump()});
+        f.add(s->next());
+        f.add(s->subshell());
+        f.add(s->face());
+        f.add(s->wire());
+        f.add(s->lump());
         break;
     }
     case EntityType::Subshell: {
         auto* s = static_cast<SUBSHELL*>(e);
-        f.insert(f.end(), {s->parent(), s->sibling(), s->child(), s->face(), s->wire()});
+        f.add(s->parent());
+        f.add(s->sibling());
+        f.add(s->child());
+        f.add(s->face());
+        f.add(s->wire());
         break;
     }
     case EntityType::Face: {
         auto* x = static_cast<FACE*>(e);
-        f.insert(f.end(), {x->next(), x->loop(), x->shell(), x->subshell(), x->geometry()});
+        f.add(x->next());
+        f.add(x->loop());
+        f.add(x->shell());
+        f.add(x->subshell());
+        f.add(x->geometry());
         break;
     }
     case EntityType::Loop: {
         auto* l = static_cast<LOOP*>(e);
-        f.insert(f.end(), {l->next(), l->start(), l->face()});
+        f.add(l->next());
+        f.add(l->start());
+        f.add(l->face());
         break;
     }
     case EntityType::Coedge: {
         auto* c = static_cast<COEDGE*>(e);
-        f.insert(f.end(), {c->next(), c->previous(), c->partner(), c->edge(), c->owner()});
+        f.add(c->next());
+        f.add(c->previous());
+        f.add(c->partner());
+        f.add(c->edge());
+        f.add(c->owner());
         break;
     }
     case EntityType::Edge: {
         auto* x = static_cast<EDGE*>(e);
-        f.insert(f.end(), {x->start(), x->end(), x->coedge(), x->geometry()});
+        f.add(x->start());
+        f.add(x->end());
+        f.add(x->coedge());
+        f.add(x->geometry());
         break;
     }
     case EntityType::Vertex: {
         auto* v = static_cast<VERTEX*>(e);
-        f.insert(f.end(), {v->edge(), v->geometry()});
+        f.add(v->edge());
+        f.add(v->geometry());
         break;
     }
     case EntityType::Wire: {
         auto* w = static_cast<WIRE*>(e);
-        f.insert(f.end(), {w->next(), w->coedge(), w->owner()});
+        f.add(w->next());
+        f.add(w->coedge());
+        f.add(w->owner());
         break;
     }
     case EntityType::Attrib: {
         auto* a = static_cast<ATTRIB*>(e);
-        f.insert(f.end(), {a->next(), a->previous(), a->owner()});
+        f.add(a->next());
+        f.add(a->previous());
+        f.add(a->owner());
         break;
     }
     default:

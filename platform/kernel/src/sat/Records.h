@@ -12,7 +12,14 @@ namespace kernel {
 bool savable(const ENTITY* e);
 // Pointer fields in record order, the attribute pointer first; null entries
 // stand for empty slots.
-std::vector<ENTITY*> pointerFields(ENTITY* e);
+struct PointerFields {
+    ENTITY* p[6] = {};
+    int n = 0;
+    void add(ENTITY* e) { p[n++] = e; }
+    ENTITY* const* begin() const { return p; }
+    ENTITY* const* end() const { return p + n; }
+};
+PointerFields pointerFields(ENTITY* e);
 // "plane-surface" -> {"plane", "surface"}.
 std::vector<std::string> typeChain(const ENTITY* e);
 

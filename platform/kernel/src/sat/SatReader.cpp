@@ -3,6 +3,8 @@
 // checked. Layouts of the different writers are told apart by version and by
 // looking at the next token (ids, boxes, sequence numbers, edge parameters).
 #include "../entity/AttribRegistry.h"
+#include "../entity/Marks.h"
+#include "../topology/Discard.h"
 #include "Records.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
@@ -104,22 +106,13 @@ private:
     }
 
     // Next white-space delimited token without consuming it ("" at the end).
-    std::string peekToken() {
-        long mark = m_fi.tell();
-        char c;
-        do
-            c = m_fi.readChar();
-        while (c && isBlank(c));
-        std::string t;
-        while (c && !isBlank(c) && t.size() < 80) {
-            t += c;
-            c = m_fi.readChar();
-        }
-        m_fi.seek(mark);
-        return t;
+    std::string_view peek() {
+        std::size_t n = m_fi.peekToken(m_peek, sizeof m_peek);
+        return std::string_view(m_peek, n);
     }
+    std::string peekToken() { return std::string(peek()); }
 
-    static bool looksNumeric(const std::string& t) {
+    static bool looksNumeric(std::string_view t) {
         if (t.empty())
             return false;
         char c = t[0];
@@ -128,32 +121,37 @@ private:
     }
 
     void requireMore(const char* what) {
-        if (peekToken().empty())
+        if (peek().empty())
             fail(err::UnexpectedEnd, std::string("data ends inside ") + what);
     }
 
     long ptr() {
-        requireMore("the record");
-        std::string t = peekToken();
-        if (t.empty() || t[0] != '$')
-            fail(err::BadToken, "expected a pointer, found '" + t + "'");
+        std::string_view t = peek();
+        if (t.empty())
+            fail(err::UnexpectedEnd, "data ends inside the record");
+        if (t[0] != '$')
+            fail(err::BadToken, "expected a pointer, found '" + std::string(t) + "'");
         return m_fi.readPointer();
     }
     bool peekPointer() {
-        std::string t = peekToken();
+        std::string_view t = peek();
         return !t.empty() && t[0] == '$';
     }
-    bool peekNumber() { return looksNumeric(peekToken()); }
+    bool peekNumber() { return looksNumeric(peek()); }
     long integer() {
-        requireMore("the record");
-        if (!peekNumber())
-            fail(err::BadToken, "expected an integer, found '" + peekToken() + "'");
+        std::string_view t = peek();
+        if (t.empty())
+            fail(err::UnexpectedEnd, "data ends inside the record");
+        if (!looksNumeric(t))
+            fail(err::BadToken, "expected an integer, found '" + std::string(t) + "'");
         return m_fi.readLong();
     }
     double number() {
-        requireMore("the record");
-        if (!peekNumber())
-            fail(err::BadToken, "expected a number, found '" + peekToken() + "'");
+        std::string_view t = peek();
+        if (t.empty())
+            fail(err::UnexpectedEnd, "data ends inside the record");
+        if (!looksNumeric(t))
+            fail(err::BadToken, "expected a number, found '" + std::string(t) + "'");
         double v = m_fi.readDouble();
         if (!std::isfinite(v))
             fail(err::BadToken, "number out of range");
@@ -179,7 +177,6 @@ private:
     }
     std::string word() {
         requireMore("the record");
-        std::string t = peekToken();
         char buffer[96];
         m_fi.readIdentifier(buffer, sizeof buffer);
         return buffer;
@@ -329,7 +326,14 @@ private:
             m_current = static_cast<long>(m_records.size());
             m_records.push_back(Record{});
             m_records.back().name = name;
-            readRecord(m_records.back());
+            try {
+                readRecord(m_records.back());
+            } catch (const KernelError& e) {
+                // Errors of the stream itself get the record they happened in.
+                if (e.detail().rfind("record ", 0) == 0)
+                    throw;
+                fail(e.code(), e.detail().empty() ? errorText(e.code()) : e.detail());
+            }
             m_current = -1;
         }
         if (static_cast<long>(m_records.size()) < m_header.entities)
@@ -562,7 +566,7 @@ private:
         if (!(std::fabs(scale) > 0))
             fail(err::SingularTransform, "zero scale");
         try {
-            r.entity = new TRANSFORM(SPAtransf(scale * rows[0], scale * rows[1], scale * rows[2], t));
+            r.entity = new TRANSFORM(rows, t, scale);
         } catch (const KernelError& e) {
             fail(e.code(), "bad transform matrix");
         }
@@ -1053,20 +1057,21 @@ private:
             if (r.entity)
                 top.push_back(r.entity);
         }
-        std::unordered_set<ENTITY*> reached;
+        unsigned long long mark = EntityMarks::newMark();
         std::vector<ENTITY*> stack(top.begin(), top.end());
         while (!stack.empty()) {
             ENTITY* e = stack.back();
             stack.pop_back();
-            if (!e || !reached.insert(e).second)
+            if (!e || EntityMarks::marked(e, mark))
                 continue;
+            EntityMarks::setMark(e, mark, 0);
             for (ENTITY* f : pointerFields(e))
-                if (f && !reached.count(f))
+                if (f && !EntityMarks::marked(f, mark))
                     stack.push_back(f);
         }
         for (Record& r : m_records)
-            if (r.entity && !reached.count(r.entity) && is_alive(r.entity))
-                r.entity->lose();
+            if (r.entity && !EntityMarks::marked(r.entity, mark))
+                discardUnlinked(r.entity);
         for (ENTITY* e : top)
             list.add(e);
     }
@@ -1084,6 +1089,7 @@ private:
     std::vector<Subtype> m_subtypes;
     std::vector<Deferred> m_deferred;
     long m_current = -1;
+    char m_peek[96];
 };
 
 } // namespace

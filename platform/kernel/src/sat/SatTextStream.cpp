@@ -140,8 +140,10 @@ long SatTextStream::readLong() {
 }
 
 void SatTextStream::writeLong(long value) {
-    put(std::to_string(value));
-    put(" ");
+    char buffer[32];
+    auto res = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *res.ptr++ = ' ';
+    put(std::string_view(buffer, static_cast<std::size_t>(res.ptr - buffer)));
 }
 
 long SatTextStream::readLong(long& out) {
@@ -158,8 +160,10 @@ float SatTextStream::readFloat() {
 }
 
 void SatTextStream::writeDouble(double value) {
-    put(formatDouble(value));
-    put(" ");
+    char buffer[64];
+    auto res = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *res.ptr++ = ' ';
+    put(std::string_view(buffer, static_cast<std::size_t>(res.ptr - buffer)));
 }
 
 double SatTextStream::readDouble() {
@@ -365,14 +369,29 @@ SatItem* SatTextStream::readItem() {
         ++m_pos; // records may share a line: only the terminator goes
         return nullptr;
     }
+    if (c == '\0')
+        sys_error(err::BadToken, "NUL byte in SAT text");
     std::size_t start = m_pos;
-    while (m_pos < m_in.size() && !std::strchr("#${}", m_in[m_pos]))
+    auto special = [](char ch) { return ch == '#' || ch == '$' || ch == '{' || ch == '}' || ch == '\0'; };
+    while (m_pos < m_in.size() && !special(m_in[m_pos]))
         ++m_pos;
     return new SatItem(SatItem::Text, 0, m_in.data() + start, m_pos - start);
 }
 
 long SatTextStream::tell() {
     return static_cast<long>(m_pos);
+}
+
+std::size_t SatTextStream::peekToken(char* buffer, std::size_t capacity) {
+    std::size_t at = m_pos;
+    while (at < m_in.size() && isSpace(m_in[at]))
+        ++at;
+    std::size_t n = 0;
+    while (at < m_in.size() && !isSpace(m_in[at]) && m_in[at] != '\0' && n + 1 < capacity)
+        buffer[n++] = m_in[at++];
+    if (capacity)
+        buffer[n] = '\0';
+    return n;
 }
 
 void SatTextStream::seek(long position) {

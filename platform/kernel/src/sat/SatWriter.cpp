@@ -2,6 +2,7 @@
 // entities first, then depth first in record field order, attributes before
 // the fields), then writes the header and one record per entity.
 #include "../api/Settings.h"
+#include "../entity/Marks.h"
 #include "Records.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
@@ -20,13 +21,12 @@ const char* const kKernelVersionText = "Tarnwick Kernel 1.0 Linux";
 
 class Writer : public SatWriteContext {
 public:
-    Writer(FileInterface& fi, int version) : m_fi(fi), m_version(version) {}
+    Writer(FileInterface& fi, int version) : m_fi(fi), m_version(version), m_mark(EntityMarks::newMark()) {}
 
     FileInterface& stream() override { return m_fi; }
     int version() const override { return m_version; }
     void writeEntity(const ENTITY* e) override {
-        auto it = m_index.find(e);
-        m_fi.writePointer(it == m_index.end() ? -1 : it->second);
+        m_fi.writePointer(e && EntityMarks::marked(e, m_mark) ? EntityMarks::value(e) / 2 : -1);
     }
 
     void run(const ENTITY_LIST& list) {
@@ -49,28 +49,32 @@ public:
     }
 
 private:
+    // Marks hold index * 2 + 1 once the entity's fields were visited.
     void number(ENTITY* e) {
-        if (!savable(e) || m_index.count(e))
+        if (!savable(e) || EntityMarks::marked(e, m_mark))
             return;
-        m_index.emplace(e, static_cast<long>(m_order.size()));
+        EntityMarks::setMark(e, m_mark, static_cast<long>(m_order.size()) * 2);
         m_order.push_back(e);
     }
 
     // Depth first, without recursion: big bodies have long next-chains.
     void visit(ENTITY* root) {
         std::vector<ENTITY*> stack{root};
-        std::unordered_map<const ENTITY*, bool> expanded;
         while (!stack.empty()) {
             ENTITY* e = stack.back();
             stack.pop_back();
-            if (!savable(e) || expanded[e])
+            if (!savable(e))
                 continue;
             number(e);
-            expanded[e] = true;
-            std::vector<ENTITY*> f = pointerFields(e);
-            for (auto it = f.rbegin(); it != f.rend(); ++it)
-                if (*it && !expanded[*it])
-                    stack.push_back(*it);
+            if (EntityMarks::value(e) & 1)
+                continue;
+            EntityMarks::setMark(e, m_mark, EntityMarks::value(e) | 1);
+            PointerFields f = pointerFields(e);
+            for (int i = f.n - 1; i >= 0; --i) {
+                ENTITY* x = f.p[i];
+                if (x && !(EntityMarks::marked(x, m_mark) && (EntityMarks::value(x) & 1)))
+                    stack.push_back(x);
+            }
         }
     }
 
@@ -213,12 +217,12 @@ private:
             m_fi.writePosition(static_cast<APOINT*>(e)->coords());
             break;
         case EntityType::Transform: {
-            const SPAtransf& t = static_cast<TRANSFORM*>(e)->transform();
-            double s = t.scaling();
+            auto* tr = static_cast<TRANSFORM*>(e);
+            const SPAtransf& t = tr->transform();
             for (int i = 0; i < 3; ++i)
-                m_fi.writeVector(t.row(i) / s);
+                m_fi.writeVector(tr->unit_row(i));
             m_fi.writeVector(t.translation());
-            m_fi.writeDouble(s);
+            m_fi.writeDouble(tr->scale());
             logical(t.rotate(), "no_rotate", "rotate");
             logical(t.reflect(), "no_reflect", "reflect");
             logical(t.shear(), "no_shear", "shear");
@@ -393,8 +397,8 @@ private:
 
     FileInterface& m_fi;
     int m_version;
+    unsigned long long m_mark;
     std::vector<ENTITY*> m_order;
-    std::unordered_map<const ENTITY*, long> m_index;
 };
 
 } // namespace

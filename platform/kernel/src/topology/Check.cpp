@@ -33,14 +33,16 @@ private:
             auto* l = static_cast<LUMP*>(e);
             if (!l->shell())
                 fail(e, "lump has no shell");
-            for (SHELL* s = l->shell(); s; s = s->next())
+            std::unordered_set<ENTITY*> seen;
+            for (SHELL* s = l->shell(); s && seen.insert(s).second; s = s->next())
                 if (s->lump() != l)
                     fail(s, "shell does not point back to its lump");
             break;
         }
         case EntityType::Shell: {
             auto* s = static_cast<SHELL*>(e);
-            for (FACE* f = s->face(); f; f = f->next())
+            std::unordered_set<ENTITY*> seen;
+            for (FACE* f = s->face(); f && seen.insert(f).second; f = f->next())
                 if (f->shell() != s)
                     fail(f, "face does not point back to its shell");
             break;
@@ -49,7 +51,8 @@ private:
             auto* f = static_cast<FACE*>(e);
             if (!f->geometry())
                 fail(e, "face has no surface");
-            for (LOOP* l = f->loop(); l; l = l->next())
+            std::unordered_set<ENTITY*> seen;
+            for (LOOP* l = f->loop(); l && seen.insert(l).second; l = l->next())
                 if (l->face() != f)
                     fail(l, "loop does not point back to its face");
             break;

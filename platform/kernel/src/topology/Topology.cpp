@@ -1,5 +1,8 @@
 #include "kernel/Topology.h"
 
+#include "../entity/Journal.h"
+#include "Discard.h"
+
 #include "kernel/Outcome.h"
 
 #include <algorithm>
@@ -35,12 +38,28 @@ constexpr int kChainLimit = 100000000;
 // ---- TRANSFORM
 
 TRANSFORM::TRANSFORM(const SPAtransf& t) {
-    m.t = t;
+    set_transform(t);
+}
+
+TRANSFORM::TRANSFORM(const SPAvector unitRows[3], const SPAvector& translation, double scale) {
+    m.t = SPAtransf(scale * unitRows[0], scale * unitRows[1], scale * unitRows[2], translation);
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = unitRows[i];
+    m.scale = scale;
+}
+
+TRANSFORM* TRANSFORM::make_copy() const {
+    auto* copy = new TRANSFORM();
+    copy->m = m;
+    return copy;
 }
 
 void TRANSFORM::set_transform(const SPAtransf& t) {
     backup();
     m.t = t;
+    m.scale = t.scaling();
+    for (int i = 0; i < 3; ++i)
+        m.unitRows[i] = t.row(i) / m.scale;
 }
 
 std::function<void()> TRANSFORM::snapshot() {
@@ -51,7 +70,8 @@ std::function<void()> TRANSFORM::snapshot() {
 
 BODY::BODY(LUMP* lump) {
     m.lump = lump;
-    for (LUMP* l = lump; l; l = l->next())
+    int guard = 0;
+    for (LUMP* l = lump; l && guard++ < kChainLimit; l = l->next())
         l->set_body(this);
 }
 
@@ -76,13 +96,13 @@ std::function<void()> BODY::snapshot() {
 
 void BODY::loseChildren() {
     int guard = 0;
-    for (LUMP* l = m.lump; l && guard++ < kChainLimit;) {
+    for (LUMP* l = m.lump; l && is_alive(l) && guard++ < kChainLimit;) {
         LUMP* next = l->next();
         l->lose();
         l = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -97,7 +117,8 @@ void BODY::loseChildren() {
 LUMP::LUMP(SHELL* shell, LUMP* next) {
     m.shell = shell;
     m.next = next;
-    for (SHELL* s = shell; s; s = s->next())
+    int guard = 0;
+    for (SHELL* s = shell; s && guard++ < kChainLimit; s = s->next())
         s->set_lump(this);
 }
 
@@ -126,7 +147,7 @@ std::function<void()> LUMP::snapshot() {
 
 void LUMP::loseChildren() {
     int guard = 0;
-    for (SHELL* s = m.shell; s && guard++ < kChainLimit;) {
+    for (SHELL* s = m.shell; s && is_alive(s) && guard++ < kChainLimit;) {
         SHELL* next = s->next();
         s->lose();
         s = next;
@@ -140,7 +161,8 @@ SHELL::SHELL(FACE* face, SUBSHELL* subshell, SHELL* next) {
     m.face = face;
     m.subshell = subshell;
     m.next = next;
-    for (FACE* f = face; f; f = f->next())
+    int guard = 0;
+    for (FACE* f = face; f && guard++ < kChainLimit; f = f->next())
         f->set_shell(this);
     if (subshell)
         subshell->set_parent(this);
@@ -187,13 +209,13 @@ std::function<void()> SHELL::snapshot() {
 
 void SHELL::loseChildren() {
     int guard = 0;
-    for (FACE* f = m.face; f && guard++ < kChainLimit;) {
+    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
         FACE* next = f->next();
         f->lose();
         f = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -234,13 +256,13 @@ std::function<void()> SUBSHELL::snapshot() {
 
 void SUBSHELL::loseChildren() {
     int guard = 0;
-    for (FACE* f = m.face; f && guard++ < kChainLimit;) {
+    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
         FACE* next = f->next();
         f->lose();
         f = next;
     }
     guard = 0;
-    for (WIRE* w = m.wire; w && guard++ < kChainLimit;) {
+    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
         WIRE* next = w->next();
         w->lose();
         w = next;
@@ -265,7 +287,8 @@ FACE::FACE(LOOP* loop, FACE* next, SURFACE* geometry, REVBIT sense) {
         geometry->add_use();
         m.geometry = geometry;
     }
-    for (LOOP* l = loop; l; l = l->next())
+    int guard = 0;
+    for (LOOP* l = loop; l && guard++ < kChainLimit; l = l->next())
         l->set_face(this);
 }
 
@@ -314,7 +337,7 @@ std::function<void()> FACE::snapshot() {
 
 void FACE::loseChildren() {
     int guard = 0;
-    for (LOOP* l = m.loop; l && guard++ < kChainLimit;) {
+    for (LOOP* l = m.loop; l && is_alive(l) && guard++ < kChainLimit;) {
         LOOP* next = l->next();
         l->lose();
         l = next;
@@ -376,9 +399,10 @@ void loseCoedgeRing(COEDGE* start) {
         // Unhook c from its partner ring.
         COEDGE* partner = c->partner();
         if (partner && partner != c) {
+            // A damaged ring may never come back to c: stop at the first repeat.
             COEDGE* before = partner;
-            int guard = 0;
-            while (before->partner() && before->partner() != c && guard++ < kChainLimit)
+            std::unordered_set<COEDGE*> visited{c};
+            while (before->partner() && before->partner() != c && visited.insert(before).second)
                 before = before->partner();
             if (before->partner() == c)
                 before->set_partner(partner == before ? nullptr : partner);
@@ -760,6 +784,40 @@ void WIRE::loseChildren() {
     // collect every coedge reachable through next, previous and partners.
     loseCoedgeRing(m.coedge);
     set_coedge(nullptr);
+}
+
+} // namespace kernel
+
+namespace kernel {
+
+void discardUnlinked(ENTITY* e) {
+    if (!is_alive(e))
+        return;
+    switch (e->identity()) {
+    case EntityType::Edge: {
+        auto* ed = static_cast<EDGE*>(e);
+        ed->set_start(nullptr);
+        ed->set_end(nullptr);
+        ed->set_geometry(nullptr);
+        break;
+    }
+    case EntityType::Face:
+        static_cast<FACE*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Vertex:
+        static_cast<VERTEX*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Coedge:
+        static_cast<COEDGE*>(e)->set_geometry(nullptr);
+        break;
+    case EntityType::Body:
+        static_cast<BODY*>(e)->set_transform(nullptr);
+        break;
+    default:
+        break;
+    }
+    if (is_alive(e))
+        ApiJournal::retire(e);
 }
 
 } // namespace kernel

@@ -11,6 +11,13 @@
 
 class CWnd;
 
+// Painting state handed out by BeginPaint.
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    BOOL fErase = FALSE;
+    RECT rcPaint{};
+};
+
 // The message map of one window: handlers by command id and notification
 // code, in the order they were added; the first match runs.
 class MessageMap {
@@ -103,6 +110,12 @@ public:
     void UpdateWindow();
     // Paints now: pending repaints are carried out before the call returns.
     void RedrawNow();
+
+    // Inside the paint handler that serves this window (its own, or its
+    // dialog's for a picture control): a raster device of the client size,
+    // shown when the handler returns. Elsewhere a device that shows nothing.
+    HDC BeginPaint(PAINTSTRUCT* ps);
+    void EndPaint(PAINTSTRUCT* ps) {}
 
     int MessageBox(const std::string& text, const std::string& caption = {}, UINT type = MB_OK);
 

@@ -12,22 +12,23 @@
 namespace ui {
 
 enum class ControlKind {
-    PushButton,   // BS_PUSHBUTTON or BS_DEFPUSHBUTTON in style
-    CheckBox,     // auto check box
+    PushButton, // BS_PUSHBUTTON or BS_DEFPUSHBUTTON in style
+    CheckBox,   // auto check box
     GroupBox,
-    Static,       // text label
-    Picture,      // static picture frame, painted by its dialog
+    Static,  // text label
+    Picture, // static picture frame, painted by its dialog
     Edit,
-    ComboBox,     // CBS_* in style
+    ComboBox, // CBS_* in style
     TabControl,
-    Custom,       // a registered window class, named by className
+    Custom, // a registered window class, named by className
 };
 
 struct ControlTemplate {
     ControlTemplate() = default;
     ControlTemplate(ControlKind k, int i, std::string t, int ax, int ay, int acx, int acy, DWORD s,
                     std::string cls = {})
-        : kind(k), id(i), text(std::move(t)), x(ax), y(ay), cx(acx), cy(acy), style(s), className(std::move(cls)) {}
+        : kind(k), id(i), text(std::move(t)), x(ax), y(ay), cx(acx), cy(acy), style(s),
+          className(std::move(cls)) {}
 
     ControlKind kind = ControlKind::Static;
     int id = -1;

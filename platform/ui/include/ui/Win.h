@@ -1,40 +1,18 @@
-// The small Win32 vocabulary the dialogs speak: handle and integer types,
-// rectangles and points, and the constants of commands, message boxes,
+// The small Win32 vocabulary the dialogs speak: window handles, rectangle
+// and point classes (over the drawing layer's RECT and POINT), and the constants of commands, message boxes,
 // window styles and notifications, with their Win32 values.
 #pragma once
+#include "draw/GdiTypes.h"
+
 #include <cstdint>
 
-using BOOL = int;
-using UINT = unsigned int;
-using DWORD = std::uint32_t;
-using LONG = std::int32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
-using COLORREF = std::uint32_t;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
 
 // A window handle: opaque, as it is for the dialogs.
 struct HWND__;
 using HWND = HWND__*;
-
-struct POINT {
-    LONG x = 0;
-    LONG y = 0;
-};
-
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
 
 class CPoint : public POINT {
 public:

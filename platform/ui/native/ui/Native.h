@@ -13,14 +13,22 @@
 
 namespace ui::native {
 
-inline wxWindow* toWx(HWND hwnd) { return reinterpret_cast<wxWindow*>(hwnd); }
+inline wxWindow* toWx(HWND hwnd) {
+    return reinterpret_cast<wxWindow*>(hwnd);
+}
 inline HWND toHwnd(const wxWindow* window) {
     return reinterpret_cast<HWND>(const_cast<wxWindow*>(window));
 }
-inline wxWindow* toWx(const CWnd* wnd) { return wnd ? toWx(wnd->m_hWnd) : nullptr; }
+inline wxWindow* toWx(const CWnd* wnd) {
+    return wnd ? toWx(wnd->m_hWnd) : nullptr;
+}
 
-inline wxRect toWx(const RECT& r) { return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
-inline CRect fromWx(const wxRect& r) { return CRect(r.x, r.y, r.x + r.width, r.y + r.height); }
+inline wxRect toWx(const RECT& r) {
+    return wxRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+inline CRect fromWx(const wxRect& r) {
+    return CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+}
 
 // Makes the window of a template's custom control; rect in pixels of the
 // parent's client area.

@@ -30,9 +30,8 @@ protected:
 
 void failOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                   const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-        << "toolkit assert in " << func.utf8_string() << ": " << cond.utf8_string() << " "
-        << msg.utf8_string();
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line) << "toolkit assert in " << func.utf8_string() << ": "
+                                                     << cond.utf8_string() << " " << msg.utf8_string();
 }
 
 class FreshScript : public ::testing::EmptyTestEventListener {
@@ -77,12 +76,20 @@ private:
 
 } // namespace
 
-ScriptedPrompts& prompts() { return *g_prompts; }
+ScriptedPrompts& prompts() {
+    return *g_prompts;
+}
 
-AllowModalRuns::AllowModalRuns() { ++g_allowModal; }
-AllowModalRuns::~AllowModalRuns() { --g_allowModal; }
+AllowModalRuns::AllowModalRuns() {
+    ++g_allowModal;
+}
+AllowModalRuns::~AllowModalRuns() {
+    --g_allowModal;
+}
 
-void settle() { ui::pumpEvents(); }
+void settle() {
+    ui::pumpEvents();
+}
 
 } // namespace ui_testing
 

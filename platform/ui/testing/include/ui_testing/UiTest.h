@@ -5,6 +5,7 @@
 #pragma once
 #include "ui/Prompts.h"
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <optional>
@@ -71,10 +72,25 @@ namespace ui_testing {
 
 // Real toolkit events from the dialog's child with this id, so that the
 // dialog's event routing and message map are exercised as by a user.
-void click(const CWnd& dialog, int id);          // push button or check box
+void click(const CWnd& dialog, int id); // push button or check box
 void selectTab(const CWnd& dialog, int id, int index);
 void selectComboItem(const CWnd& dialog, int id, int index);
 // Closes a top-level window as its close box does.
 void closeBox(const CWnd& window);
+
+} // namespace ui_testing
+
+namespace ui_testing {
+
+// A PNG read back: size and 0xRRGGBB pixels; width 0 when it cannot be read.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const {
+        return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+    }
+};
+Picture readPng(const std::filesystem::path& png);
 
 } // namespace ui_testing

@@ -1,0 +1,21 @@
+#include "ACIS/AsError.h"
+
+#include <kernel/Api.h>
+#include <kernel/Outcome.h>
+#include <kernel/Topology.h>
+
+unsigned kernelComponentFlags = 0;
+int lastErrorCode = 0;
+
+void checkOutcome(const kernel::outcome& result) {
+    lastErrorCode = result.error_number();
+    if (!result.ok())
+        throw std::exception();
+}
+
+void checkBody(kernel::BODY* body) {
+    kernel::ENTITY_LIST problems;
+    checkOutcome(kernel::api_check_entity(body, &problems));
+    if (!problems.empty())
+        failBridgeCheck();
+}

@@ -1,0 +1,382 @@
+// Modeling operations not built yet: each fails with its failure value and a
+// clear error word, until its own source file takes it over.
+#include "ACIS/CAsModeler.h"
+
+#include "ACIS/AsError.h"
+
+int CAsModeler::importSat(const char*, int, const HostPalette*, Entities*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::exportSat(const char*, const Entities*, int, const HostPalette*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getMesh(const CDbAcisEntityData&, double, std::vector<Point3>*, std::vector<int>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createBox(const Point3*, const Point3*, const HostMatrix*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createSphere(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createTorus(const Point3*, double, double, const HostMatrix*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createWedge(const Point3*, const Point3*, double, const HostMatrix*, int,
+                            CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createEllipticCone(const Point3*, const Point3*, double, const Point3*, const HostMatrix*,
+                                   int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createCone(const Point3*, double, const Point3*, double, const HostMatrix*, int,
+                           CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createEllipticCylinder(const Point3*, const Point3*, double, const Point3*, const HostMatrix*,
+                                       int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createCylinder(const Point3*, double, const Point3*, const HostMatrix*, int,
+                               CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createDish(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createDome(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createPolyhedron(const Point3*, const Point3*, const Point3*, const Point3*, const Point3*,
+                                 const Point3*, const Point3*, const Point3*, unsigned, const HostMatrix*,
+                                 int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createRuledSurface(const geodata::curve*, const geodata::curve*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::coverCurves(const Curves*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createRevolvedSurface(const geodata::curve*, const geodata::curve*, double, double, int,
+                                      CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createTabulatedSurface(const geodata::curve*, const geodata::curve*, int,
+                                       CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::explodeFaces(const CDbAcisEntityData&, Entities*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::combine(const Entities*, CDbAcisEntityData*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::unite(const Entities*, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::intersect(const Entities*, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::subtract(const Entities*, const Entities*, Entities*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::curvesTouch(bool*, const geodata::curve*, const geodata::curve*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::interfere(const Entities*, const Entities*, int, std::vector<std::pair<int, int>>*,
+                          Entities*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::pickEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::pickLoopEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::pickFaces(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::unhighlight(const CDbAcisEntityData&, const ENTITY*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::highlight(const CDbAcisEntityData&, const ENTITY*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getFaces(const CDbAcisEntityData&, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getEdgesOf(const ENTITY*, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getEdges(const CDbAcisEntityData&, Handles*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::moveFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*,
+                          const HostMatrix*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::taperFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*,
+                           const Point3*, const Point3*, double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::offsetFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*, double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::rotateFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*,
+                            const Point3*, const Point3*, double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::deleteFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::copyFaces(const CDbAcisEntityData&, const std::vector<FACE*>*, Entities*, const HostMatrix*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getCurvesOfEdges(const CDbAcisEntityData&, const std::vector<EDGE*>*, Curves*,
+                                 const HostMatrix*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::setColor(const CDbAcisEntityData&, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::setFaceColor(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::setEdgeColor(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getFaceCount(const CDbAcisEntityData&, int*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::sweepFacesAlongPath(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*,
+                                    const geodata::curve*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::extrudeFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*, double,
+                             double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::imprintCurves(const CDbAcisEntityData&, const Curves*, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::imprintEntity(const CDbAcisEntityData&, const CDbAcisEntityData*, CDbAcisEntityData*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::separateLumps(const CDbAcisEntityData&, Entities*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::cleanEntity(const CDbAcisEntityData&, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::checkEntity(const CDbAcisEntityData&, std::vector<std::string>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<FACE*>*, double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createRegion(const geodata::curve*, int, CDbAcisEntityData*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createRegions(const Curves*, int, Entities*, std::list<geodata::curve*>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::sectionCurves(const CDbAcisEntityData&, Curves*, const Point3*, const Point3*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::sectionRegion(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*,
+                              int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::slice(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*,
+                      const Point3*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::extrudeAlongPath(const CDbAcisEntityData&, CDbAcisEntityData*, const geodata::curve*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::extrude(const CDbAcisEntityData&, CDbAcisEntityData*, double, double, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::revolve(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*, double,
+                        int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getArea(const CDbAcisEntityData&, double*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getSatText(const CDbAcisEntityData&, std::string*, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getMassProperties(const Entities*, const HostMatrix*, SolidMassProperties*,
+                                  RegionMassProperties*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::createFromMesh(CDbAcisEntityData*, const std::vector<Point3>*, const std::vector<int>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::edgeHasNoBlend(const CDbAcisEntityData&, const ENTITY*, bool*) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::chamfer(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, double,
+                        double, int) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::refineDisplay(const CDbAcisEntityData&, double) {
+    lastErrorCode = 0;
+    return 0;
+}
+
+int CAsModeler::getRegionProperties(geodata::curve* const*, int, const HostMatrix*, int,
+                                    RegionMassProperties*) {
+    lastErrorCode = 0;
+    return 0;
+}

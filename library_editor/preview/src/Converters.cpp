@@ -1,0 +1,136 @@
+// The converters behind MakePreviewEmf.
+#include "preview/PreviewPictures.h"
+
+#include "dwg/DwgReader.h"
+#include "dwg/Render.h"
+#include "emf/EnhMetaFile.h"
+#include "draw/Objects.h"
+#include "emf/Metafile.h"
+#include "files/FileOps.h"
+#include "images/Picture.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+std::filesystem::path fsPath(const CString& s) { return std::filesystem::path(s.toUtf8()); }
+
+// A kit failure is reported on the standard output only; the user sees none.
+void reportException(const std::string& description) {
+    std::printf("\nException Caught: %s\n", description.c_str());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+CString MakePreviewEmf(const CString& path, const CString& suffix) {
+    CString kind = path.Right(3);
+    kind.MakeUpper();
+    if (kind == u"DWG")
+        return DwgToEmf(path, suffix);
+    if (kind == u"EMF" || kind == u"WMF") {
+        CString target = GetTempPreviewPath(suffix);
+        if (target.IsEmpty())
+            return CString();
+        // Checked first: a broken metafile is not stored as a preview.
+        auto file = emf::EnhMetaFile::load(fsPath(path));
+        if (!file)
+            return CString();
+        if (file.value().convertedFromWmf()) {
+            if (!file.value().save(fsPath(target)))
+                return CString();
+            return target;
+        }
+        if (!files::copyFile(fsPath(path), fsPath(target)))
+            return CString();
+        return target;
+    }
+    return RasterToEmf(path, suffix);
+}
+
+CString RasterToEmf(const CString& path, const CString& suffix) {
+    auto picture = images::loadPicture(fsPath(path));
+    if (!picture)
+        return CString();
+    CString name = GetTempPreviewPath(suffix);
+    if (name.IsEmpty())
+        return CString();
+    const emf::Pixels& px = picture.value();
+
+    // The picture as a bitmap selected into a memory context.
+    HDC memory = CreateCompatibleDC(nullptr);
+    if (!memory)
+        return CString();
+    BITMAPINFO info;
+    info.bmiHeader.biWidth = px.width;
+    info.bmiHeader.biHeight = -px.height; // top-down rows
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits) {
+        DeleteDC(memory);
+        return CString();
+    }
+    draw::PixelView view = draw::bitmapPixels(bitmap);
+    for (int y = 0; y < px.height; ++y)
+        std::memcpy(reinterpret_cast<uint8_t*>(view.data) + size_t(y) * size_t(view.stride),
+                    &px.argb[size_t(y) * size_t(px.width)], size_t(px.width) * 4);
+    draw::bitmapPixelsChanged(bitmap);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+
+    CString answer;
+    HDC metafile = CreateEnhMetaFileW(memory, name.GetString(), nullptr, nullptr);
+    if (metafile) {
+        BITMAP bm;
+        GetObjectW(bitmap, sizeof bm, &bm);
+        BitBlt(metafile, 0, 0, bm.bmWidth, bm.bmHeight, memory, 0, 0, SRCCOPY);
+        HENHMETAFILE closed = CloseEnhMetaFile(metafile);
+        if (closed) { // an unwritten file is no preview
+            DeleteEnhMetaFile(closed);
+            answer = name;
+        }
+    }
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    return answer;
+}
+
+CString DwgToEmf(const CString& path, const CString& suffix) {
+    CString name = GetTempPreviewPath(suffix);
+    if (name.IsEmpty())
+        return CString();
+    HDC metafile = nullptr;
+    bool done = false;
+    try {
+        auto drawing = dwg::readDrawing(fsPath(path));
+        if (!drawing) {
+            reportException(drawing.error().text);
+        } else {
+            dwg::Scene scene = dwg::vectorizeActiveLayout(*drawing.value());
+            metafile = CreateEnhMetaFileW(nullptr, name.GetString(), nullptr, u"Metafile\0");
+            if (metafile) {
+                dwg::drawScene(metafile, scene, dwg::View{520, 480, 1.02});
+                HENHMETAFILE closed = CloseEnhMetaFile(metafile);
+                metafile = nullptr;
+                if (closed) {
+                    DeleteEnhMetaFile(closed);
+                    done = true;
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        reportException(e.what());
+    } catch (...) {
+        std::printf("\nUnknown Exception Caught\n");
+        std::fflush(stdout);
+    }
+    if (metafile) { // an error mid-drawing: the context is still closed
+        HENHMETAFILE closed = CloseEnhMetaFile(metafile);
+        if (closed)
+            DeleteEnhMetaFile(closed);
+    }
+    return done ? name : CString();
+}
