@@ -28,8 +28,8 @@ BOOL CCopyProfileDlg::OnInitDialog() {
     SetWindowText(m_title);
     SetDlgItemText(IDC_NAME_LABEL, LoadResString(IDS_NAME_LABEL));
     SetDlgItemText(IDC_DESCRIPTION_LABEL, LoadResString(IDS_DESCRIPTION_LABEL));
-    if (auto* edit = static_cast<CEdit*>(GetDlgItem(IDC_NAME)))
-        edit->LimitText(260);
+    if (m_nameEdit.m_hWnd || m_nameEdit.SubclassDlgItem(IDC_NAME, this))
+        m_nameEdit.LimitText(260);
     UpdateData(FALSE);
     return TRUE;
 }

@@ -3,6 +3,7 @@
 // can't be part of a profile name.
 #pragma once
 #include "ui/CDialog.h"
+#include "ui/Controls.h"
 
 #include <string>
 
@@ -20,4 +21,7 @@ public:
 
     // The first character of name that a profile name may not hold, or 0.
     static char ForbiddenCharacter(const std::string& name);
+
+private:
+    CEdit m_nameEdit; // the name edit 1011, for its length limit
 };
