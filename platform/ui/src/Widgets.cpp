@@ -126,6 +126,8 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
             break;
         case ControlKind::Edit: {
             long style = (c.style & ES_READONLY) ? wxTE_READONLY : 0;
+            if (c.style & ES_MULTILINE)
+                style |= wxTE_MULTILINE;
             if (c.style & ES_RIGHT)
                 style |= wxTE_RIGHT;
             else if (c.style & ES_CENTER)

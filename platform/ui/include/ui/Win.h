@@ -153,3 +153,14 @@ constexpr int SM_CXHSCROLL = 21;
 constexpr int SM_CYHSCROLL = 3;
 constexpr int SM_CXVSCROLL = 2;
 int GetSystemMetrics(int index);
+
+// Further styles, show commands and notifications of the list, link and
+// bitmap-button controls.
+constexpr DWORD BS_OWNERDRAW = 0xB;
+constexpr DWORD ES_MULTILINE = 0x4;
+constexpr DWORD ES_AUTOVSCROLL = 0x40;
+constexpr DWORD ES_WANTRETURN = 0x1000;
+constexpr DWORD SS_NOTIFY = 0x100;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+constexpr int NM_DBLCLK = -3;

@@ -1,0 +1,110 @@
+#include "ui/CHyperLink.h"
+
+#include "process/Process.h"
+#include "process/SystemError.h"
+#include "ui/Native.h"
+#include "ui/Prompts.h"
+
+#include <wx/hyperlink.h>
+
+using ui::native::toWx;
+
+namespace {
+
+ui::UrlOpener& opener() {
+    static ui::UrlOpener o;
+    return o;
+}
+
+wxHyperlinkCtrl* link(const CWnd* w) {
+    return dynamic_cast<wxHyperlinkCtrl*>(toWx(w));
+}
+
+class LinkWindow : public wxHyperlinkCtrl {
+public:
+    LinkWindow(wxWindow* parent, int id, const wxRect& rect)
+        : wxHyperlinkCtrl(parent, id, wxT(" "), wxT("about:blank"), rect.GetPosition(), rect.GetSize(),
+                          wxHL_ALIGN_LEFT | wxNO_BORDER) {
+        Bind(wxEVT_HYPERLINK, &LinkWindow::onClick, this);
+    }
+
+private:
+    // Opened here, not by the toolkit, so that the opening goes through the
+    // process layer and its error is reported the same way everywhere.
+    void onClick(wxHyperlinkEvent&) {
+        const std::intptr_t result = CHyperLink::GotoURL(GetURL().utf8_string(), SW_SHOW);
+        if (result <= 32) {
+            CHyperLink::ReportError(result);
+            return;
+        }
+        if (auto* owner = dynamic_cast<CHyperLink*>(CWnd::FromHandlePermanent(ui::native::toHwnd(this))))
+            owner->SetVisited(TRUE);
+        else
+            SetVisited(true);
+    }
+};
+
+} // namespace
+
+namespace ui {
+
+UrlOpener setUrlOpener(UrlOpener replacement) {
+    UrlOpener old = std::move(opener());
+    opener() = std::move(replacement);
+    return old;
+}
+
+void registerHyperLinkClass() {
+    static const bool done = [] {
+        native::registerWindowClass("HyperLink", [](wxWindow* parent, int id, const wxRect& rect, DWORD) {
+            return new LinkWindow(parent, id, rect);
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace ui
+
+CHyperLink::CHyperLink() {
+    ui::registerHyperLinkClass();
+}
+
+void CHyperLink::SetURL(const std::string& url) {
+    m_url = url;
+    if (auto* l = link(this)) {
+        l->SetURL(wxString::FromUTF8(url));
+        if (l->GetLabel().Strip(wxString::both).empty())
+            l->SetLabel(wxString::FromUTF8(url));
+    }
+}
+
+void CHyperLink::SetVisited(BOOL visited) {
+    m_visited = visited ? TRUE : FALSE;
+    if (auto* l = link(this)) {
+        l->SetVisited(m_visited != FALSE);
+        l->Refresh();
+    }
+}
+
+void CHyperLink::PreSubclassWindow() {
+    SetURL(m_url);
+    SetVisited(m_visited);
+}
+
+std::intptr_t CHyperLink::GotoURL(const std::string& url, int showCmd) {
+    if (opener())
+        return opener()(url, showCmd);
+    // The address is one argument of its own: nothing in it is parsed.
+    process::StartRequest request;
+    request.file = "xdg-open";
+    request.arguments = {url};
+    return process::shellExecute(request).hInstApp;
+}
+
+void CHyperLink::ReportError(std::intptr_t error) {
+    std::string text = "The address could not be opened.";
+    if (const auto why = process::systemErrorText(static_cast<std::uint32_t>(error)))
+        text += "\n" + *why;
+    ui::prompts().messageBox({nullptr, text, "Link", MB_OK | MB_ICONEXCLAMATION});
+}
