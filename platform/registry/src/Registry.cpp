@@ -151,6 +151,15 @@ LONG withRead(const std::function<LONG(const Key&)>& fn) {
     return fn(*tree.value());
 }
 
+// fn on the key a handle stands for, in the store as it is now.
+LONG readKey(const Handle& h, const std::function<LONG(const Key&)>& fn) {
+    return withRead([&](const Key& hkcu) {
+        LONG e = ERROR_SUCCESS;
+        const Key* k = keyOf(hkcu, h, e);
+        return k ? fn(*k) : e;
+    });
+}
+
 // fn returns its result; the store is written only when it succeeded.
 LONG withWrite(const std::function<LONG(Key&)>& fn) {
     if (t_tx) {
@@ -335,12 +344,8 @@ LONG RegQueryValueExA(HKEY hKey, const char* lpValueName, DWORD* lpReserved, DWO
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;
     const std::string_view name = lpValueName ? lpValueName : "";
-    return withRead([&](const Key& hkcu) {
-        LONG e = ERROR_SUCCESS;
-        const Key* k = keyOf(hkcu, *h, e);
-        if (!k)
-            return e;
-        const Value* v = k->findValue(name);
+    return readKey(*h, [&](const Key& k) {
+        const Value* v = k.findValue(name);
         if (!v)
             return ERROR_FILE_NOT_FOUND;
         return copyOut(v->data, v->type, lpType, lpData, lpcbData);
@@ -379,14 +384,10 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, char* lpName, DWORD* lpcchName, DWO
         return ERROR_ACCESS_DENIED;
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;
-    return withRead([&](const Key& hkcu) {
-        LONG e = ERROR_SUCCESS;
-        const Key* k = keyOf(hkcu, *h, e);
-        if (!k)
-            return e;
-        if (dwIndex >= k->children().size())
+    return readKey(*h, [&](const Key& k) {
+        if (dwIndex >= k.children().size())
             return ERROR_NO_MORE_ITEMS;
-        auto it = std::next(k->children().begin(), dwIndex);
+        auto it = std::next(k.children().begin(), dwIndex);
         return copyName(it->second->name(), lpName, lpcchName);
     });
 }
@@ -401,14 +402,10 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, char* lpValueName, DWORD* lpcchValu
         return ERROR_ACCESS_DENIED;
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;
-    return withRead([&](const Key& hkcu) {
-        LONG e = ERROR_SUCCESS;
-        const Key* k = keyOf(hkcu, *h, e);
-        if (!k)
-            return e;
-        if (dwIndex >= k->values().size())
+    return readKey(*h, [&](const Key& k) {
+        if (dwIndex >= k.values().size())
             return ERROR_NO_MORE_ITEMS;
-        const Value& v = k->values()[dwIndex];
+        const Value& v = k.values()[dwIndex];
         if (LONG r = copyName(v.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS)
             return r;
         return copyOut(v.data, v.type, lpType, lpData, lpcbData);
