@@ -33,6 +33,17 @@ template <typename T> void swapUse(T*& slot, T* next) {
 // Walks a next-linked chain with a bound, so a corrupt ring cannot hang.
 constexpr int kChainLimit = 100000000;
 
+// Loses every entity of a next-chain; a damaged chain (a cycle, a dead link)
+// ends the walk instead of spinning or touching freed memory.
+template <typename T> void loseChain(T* first) {
+    int guard = 0;
+    for (T* e = first; e && is_alive(e) && guard++ < kChainLimit;) {
+        T* next = e->next();
+        e->lose();
+        e = next;
+    }
+}
+
 } // namespace
 
 // ---- TRANSFORM
@@ -95,18 +106,8 @@ std::function<void()> BODY::snapshot() {
 }
 
 void BODY::loseChildren() {
-    int guard = 0;
-    for (LUMP* l = m.lump; l && is_alive(l) && guard++ < kChainLimit;) {
-        LUMP* next = l->next();
-        l->lose();
-        l = next;
-    }
-    guard = 0;
-    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
-        WIRE* next = w->next();
-        w->lose();
-        w = next;
-    }
+    loseChain(m.lump);
+    loseChain(m.wire);
     set_lump(nullptr);
     set_wire(nullptr);
     set_transform(nullptr);
@@ -146,12 +147,7 @@ std::function<void()> LUMP::snapshot() {
 }
 
 void LUMP::loseChildren() {
-    int guard = 0;
-    for (SHELL* s = m.shell; s && is_alive(s) && guard++ < kChainLimit;) {
-        SHELL* next = s->next();
-        s->lose();
-        s = next;
-    }
+    loseChain(m.shell);
     set_shell(nullptr);
 }
 
@@ -208,18 +204,8 @@ std::function<void()> SHELL::snapshot() {
 }
 
 void SHELL::loseChildren() {
-    int guard = 0;
-    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
-        FACE* next = f->next();
-        f->lose();
-        f = next;
-    }
-    guard = 0;
-    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
-        WIRE* next = w->next();
-        w->lose();
-        w = next;
-    }
+    loseChain(m.face);
+    loseChain(m.wire);
     if (m.subshell)
         m.subshell->lose();
     set_face(nullptr);
@@ -255,18 +241,8 @@ std::function<void()> SUBSHELL::snapshot() {
 }
 
 void SUBSHELL::loseChildren() {
-    int guard = 0;
-    for (FACE* f = m.face; f && is_alive(f) && guard++ < kChainLimit;) {
-        FACE* next = f->next();
-        f->lose();
-        f = next;
-    }
-    guard = 0;
-    for (WIRE* w = m.wire; w && is_alive(w) && guard++ < kChainLimit;) {
-        WIRE* next = w->next();
-        w->lose();
-        w = next;
-    }
+    loseChain(m.face);
+    loseChain(m.wire);
     if (m.child)
         m.child->lose();
     if (m.sibling)
@@ -336,12 +312,7 @@ std::function<void()> FACE::snapshot() {
 }
 
 void FACE::loseChildren() {
-    int guard = 0;
-    for (LOOP* l = m.loop; l && is_alive(l) && guard++ < kChainLimit;) {
-        LOOP* next = l->next();
-        l->lose();
-        l = next;
-    }
+    loseChain(m.loop);
     set_loop(nullptr);
     set_geometry(nullptr);
 }
