@@ -749,12 +749,19 @@ struct Builder {
         SurfaceRef s = surfaceRecord(f, known, freshSurfaces);
         const bool reversed = (f.Orientation() == TopAbs_REVERSED) != s.flipped;
         std::vector<LOOP*> loops;
+        // A seam is an edge the face runs along both ways. An edge that only
+        // kept the two curves of a seam it once was is a boundary like any other.
+        std::unordered_map<const void*, int> ways;
+        for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
+            ways[shapeKey(ex.Current())] |= ex.Current().Orientation() == TopAbs_FORWARD ? 1 : 2;
         for (TopExp_Explorer wx(f, TopAbs_WIRE); wx.More(); wx.Next()) {
             const TopoDS_Wire& w = TopoDS::Wire(wx.Current());
             std::vector<TopoDS_Edge> ordered;
             for (BRepTools_WireExplorer ex(w, f); ex.More(); ex.Next()) {
-                TopoDS_Edge e = TopoDS::Edge(ex.Current().Oriented(ex.Orientation()));
-                if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, f))
+                // The explorer's own orientation guesses from the vertices,
+                // which a closed edge cannot tell; the wire's is the truth.
+                TopoDS_Edge e = TopoDS::Edge(ex.Current());
+                if (BRep_Tool::Degenerated(e) || ways[shapeKey(e)] == 3)
                     continue;
                 if (e.Orientation() != TopAbs_FORWARD && e.Orientation() != TopAbs_REVERSED)
                     continue;
