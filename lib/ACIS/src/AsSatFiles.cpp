@@ -2,8 +2,10 @@
 // kernel's check report of an entity.
 #include "ACIS/AsColors.h"
 #include "ACIS/AsError.h"
+#include "ACIS/AsIsRegion.h"
 #include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsSatStream.h"
+#include "ACIS/AsWrapInBody.h"
 #include "ACIS/CAsModeler.h"
 #include "AsOperation.h"
 
@@ -13,7 +15,6 @@
 #include <kernel/Sat.h>
 #include <kernel/Topology.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -72,6 +73,7 @@ kernel::FACE* firstFace(kernel::BODY* body) {
     return body->lump()->shell()->first_face();
 }
 
+// A lump without wires whose first face is double-sided.
 bool isSheet(kernel::BODY* body) {
     if (!kernel::body_has_lump(body) || kernel::body_has_wire(body))
         return false;
@@ -79,27 +81,23 @@ bool isSheet(kernel::BODY* body) {
     return f && f->sides() == kernel::DOUBLE_SIDED;
 }
 
-// A body without faces, or one whose faces all lie in the first face's plane.
-bool isRegion(kernel::BODY* body) {
-    kernel::ENTITY_LIST faces;
-    checkOutcome(kernel::api_get_faces(body, faces));
-    if (faces.empty())
-        return true;
-    auto* first = dynamic_cast<kernel::PLANE*>(static_cast<kernel::FACE*>(faces[0])->geometry());
-    if (!first)
-        return false;
-    const kernel::SPAunit_vector& n = first->normal();
-    for (kernel::ENTITY* e : faces) {
-        auto* p = dynamic_cast<kernel::PLANE*>(static_cast<kernel::FACE*>(e)->geometry());
-        if (!p)
-            return false;
-        if (std::abs(std::abs(p->normal() % n) - 1) > kernel::SPAresnor)
-            return false;
-        if (std::abs((p->root_point() - first->root_point()) % n) > kernel::SPAresabs)
-            return false;
-    }
-    return true;
+CDbAcisEntityData::EType importedType(kernel::BODY* body) {
+    if (isRegion(body))
+        return CDbAcisEntityData::Region;
+    return isSheet(body) ? CDbAcisEntityData::Sheet : CDbAcisEntityData::Solid;
 }
+
+// Restored entities that no body holds yet; whatever is left when the import
+// ends early goes back to the kernel.
+class RestoredEntities {
+public:
+    kernel::ENTITY_LIST list;
+    int next = 0;
+    ~RestoredEntities() {
+        for (; next < list.count(); ++next)
+            CDeleteEntity::destroyQuiet(list[next]);
+    }
+};
 
 // The folder for temporary files: "temp", "tmp", then the platform's own.
 const char* tempFolder() {
@@ -122,22 +120,28 @@ int CAsModeler::importSat(const char* path, int colour, const HostPalette* palet
         cache(), 0,
         [&] {
             MemoScope memo;
-            kernel::ENTITY_LIST list;
-            checkOutcome(kernel::api_restore_entity_list(file.get(), true, list));
-            for (kernel::ENTITY* e : list) {
-                if (!kernel::is_BODY(e)) {
-                    // Only whole bodies are taken; anything else is dropped.
-                    kernel::api_del_entity(e);
+            RestoredEntities restored;
+            checkOutcome(kernel::api_restore_entity_list(file.get(), true, restored.list));
+            int skipped = 0;
+            while (restored.next < restored.list.count()) {
+                kernel::ENTITY* e = restored.list[restored.next++];
+                THolder<kernel::BODY, CDeleteEntity> body;
+                try {
+                    body.reset(wrapInBody(e));
+                } catch (const std::exception&) {
+                    skipped = lastErrorCode;
+                    CDeleteEntity::destroyQuiet(e);
                     continue;
                 }
-                THolder<kernel::BODY, CDeleteEntity> body(static_cast<kernel::BODY*>(e));
                 importSatColors(body.get(), colour, palette);
-                const CDbAcisEntityData::EType type = isRegion(body.get())  ? CDbAcisEntityData::Region
-                                                      : isSheet(body.get()) ? CDbAcisEntityData::Sheet
-                                                                            : CDbAcisEntityData::Solid;
+                const CDbAcisEntityData::EType type = importedType(body.get());
                 out->push_back(CDbAcisEntityData(satText(body.get()), type));
                 cache().add(out->back(), body.release());
             }
+            // The import succeeds without what it could not take; the number
+            // of the last refusal stays readable, so the loss is not silent.
+            if (skipped)
+                lastErrorCode = skipped;
             return 1;
         },
         [&] { out->clear(); });

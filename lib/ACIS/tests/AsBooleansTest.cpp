@@ -1,12 +1,12 @@
 // Booleans, colours and SAT files through the modeler's interface: volumes
 // against hand-computed values, the edge cases of the operations, colours
 // that follow faces through split and merge, and exported files read back.
+#include "../../../platform/kernel/tests/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
 
 #include <host/EntityTypes.h>
 #include <kernel/Api.h>
@@ -57,19 +57,25 @@ protected:
         return out;
     }
 
-    // The volume of a record's body, measured on its SAT text afresh.
-    double volumeOf(const CDbAcisEntityData& e) {
+    struct Mass {
+        double volume = -1, area = -1;
+    };
+
+    // The volume and area of a record's body, measured on its SAT text afresh.
+    Mass massOf(const CDbAcisEntityData& e) {
         std::string text;
         EXPECT_EQ(modeler.getSatText(e, &text, 600), 1);
         CAsObj* obj = CAsViewer::restoreFromSat(CDbAcisEntityData(text, e.getType()));
         EXPECT_NE(obj, nullptr);
         if (!obj)
-            return -1;
-        double volume = 0, area = 0;
-        EXPECT_TRUE(kernel::api_body_mass(obj->getBody(), volume, area).ok());
+            return {};
+        Mass m;
+        const kernel::outcome o = kernel::api_body_mass(obj->getBody(), m.volume, m.area);
+        EXPECT_TRUE(o.ok()) << o.message();
         delete obj;
-        return volume;
+        return m;
     }
+    double volumeOf(const CDbAcisEntityData& e) { return massOf(e).volume; }
 
     CAsModeler modeler;
 };
@@ -96,7 +102,7 @@ const VolumeCase kVolumeCases[] = {
     {"sphere_minus_upper_half", 2, [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, 0, 3, 3, 3); },
      4.0 / 3 * pi * 8 / 2},
     {"torus_unite_far_box", 0, [] { return makeTorus(3, 1); }, [] { return makeBlock(9, 9, 9, 10, 10, 10); },
-     2 * pi * pi * 3 + 1},
+     2 * pi* pi * 3 + 1},
 };
 
 class Volumes : public Modeling, public ::testing::WithParamInterface<VolumeCase> {};
@@ -215,8 +221,8 @@ struct ColourCase {
 
 const ColourCase kColourCases[] = {
     // The slab splits the side faces: each piece keeps the blank's colour.
-    {"split_by_a_slab", 2, [] { return makeBlock(0, 0, 0, 4, 4, 4); }, [] { return makeBlock(1, -1, -1, 2, 5, 5); },
-     10, 2},
+    {"split_by_a_slab", 2, [] { return makeBlock(0, 0, 0, 4, 4, 4); },
+     [] { return makeBlock(1, -1, -1, 2, 5, 5); }, 10, 2},
     // Coplanar faces merge; the survivor keeps one colour.
     {"merge_of_adjacent_boxes", 0, [] { return makeBlock(0, 0, 0, 1, 1, 1); },
      [] { return makeBlock(1, 0, 0, 2, 1, 1); }, 5, 1},
@@ -365,35 +371,203 @@ TEST_F(Modeling, CheckOfACleanBodyGivesNoLines) {
     EXPECT_EQ(lines[0], "host line");
 }
 
+// A loose copy of the first entity the lister finds in the body.
+kernel::ENTITY* looseCopy(kernel::BODY* body,
+                          kernel::outcome (*lister)(kernel::ENTITY*, kernel::ENTITY_LIST&)) {
+    kernel::ENTITY_LIST list;
+    lister(body, list);
+    kernel::ENTITY* copy = nullptr;
+    kernel::api_copy_entity(list[0], copy);
+    return copy;
+}
+
+TEST_F(Modeling, ImportMakesABodyAroundEachLooseEntityAndTypesIt) {
+    testing_support::TempHome home;
+    kernel::BODY* block = makeBlock(0, 0, 0, 2, 2, 2);
+    kernel::BODY* wires = kernel_test::makeWireBody();
+    kernel::ENTITY_LIST saved;
+    saved.add(makeBlock(0, 0, 0, 1, 1, 1));
+    saved.add(looseCopy(block, kernel::api_get_faces));
+    saved.add(looseCopy(block, kernel::api_get_edges));
+    saved.add(kernel_test::makeSplineSheet());
+    saved.add(looseCopy(wires, kernel::api_get_wires));
+    saved.add(looseCopy(block, kernel::api_get_shells));
+    saved.add(looseCopy(block, kernel::api_get_lumps));
+    const std::filesystem::path file = home.root() / "mixed.sat";
+    {
+        FILE* f = std::fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(kernel::api_save_entity_list(f, true, saved).ok());
+        std::fclose(f);
+    }
+    kernel_test::deleteAll(saved);
+    kernel::api_del_entity(block);
+    kernel::api_del_entity(wires);
+
+    const HostPalette palette = greyPalette();
+    const CDbAcisEntityData host("host's own", Type::Sheet);
+    Entities out = {host};
+    ASSERT_EQ(modeler.importSat(file.c_str(), 2, &palette, &out), 1);
+    // The edge has no body to go in and is left out; the rest keep their order.
+    EXPECT_EQ(modeler.lastError(), kernel::err::ApiFailed);
+    const Type expected[] = {Type::Sheet,  Type::Solid, Type::Region, Type::Sheet,
+                             Type::Region, Type::Solid, Type::Solid};
+    ASSERT_EQ(out.size(), std::size(expected));
+    EXPECT_EQ(out[0].getSat(), host.getSat());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(out[i].getType(), expected[i]) << "record " << i;
+    EXPECT_NEAR(massOf(out[1]).volume, 1, 1e-9);
+    EXPECT_NEAR(massOf(out[2]).area, 4, 1e-9);
+    EXPECT_NEAR(massOf(out[5]).volume, 8, 1e-9);
+    EXPECT_NEAR(massOf(out[6]).volume, 8, 1e-9);
+    for (std::size_t i = 1; i < out.size(); ++i)
+        EXPECT_TRUE(modeler.cache().contains(out[i])) << "record " << i;
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* text; // null: no such file
+    bool emptiesOut;  // a failed restore empties out; a file that does not open leaves it alone
+    friend std::ostream& operator<<(std::ostream& os, const BadFileCase& c) { return os << c.name; }
+};
+
+const BadFileCase kBadFileCases[] = {
+    {"missing", nullptr, false},
+    {"not_sat", "this is no SAT file\n", true},
+    {"cut_short",
+     "700 0 1 0\n@4 test @12 ACIS 7.0 NT @24 Thu Jan 01 00:00:00 2026\n1 1e-06 1e-10\n"
+     "body $1 -1 $-1 $2 $-1 $-1 #\nlump $-1 -1 $-1 $-1 $3",
+     true},
+};
+
+class BadFiles : public Modeling, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFiles, FailedImportReturnsZero) {
+    const BadFileCase& c = GetParam();
+    testing_support::TempHome home;
+    const std::filesystem::path file = home.root() / "bad.sat";
+    if (c.text)
+        std::ofstream(file, std::ios::binary) << c.text;
+    const HostPalette palette = greyPalette();
+    Entities out = {record(makeBlock(0, 0, 0, 1, 1, 1))};
+    EXPECT_EQ(modeler.importSat(file.c_str(), 2, &palette, &out), 0);
+    EXPECT_EQ(out.empty(), c.emptiesOut);
+    // A file that does not open is no kernel failure.
+    EXPECT_EQ(modeler.lastError() != 0, c.text != nullptr);
+    EXPECT_EQ(modeler.importSat(nullptr, 2, &palette, &out), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sat, BadFiles, ::testing::ValuesIn(kBadFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Why a file cannot yet be united with a solid; the rest of its test runs.
+const char* const kMixedFuse = "the engine refuses to fuse a sheet or wire with a solid "
+                               "(BOPAlgo_AlertBOPNotAllowed, error 1005)";
+const char* const kApexEdge = "the engine conversion takes no edge without a curve, as at the cone's apex "
+                              "(error 1004 'not supported: edge without curve'; mass fails the same way)";
+
+const double unknown = -1;
+
 struct FileCase {
     const char* name;
-    bool unites; // united with a box by the engine
+    int records; // 0: the file holds nothing a body can be made around
+    Type type;
+    double volume, area; // unknown: not measured
+    const char* uniteGap = nullptr;
     friend std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
 };
 
+// The inch box: its corners as the file gives them.
+const double inchSide = 28.74768700015259526 - 26.81085327547805264;
+const double inchHeight = 1.440900889775849736;
+
 const FileCase kFileCases[] = {
-    {"acadsharp_AC1015dxf_0_box_v400_fromdxf.sat", true},
-    {"ezdxf_cube777_v700.sat", true},
-    {"libredwg_TS1dxf_0_box_inch_v400_fromdxf.sat", true},
-    {"meshkit_brick_v1600.sat", true},
-    {"dagmc_cylinder_v1900.sat", true},
-    {"meshkit_sphere_v1600.sat", true},
+    {"acadsharp_AC1015dxf_0_box_v400_fromdxf.sat", 1, Type::Solid, 125, 150},
+    {"adapy_3_plates_ellipse_v2000.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
+    {"adapy_bsplinesurfacewithknots_v3000.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
+    {"adapy_flat_plate_sesam_sheet_v2000.sat", 1, Type::Region, unknown, 100, kMixedFuse},
+    {"adapy_single_beam_sesam_wire_v2000.sat", 1, Type::Region, unknown, 0, kMixedFuse},
+    {"ansys_implant_rod_v2800.sat", 1, Type::Solid, unknown, unknown},
+    {"dagmc_cones_v1900.sat", 1, Type::Solid, unknown, unknown},
+    {"dagmc_cylinder_v1900.sat", 1, Type::Solid, pi * 100 * 20, 2 * pi * 10 * 20 + 2 * pi * 100},
+    {"ezdxf_3dsolids0_cone_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown, kApexEdge},
+    {"ezdxf_3dsolids1_adeskmaterial_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown},
+    {"ezdxf_3dsolids3_cyl_adeskmaterial_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown},
+    {"ezdxf_cube777_v700.sat", 1, Type::Solid, 777.0 * 777 * 777, 6.0 * 777 * 777},
+    {"ezdxf_torus_r2000dxf_v400_fromdxf.sat", 1, Type::Solid, 2 * pi* pi * 32 * 100, 4 * pi* pi * 32 * 10},
+    {"ezdxf_torus_r2007dxf_v700_fromdxf.sat", 1, Type::Solid, 2 * pi* pi * 32 * 100, 4 * pi* pi * 32 * 10},
+    {"libredwg_Surface2004dxf_1_spline_v20800_fromdxf.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
+    {"libredwg_Surface2004dxf_2_torus_sphere_v20800_fromdxf.sat", 1, Type::Sheet, unknown, unknown,
+     kMixedFuse},
+    {"libredwg_TS1dxf_0_box_inch_v400_fromdxf.sat", 1, Type::Solid, inchSide* inchSide* inchHeight,
+     2 * (inchSide * inchSide + 2 * inchSide * inchHeight)},
+    {"libredwg_example2000dxf_0_region_v400_fromdxf.sat", 1, Type::Region, unknown, unknown, kMixedFuse},
+    {"libredwg_exampler14dxf_1_solid_v106_fromdxf.sat", 1, Type::Solid, unknown, unknown},
+    {"meshkit_brick_v1600.sat", 1, Type::Solid, 1, 6},
+    // A quarter of the torus (R 3, r 1) in both angles, on the outer side.
+    {"meshkit_pieceOfTorus01_v2400.sat", 1, Type::Sheet, unknown, pi / 2 * (3 * pi / 2 + 1), kMixedFuse},
+    {"meshkit_singleholesurf_v1600.sat", 1, Type::Region, unknown, unknown, kMixedFuse},
+    {"meshkit_sphere_v1600.sat", 1, Type::Solid, 4 * pi * 1000 / 3, 4 * pi * 100},
+    {"meshkit_spline_v1900.sat", 0, Type::Solid, unknown, unknown}, // a single free edge
+    {"meshkit_squaresurf_v1600.sat", 1, Type::Region, unknown, 1, kMixedFuse},
 };
 
-class Files : public Modeling, public ::testing::WithParamInterface<FileCase> {};
+class Files : public Modeling, public ::testing::WithParamInterface<FileCase> {
+protected:
+    void expectMeasures(const CDbAcisEntityData& e) {
+        const FileCase& c = GetParam();
+        if (c.volume == unknown && c.area == unknown)
+            return;
+        const Mass m = massOf(e);
+        if (c.volume != unknown) {
+            EXPECT_NEAR(m.volume, c.volume, 1e-6 * (1 + c.volume));
+        }
+        if (c.area != unknown) {
+            EXPECT_NEAR(m.area, c.area, 1e-6 * (1 + c.area));
+        }
+    }
+};
 
 TEST_P(Files, ImportCheckUniteExportAndReadAgain) {
+    const FileCase& c = GetParam();
     testing_support::TempHome home;
     const HostPalette palette = greyPalette();
-    const std::string path = testing_support::fixture(std::string("sat/") + GetParam().name).string();
-    Entities in;
+    const std::string path = testing_support::fixture(std::string("sat/") + c.name).string();
+    const CDbAcisEntityData host("host's own", Type::Solid);
+    Entities in = {host};
     ASSERT_EQ(modeler.importSat(path.c_str(), 2, &palette, &in), 1);
-    ASSERT_FALSE(in.empty());
+    ASSERT_EQ(in.size(), 1u + c.records);
+    EXPECT_EQ(in[0].getSat(), host.getSat());
+    if (c.records == 0) {
+        // The refused entity is not silently lost: its error stays readable.
+        EXPECT_EQ(modeler.lastError(), kernel::err::ApiFailed);
+        return;
+    }
+    const CDbAcisEntityData imported = in[1];
+    EXPECT_EQ(imported.getType(), c.type);
     std::vector<std::string> lines;
-    EXPECT_EQ(modeler.checkEntity(in[0], &lines), 1);
-    Entities pair = {in[0], record(makeBlock(-1e5, -1e5, -1e5, -1e5 + 1, -1e5 + 1, -1e5 + 1))};
+    EXPECT_EQ(modeler.checkEntity(imported, &lines), 1);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+    expectMeasures(imported);
+
+    // The imported body goes out and comes back as it was.
+    const std::filesystem::path copy = home.root() / "copy.sat";
+    Entities one = {imported};
+    ASSERT_EQ(modeler.exportSat(copy.c_str(), &one, 2, &palette, 0), 1);
+    Entities back;
+    ASSERT_EQ(modeler.importSat(copy.string().c_str(), 2, &palette, &back), 1);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].getType(), c.type);
+    expectMeasures(back[0]);
+
+    if (c.uniteGap)
+        GTEST_SKIP() << "unite: " << c.uniteGap;
+    Entities pair = {imported, record(makeBlock(-1e5, -1e5, -1e5, -1e5 + 1, -1e5 + 1, -1e5 + 1))};
     CDbAcisEntityData united;
-    ASSERT_EQ(modeler.unite(&pair, &united), 1);
+    ASSERT_EQ(modeler.unite(&pair, &united), 1) << "error " << modeler.lastError();
+    if (c.volume != unknown) {
+        EXPECT_NEAR(volumeOf(united), c.volume + 1, 1e-6 * (2 + c.volume));
+    }
     const std::filesystem::path file = home.root() / "again.sat";
     Entities out = {united};
     ASSERT_EQ(modeler.exportSat(file.c_str(), &out, 2, &palette, 0), 1);
