@@ -103,6 +103,17 @@ const VolumeCase kVolumeCases[] = {
      4.0 / 3 * pi * 8 / 2},
     {"torus_unite_far_box", 0, [] { return makeTorus(3, 1); }, [] { return makeBlock(9, 9, 9, 10, 10, 10); },
      2 * pi* pi * 3 + 1},
+    // Cuts along the seams and through the poles of periodic surfaces.
+    {"torus_minus_upper_half", 2, [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0, 5, 5, 5); },
+     pi * pi * 3},
+    {"torus_intersect_quarter", 1, [] { return makeTorus(3, 1); }, [] { return makeBlock(0, 0, -5, 5, 5, 5); },
+     pi * pi * 3 / 2},
+    {"torus_minus_top_slab", 2, [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0.5, 5, 5, 5); },
+     2 * pi * pi * 3 - 2 * pi * 3 * (pi / 3 - 0.5 * std::sqrt(0.75))},
+    {"sphere_minus_half_through_seam", 2, [] { return makeSphere(2); },
+     [] { return makeBlock(-3, 0, -3, 3, 3, 3); }, 4.0 / 3 * pi * 8 / 2},
+    {"sphere_intersect_octant", 1, [] { return makeSphere(2); }, [] { return makeBlock(0, 0, 0, 3, 3, 3); },
+     4.0 / 3 * pi * 8 / 8},
 };
 
 class Volumes : public Modeling, public ::testing::WithParamInterface<VolumeCase> {};
