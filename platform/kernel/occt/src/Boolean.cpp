@@ -279,10 +279,14 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
             return;
         occt::ShapeMap map;
         TopoDS_Shape shape = occt::toShape(body, map);
-        GProp_GProps v, s;
-        BRepGProp::VolumeProperties(shape, v);
+        // Open sheets enclose nothing; only solids have a volume.
+        for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
+            GProp_GProps v;
+            BRepGProp::VolumeProperties(sx.Current(), v);
+            volume += v.Mass();
+        }
+        GProp_GProps s;
         BRepGProp::SurfaceProperties(shape, s);
-        volume = v.Mass();
         area = s.Mass();
     });
 }

@@ -118,3 +118,21 @@ TEST(ConvertTransformTest, BodyTransformIsApplied) {
 }
 
 } // namespace
+
+TEST(SheetMassTest, AnOpenSheetHasAreaButNoVolume) {
+    BODY* sheet = makeSplineSheet();
+    double volume = -1, area = 0;
+    ASSERT_TRUE(api_body_mass(sheet, volume, area).ok());
+    EXPECT_EQ(volume, 0);
+    // z = u/2 + v/4 - 3uv/4 over the unit square, integrated numerically.
+    double expected = 0;
+    const int n = 400;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double u = (i + 0.5) / n, v = (j + 0.5) / n;
+            const double zu = 0.5 - 0.75 * v, zv = 0.25 - 0.75 * u;
+            expected += std::sqrt(1 + zu * zu + zv * zv) / (n * n);
+        }
+    EXPECT_NEAR(area, expected, 1e-5);
+    api_del_entity(sheet);
+}
