@@ -240,3 +240,17 @@ TEST(BooleanAttributeTest, MergedCoplanarFacesKeepOneTag) {
 }
 
 } // namespace
+
+TEST(BooleanDeterminismTest, TheSameCutTwiceSavesTheSameText) {
+    std::string texts[2];
+    for (std::string& text : texts) {
+        BODY* blank = makeTorus(3, 1);
+        BODY* tool = makeBlock(-5, -5, 0.5, 5, 5, 5);
+        ASSERT_TRUE(api_boolean(tool, blank, BoolOp::Subtract).ok());
+        BODY* second = movedBy(makeCylinder(0.5, 6), 3, 0, -3);
+        ASSERT_TRUE(api_boolean(second, blank, BoolOp::Subtract).ok());
+        text = saveText(blank);
+        api_del_entity(blank);
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+}
