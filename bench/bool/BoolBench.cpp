@@ -7,9 +7,9 @@
 // conversion to OCCT, the fuse, the conversion back, the transfer of the
 // colour attributes, the SAT save of the result and its entry in the cache.
 // Both records are restored into the cache before every iteration, outside
-// the timing; the restoring variant shows the cost with the restores, for
-// comparison only. The time verdict comes from the side-by-side run, which
-// takes turns between the two on the thread's CPU clock.
+// the timing. The time verdict comes from the side-by-side run, which takes
+// turns between the two on the thread's CPU clock; it also times a unite that
+// restores both bodies first, for comparison only.
 //
 // Peak memory: the highest heap growth of one more operation after the
 // timed ones (so that one-off initialisation is not counted), counted at
@@ -190,24 +190,6 @@ void BM_BridgeUniteCached(benchmark::State& state) {
     state.counters["sat_kB"] = double(out.getSat().size()) / 1e3;
 }
 
-void BM_BridgeUniteRestoring(benchmark::State& state) {
-    Setup& s = setup();
-    if (!ready(state, s))
-        return;
-    CDbAcisEntityData out;
-    for (auto _ : state) {
-        state.PauseTiming();
-        out.clear();
-        s.modeler->clearCache();
-        state.ResumeTiming();
-        if (!s.modeler->unite(&s.records, &out)) {
-            state.SkipWithError("the bridge's unite failed");
-            return;
-        }
-    }
-    s.modeler->clearCache();
-}
-
 void BM_BareOcctFuse(benchmark::State& state) {
     Setup& s = setup();
     if (!ready(state, s))
@@ -234,12 +216,21 @@ void BM_BareOcctFuse(benchmark::State& state) {
     state.counters["faces"] = faces;
 }
 
-// Both in turn within each iteration, each on its own CPU clock, so that a
-// busy machine slows both alike; the ratio the targets are judged by.
+// The bare fuse and the bridge's unite of the cached bodies in turn within
+// each iteration, each on the thread's CPU clock, so that a busy machine
+// slows both alike: the ratio the time target is judged by. Then a unite
+// that restores both bodies first, for what the cache saves.
 double cpuNow() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+template <typename Work> bool timed(double& totalMs, Work&& work) {
+    double start = cpuNow();
+    bool ok = work();
+    totalMs += cpuNow() - start;
+    return ok;
 }
 
 void BM_SideBySide(benchmark::State& state) {
@@ -247,24 +238,23 @@ void BM_SideBySide(benchmark::State& state) {
     if (!ready(state, s))
         return;
     CDbAcisEntityData out;
-    double fuseMs = 0, bridgeMs = 0;
+    double fuseMs = 0, bridgeMs = 0, restoringMs = 0;
     bool fuseFirst = true;
+    auto fuse = [&] { return timed(fuseMs, [&] { return s.occt->fuse() >= 0; }); };
+    auto unite = [&](double& totalMs) {
+        return timed(totalMs, [&] { return s.modeler->unite(&s.records, &out); });
+    };
     for (auto _ : state) {
         state.PauseTiming();
         out.clear();
-        bool primed = prime(s);
+        bool ok = prime(s);
         state.ResumeTiming();
-        auto timed = [](double& total, auto&& work) {
-            double start = cpuNow();
-            bool ok = work();
-            total += cpuNow() - start;
-            return ok;
-        };
-        auto fuse = [&] { return timed(fuseMs, [&] { return s.occt->fuse() >= 0; }); };
-        auto unite = [&] {
-            return timed(bridgeMs, [&] { return primed && s.modeler->unite(&s.records, &out); });
-        };
-        if (!(fuseFirst ? fuse() && unite() : unite() && fuse())) {
+        ok = ok && (fuseFirst ? fuse() && unite(bridgeMs) : unite(bridgeMs) && fuse());
+        state.PauseTiming();
+        out.clear();
+        s.modeler->clearCache();
+        state.ResumeTiming();
+        if (!ok || !unite(restoringMs)) {
             state.SkipWithError("a unite failed");
             return;
         }
@@ -272,17 +262,17 @@ void BM_SideBySide(benchmark::State& state) {
     }
     s.modeler->clearCache();
     double n = double(state.iterations());
-    state.counters["bridge_ms"] = bridgeMs / n;
     state.counters["fuse_ms"] = fuseMs / n;
+    state.counters["bridge_ms"] = bridgeMs / n;
+    state.counters["restoring_ms"] = restoringMs / n;
     state.counters["ratio"] = fuseMs > 0 ? bridgeMs / fuseMs : 0;
 }
 
 BENCHMARK(BM_SideBySide)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareOcctFuse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BridgeUniteCached)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BridgeUniteRestoring)->Unit(benchmark::kMillisecond);
 
-// ---- the verdict: ratios of the medians over the runs of each benchmark
+// ---- the verdict, from the last run of each benchmark or the median of its repetitions
 
 class VerdictReporter : public benchmark::ConsoleReporter {
 public:
@@ -291,58 +281,55 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.error_occurred)
+            // With repetitions, the median stands for them; alone, the run does.
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.error_occurred || !(median || r.run_type == Run::RT_Iteration))
                 continue;
-            Sample& s = m_samples[r.run_name.function_name];
-            s.cpuMs.push_back(r.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit));
-            auto peak = r.counters.find("peak_MB");
-            if (peak != r.counters.end())
-                s.peakMB.push_back(peak->second.value);
-            auto bridge = r.counters.find("bridge_ms"), fuse = r.counters.find("fuse_ms");
-            if (bridge != r.counters.end() && fuse != r.counters.end()) {
-                s.bridgeMs.push_back(bridge->second.value);
-                s.fuseMs.push_back(fuse->second.value);
-            }
+            std::map<std::string, double>& values =
+                median ? m_medians[r.run_name.function_name] : m_lasts[r.run_name.function_name];
+            for (const auto& [name, counter] : r.counters)
+                values[name] = counter.value;
         }
     }
 
     void printVerdict() const {
-        double bridgeMs = median("BM_SideBySide", &Sample::bridgeMs);
-        double fuseMs = median("BM_SideBySide", &Sample::fuseMs);
-        double fusePeak = median("BM_BareOcctFuse", &Sample::peakMB);
-        double bridgePeak = median("BM_BridgeUniteCached", &Sample::peakMB);
-        double restoringMs = median("BM_BridgeUniteRestoring", &Sample::cpuMs);
+        double fuseMs = value("BM_SideBySide", "fuse_ms");
+        double bridgeMs = value("BM_SideBySide", "bridge_ms");
+        double restoringMs = value("BM_SideBySide", "restoring_ms");
+        double fusePeak = value("BM_BareOcctFuse", "peak_MB");
+        double bridgePeak = value("BM_BridgeUniteCached", "peak_MB");
         std::printf("\n");
         if (fuseMs > 0 && bridgeMs > 0) {
-            std::printf("CPU time per unite, side by side: bridge %.2f ms, bare fuse %.2f ms\n", bridgeMs,
-                        fuseMs);
+            std::printf(
+                "CPU time per unite, side by side: bridge %.2f ms (restoring both bodies first %.2f ms), "
+                "bare fuse %.2f ms\n",
+                bridgeMs, restoringMs, fuseMs);
             line("time ratio bridge / bare fuse", bridgeMs / fuseMs, kTimeTarget);
         } else {
-            std::printf("no time verdict: the side-by-side run did not complete\n");
+            std::printf("no time verdict: the side-by-side run did not run or failed\n");
         }
-        if (restoringMs > 0)
-            std::printf("bridge unite restoring both bodies first: %.2f ms\n", restoringMs);
         if (fusePeak > 0 && bridgePeak > 0) {
             std::printf("peak heap growth per unite: bridge %.2f MB, bare fuse %.2f MB\n", bridgePeak,
                         fusePeak);
             line("peak ratio bridge / bare fuse", bridgePeak / fusePeak, kPeakTarget);
         } else {
-            std::printf("no memory verdict: the bridge's or the bare fuse's run did not complete\n");
+            std::printf("no memory verdict: the bridge's or the bare fuse's run did not run or failed\n");
         }
     }
 
 private:
-    struct Sample {
-        std::vector<double> cpuMs, peakMB, bridgeMs, fuseMs;
-    };
+    using Values = std::map<std::string, std::map<std::string, double>>;
 
-    double median(const std::string& name, std::vector<double> Sample::*field) const {
-        auto it = m_samples.find(name);
-        if (it == m_samples.end() || (it->second.*field).empty())
-            return 0;
-        std::vector<double> v = it->second.*field;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
+    double value(const std::string& benchmark, const std::string& counter) const {
+        for (const Values* from : {&m_medians, &m_lasts}) {
+            auto b = from->find(benchmark);
+            if (b == from->end())
+                continue;
+            auto c = b->second.find(counter);
+            if (c != b->second.end())
+                return c->second;
+        }
+        return 0;
     }
 
     static void line(const char* what, double ratio, double target) {
@@ -350,7 +337,7 @@ private:
                     ratio <= target ? "met" : "NOT met");
     }
 
-    std::map<std::string, Sample> m_samples;
+    Values m_medians, m_lasts;
 };
 
 } // namespace
