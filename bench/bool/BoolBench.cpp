@@ -67,11 +67,16 @@ CModeler* loadModeler() {
     return modeler;
 }
 
-kernel::BODY* kernelPlate(const Plate& p) {
+struct DeleteBody {
+    void operator()(kernel::BODY* b) const { kernel::api_del_entity(b); }
+};
+using BodyPtr = std::unique_ptr<kernel::BODY, DeleteBody>;
+
+BodyPtr kernelPlate(const Plate& p) {
     using namespace kernel;
-    BODY* plate = kernel_test::makeBlock(p.x0, p.y0, p.z0, p.x1, p.y1, p.z1);
+    BodyPtr plate(kernel_test::makeBlock(p.x0, p.y0, p.z0, p.x1, p.y1, p.z1));
     for (const bench_bool::Hole& h : p.holes) {
-        BODY* pin = kernel_test::makeCylinder(p.radius, h.length);
+        BodyPtr pin(kernel_test::makeCylinder(p.radius, h.length));
         // The cylinder stands on z; turn z onto the hole's axis.
         SPAvector z(0, 0, 1), axis(h.dx, h.dy, h.dz);
         SPAvector turn = z * axis;
@@ -81,8 +86,10 @@ kernel::BODY* kernelPlate(const Plate& p) {
         else if (z % axis < 0)
             place = rotate_transf(M_PI, SPAvector(1, 0, 0));
         place = place * translate_transf(SPAvector(h.x, h.y, h.z));
-        if (!api_apply_transf(pin, place).ok() || !api_boolean(pin, plate, BoolOp::Subtract).ok())
+        if (!api_apply_transf(pin.get(), place).ok() ||
+            !api_boolean(pin.get(), plate.get(), BoolOp::Subtract).ok())
             throw std::runtime_error("the kernel could not cut a hole");
+        pin.release(); // the subtraction consumed it
     }
     return plate;
 }
@@ -98,10 +105,11 @@ int facesOf(const CDbAcisEntityData& record) {
 
 // A host record of the plate, coloured by the bridge as the host would.
 CDbAcisEntityData hostRecord(CModeler* modeler, const Plate& p, int colour) {
-    kernel::BODY* body = kernelPlate(p);
+    BodyPtr body = kernelPlate(p);
     std::size_t length = 0;
-    std::unique_ptr<char[]> text(saveBodyToSat(body, &length));
-    kernel::api_del_entity(body);
+    std::unique_ptr<char[]> text(saveBodyToSat(body.get(), &length));
+    if (!text)
+        throw std::runtime_error("the bridge could not save a plate");
     CDbAcisEntityData plain(std::string(text.get(), length), CDbAcisEntityData::Solid), coloured;
     if (!modeler->setColor(plain, colour, &coloured))
         throw std::runtime_error("the bridge could not colour a plate");
