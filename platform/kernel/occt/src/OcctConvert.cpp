@@ -7,6 +7,7 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepLib.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools_History.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -29,7 +30,9 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <ShapeBuild_ReShape.hxx>
-#include <ShapeFix_Shape.hxx>
+#include <ShapeFix_Edge.hxx>
+#include <ShapeFix_Face.hxx>
+#include <ShapeFix_Wire.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -611,21 +614,50 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     for (WIRE* w = body->wire(); w && guard++ < kChainLimit; w = w->next())
         b.Add(all, wireOf(w));
 
-    // Seams, pcurves and degenerate edges come from one fix over the whole
-    // shape, so that neighbouring faces keep sharing their edges.
-    // Faces on natural bounds (whole spheres and tori) are complete as the
-    // engine makes them; fixing them only spoils their seams.
+    // Curves on planes are stored once here; the engine would otherwise
+    // project them afresh each time it asks. Vertices off their curves by
+    // more than their tolerance (files of other programs) get a wider one.
+    ShapeFix_Edge edgeFix;
+    for (const auto& entry : edges)
+        edgeFix.FixVertexTolerance(entry.second);
+    for (const auto& entry : faces) {
+        const TopoDS_Face& face = entry.second;
+        if (!Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull())
+            for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+                BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(ex.Current()), face);
+    }
     bool needsFix = !edges.empty();
     TopoDS_Shape fixed = all;
     Handle(BRepTools_History) history;
     if (needsFix) {
-        ShapeFix_Shape fix(all);
+        // The other faces get their curves, seams and degenerate edges face
+        // by face, through one context so that neighbours keep sharing their
+        // edges. Our shells are consistently oriented and our loops do not
+        // cross, so only those repairs run. Faces on natural bounds (whole
+        // spheres and tori) are complete as the engine makes them; fixing
+        // them only spoils their seams.
         Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
-        fix.SetContext(context);
-        fix.SetPrecision(tol);
-        fix.SetMaxTolerance(1e-3);
-        fix.Perform();
-        fixed = fix.Shape();
+        for (const auto& [ours, face] : faces) {
+            if (!ours->loop() || !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull())
+                continue;
+            ShapeFix_Face fix;
+            fix.SetContext(context);
+            fix.SetPrecision(tol);
+            fix.SetMaxTolerance(1e-3);
+            fix.FixIntersectingWiresMode() = 0;
+            fix.FixLoopWiresMode() = 0;
+            fix.FixSplitFaceMode() = 0;
+            fix.FixSmallAreaWireMode() = 0;
+            Handle(ShapeFix_Wire) wireFix = fix.FixWireTool();
+            wireFix->FixSelfIntersectionMode() = 0;
+            wireFix->FixNotchedEdgesMode() = 0;
+            wireFix->FixSelfIntersectingEdgeMode() = 0;
+            wireFix->FixIntersectingEdgesMode() = 0;
+            wireFix->FixNonAdjacentIntersectingEdgesMode() = 0;
+            fix.Init(TopoDS::Face(context->Apply(face)));
+            fix.Perform();
+        }
+        fixed = context->Apply(all);
         history = context->History();
     }
 

@@ -254,3 +254,21 @@ TEST(BooleanDeterminismTest, TheSameCutTwiceSavesTheSameText) {
     }
     EXPECT_EQ(texts[0], texts[1]);
 }
+
+// Files of other programs place vertices a little off their curves.
+TEST(BooleanToleranceTest, VerticesOffTheirCurvesStillCut) {
+    BODY* blank = makeBlock(0, 0, 0, 2, 2, 2);
+    ENTITY_LIST vertices;
+    api_get_vertices(blank, vertices);
+    for (ENTITY* e : vertices) {
+        APOINT* p = static_cast<VERTEX*>(e)->geometry();
+        p->set_coords(p->coords() + SPAvector(3e-5, -2e-5, 1e-5));
+    }
+    BODY* tool = makeBlock(1, 1, 1, 3, 3, 3);
+    outcome o = api_boolean(tool, blank, BoolOp::Subtract);
+    ASSERT_TRUE(o.ok()) << o.message();
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(blank, volume, area).ok());
+    EXPECT_NEAR(volume, 7, 1e-3);
+    api_del_entity(blank);
+}
