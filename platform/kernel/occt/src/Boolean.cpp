@@ -7,19 +7,19 @@
 #include "kernel/Topology.h"
 #include "kernel/Transfer.h"
 
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 #include <GProp_GProps.hxx>
 #include <Message_Report.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 
-#include <memory>
 #include <algorithm>
+#include <memory>
 
 namespace kernel {
 
@@ -241,11 +241,11 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
         // Sheets enclose nothing: only solids count towards the volume.
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             GProp_GProps v;
-            BRepGProp::VolumeProperties(sx.Current(), v);
+            BRepGProp::VolumeProperties(sx.Current(), v, 1e-9);
             volume += v.Mass();
         }
         GProp_GProps s;
-        BRepGProp::SurfaceProperties(shape, s);
+        BRepGProp::SurfaceProperties(shape, s, 1e-9);
         area = s.Mass();
     });
 }

@@ -1,5 +1,8 @@
 #include "OcctConvert.h"
 
+#include "ConeSurfaces.h"
+#include "PointEdges.h"
+
 #include "kernel/Api.h"
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
@@ -199,8 +202,10 @@ GeomSurface surfaceOf(SURFACE* s) {
         g.geom = new Geom_Plane(ax);
     } else if (auto* c = dynamic_cast<CONE*>(s)) {
         const double r = c->major_axis().len();
-        if (std::abs(c->radius_ratio() - 1) > 1e-12)
-            throw KernelError(err::NotSupported, "elliptic cone");
+        if (std::abs(c->radius_ratio() - 1) > 1e-12) {
+            g.geom = ellipticConeSurface(*c, g.flipped);
+            return g;
+        }
         gp_Dir axis = dir(c->direction());
         bool flip = c->reversed();
         if (c->cosine_angle() < 0) {
@@ -386,9 +391,10 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
         const gp_Ax3& ax = k->Position();
         const double r = k->RefRadius();
         if (r <= 0)
-            throw KernelError(err::NotSupported, "cone placed at its apex");
-        ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), r), 1,
-                              std::sin(k->SemiAngle()), std::cos(k->SemiAngle()), r, !ax.Direct());
+            ref.record = coneRecordOffApex(*k, f);
+        else
+            ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), r), 1,
+                                  std::sin(k->SemiAngle()), std::cos(k->SemiAngle()), r, !ax.Direct());
     } else if (auto sp = Handle(Geom_SphericalSurface)::DownCast(s)) {
         const gp_Ax3& ax = sp->Position();
         ref.record = new SPHERE(pos(ax.Location()), ax.Direct() ? sp->Radius() : -sp->Radius(),
@@ -467,6 +473,12 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         auto it = edges.find(e);
         if (it != edges.end())
             return it->second;
+        if (isPointEdge(e)) {
+            TopoDS_Edge out = pointEdge(vertexOf(e->start()), tol);
+            edges.emplace(e, out);
+            map.edges.push_back({e, {}});
+            return out;
+        }
         auto cit = curves.find(e->geometry());
         if (cit == curves.end()) {
             cit = curves.emplace(e->geometry(), curveOf(e->geometry())).first;
