@@ -8,6 +8,7 @@
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "testing/Fixtures.h"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 
 using namespace kernel;
 using namespace kernel_test;
@@ -232,6 +235,37 @@ TEST_P(MixedBooleanTest, ResultOfTheOperation) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MixedBooleanTest, ::testing::ValuesIn(kMixedCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Sheet and wire bodies of other programs united with a box far away: the
+// box joins and the rest stays as it was.
+class FixtureUniteTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FixtureUniteTest, DisjointBoxJoins) {
+    std::ifstream in(testing_support::fixture(GetParam()), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ENTITY_LIST list;
+    ASSERT_TRUE(restoreText(text.str(), list).ok());
+    BODY* body = nullptr;
+    for (ENTITY* e : list)
+        if (!body && is_BODY(e))
+            body = static_cast<BODY*>(e);
+    ASSERT_TRUE(body);
+    const Measure before = measure(body);
+    const bool wire = body_has_wire(body);
+    outcome o = api_boolean(makeBlock(1e4, 1e4, 1e4, 1e4 + 1, 1e4 + 1, 1e4 + 1), body, BoolOp::Unite);
+    ASSERT_TRUE(o.ok()) << o.message();
+    const Measure after = measure(body);
+    EXPECT_NEAR(after.volume, before.volume + 1, 1e-9);
+    EXPECT_NEAR(after.area, before.area + 6, 1e-9 * (1 + before.area));
+    EXPECT_NEAR(after.length, before.length, 1e-9 * (1 + before.length));
+    EXPECT_EQ(body_has_wire(body), wire);
+    deleteAll(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FixtureUniteTest,
+                         ::testing::Values("sat/adapy_flat_plate_sesam_sheet_v2000.sat",
+                                           "sat/adapy_single_beam_sesam_wire_v2000.sat"));
 
 // A plain tag on faces and edges, copied onto split pieces.
 class MarkAttrib : public ATTRIB {
