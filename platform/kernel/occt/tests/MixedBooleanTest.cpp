@@ -137,6 +137,17 @@ const MixedCase kMixedCases[] = {
      [] { return makeSheetX(-1, 0, 1, 2); },
      BoolOp::Unite,
      {0, 8, 0, 1, 0}},
+    // Overlapping on one plane: the overlap counts once.
+    {"sheet_unite_overlapping_coplanar_sheet",
+     sheet,
+     [] { return makeSheetZ(0, 0, 2, 2, 1); },
+     BoolOp::Unite,
+     {0, 7, 0, 1, 0}},
+    {"sheet_intersect_overlapping_coplanar_sheet",
+     sheet,
+     [] { return makeSheetZ(0, 0, 2, 2, 1); },
+     BoolOp::Intersect,
+     {0, 1, 0, 1, 0}},
     {"sheet_unite_disjoint_sheet",
      sheet,
      [] { return makeSheetZ(5, 5, 6, 6, 0); },
@@ -162,6 +173,16 @@ const MixedCase kMixedCases[] = {
      },
      BoolOp::Unite,
      {0, 0, 4, 0, 4}},
+    // Wires meeting end to end become one chain.
+    {"wire_unite_wire_end_to_end",
+     [] {
+         return makeSegment({0, 0, 0}, {1, 0, 0});
+     },
+     [] {
+         return makeSegment({1, 0, 0}, {1, 1, 0});
+     },
+     BoolOp::Unite,
+     {0, 0, 2, 0, 1}},
     // A body already mixed: a box that covers all swallows its sheet.
     {"solid_with_sheet_unite_covering_box",
      boxWithSheet,
