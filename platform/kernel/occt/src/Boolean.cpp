@@ -1,27 +1,25 @@
 #include "kernel/Boolean.h"
 
+#include "BooleanStages.h"
 #include "OcctConvert.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
 #include "kernel/Transfer.h"
 
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
 #include <GProp_GProps.hxx>
 #include <Message_Report.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 
+#include <algorithm>
 #include <memory>
-#include <sstream>
 
 namespace kernel {
 
@@ -106,33 +104,25 @@ void appendContents(BODY* from, BODY* to) {
 }
 
 // The images of one old shape in the result, as our new entities.
-std::vector<ENTITY*> imagesIn(BRepAlgoAPI_BooleanOperation& algo, const std::vector<TopoDS_Shape>& shapes,
+std::vector<ENTITY*> imagesIn(const occt::StagedBoolean& staged, const std::vector<TopoDS_Shape>& shapes,
                               const occt::ResultMap& made) {
     std::vector<ENTITY*> out;
-    auto add = [&](const TopoDS_Shape& s) {
-        auto it = made.find(occt::shapeKey(s));
-        if (it != made.end() && std::find(out.begin(), out.end(), it->second) == out.end())
-            out.push_back(it->second);
-    };
-    for (const TopoDS_Shape& s : shapes) {
-        if (algo.IsDeleted(s))
-            continue;
-        const TopTools_ListOfShape& modified = algo.Modified(s);
-        if (modified.IsEmpty())
-            add(s);
-        for (const TopoDS_Shape& m : modified)
-            add(m);
-    }
+    for (const TopoDS_Shape& s : shapes)
+        for (const TopoDS_Shape& image : staged.imagesOf(s)) {
+            auto it = made.find(occt::shapeKey(image));
+            if (it != made.end() && std::find(out.begin(), out.end(), it->second) == out.end())
+                out.push_back(it->second);
+        }
     return out;
 }
 
-std::vector<HistoryEntry> historyOf(BRepAlgoAPI_BooleanOperation& algo,
+std::vector<HistoryEntry> historyOf(const occt::StagedBoolean& staged,
                                     const std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>& olds,
                                     const occt::ResultMap& made) {
     std::vector<HistoryEntry> out;
     out.reserve(olds.size());
     for (const auto& [old, shapes] : olds)
-        out.push_back({old, imagesIn(algo, shapes, made)});
+        out.push_back({old, imagesIn(staged, shapes, made)});
     return out;
 }
 
@@ -197,44 +187,13 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         concat(blankEdges, map.edges);
         concat(blankFaces, map.faces);
 
-        std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo;
-        switch (op) {
-        case BoolOp::Unite:
-            algo = std::make_unique<BRepAlgoAPI_Fuse>();
-            break;
-        case BoolOp::Intersect:
-            algo = std::make_unique<BRepAlgoAPI_Common>();
-            break;
-        case BoolOp::Subtract:
-            algo = std::make_unique<BRepAlgoAPI_Cut>();
-            break;
-        }
-        TopTools_ListOfShape arguments, tools;
-        arguments.Append(blankShape);
-        tools.Append(toolShape);
-        algo->SetArguments(arguments);
-        algo->SetTools(tools);
-        algo->SetRunParallel(Standard_False);
-        algo->SetNonDestructive(Standard_True);
-        algo->Build();
-        if (algo->HasErrors() || !algo->IsDone()) {
-            std::ostringstream text;
-            algo->DumpErrors(text);
-            throw KernelError(err::EngineFailure, "boolean failed " + text.str());
-        }
-        // Coplanar and cocylindrical pieces become one face again. The
-        // unifier gives up on some periodic faces (whole tori); the result is
-        // then kept as the boolean made it.
-        try {
-            algo->SimplifyResult(Standard_True, Standard_True);
-        } catch (const Standard_Failure&) {
-        }
-        TopoDS_Shape shape = algo->Shape();
+        const occt::StagedBoolean staged(blankShape, toolShape, op);
+        const TopoDS_Shape& shape = staged.shape();
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);
-        transferAttributes(historyOf(*algo, blankVertices, made), historyOf(*algo, blankEdges, made),
-                           historyOf(*algo, blankFaces, made));
+        transferAttributes(historyOf(staged, blankVertices, made), historyOf(staged, blankEdges, made),
+                           historyOf(staged, blankFaces, made));
 
         // Swap the result into the blank: the BODY object stays the same.
         auto* holder = new BODY();
@@ -279,14 +238,14 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
             return;
         occt::ShapeMap map;
         TopoDS_Shape shape = occt::toShape(body, map);
-        // Open sheets enclose nothing; only solids have a volume.
+        // Sheets enclose nothing: only solids count towards the volume.
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             GProp_GProps v;
-            BRepGProp::VolumeProperties(sx.Current(), v);
+            BRepGProp::VolumeProperties(sx.Current(), v, 1e-9);
             volume += v.Mass();
         }
         GProp_GProps s;
-        BRepGProp::SurfaceProperties(shape, s);
+        BRepGProp::SurfaceProperties(shape, s, 1e-9);
         area = s.Mass();
     });
 }

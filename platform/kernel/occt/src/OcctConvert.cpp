@@ -1,5 +1,8 @@
 #include "OcctConvert.h"
 
+#include "ConeSurfaces.h"
+#include "PointEdges.h"
+
 #include "kernel/Api.h"
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
@@ -19,6 +22,7 @@
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <Geom_ElementarySurface.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Line.hxx>
 #include <gp_Lin.hxx>
@@ -32,6 +36,7 @@
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <ShapeFix_Face.hxx>
+#include <ShapeFix_Shape.hxx>
 #include <ShapeFix_Wire.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -202,8 +207,10 @@ GeomSurface surfaceOf(SURFACE* s) {
         g.geom = new Geom_Plane(ax);
     } else if (auto* c = dynamic_cast<CONE*>(s)) {
         const double r = c->major_axis().len();
-        if (std::abs(c->radius_ratio() - 1) > 1e-12)
-            throw KernelError(err::NotSupported, "elliptic cone");
+        if (std::abs(c->radius_ratio() - 1) > 1e-12) {
+            g.geom = ellipticConeSurface(*c, g.flipped);
+            return g;
+        }
         gp_Dir axis = dir(c->direction());
         bool flip = c->reversed();
         if (c->cosine_angle() < 0) {
@@ -389,9 +396,10 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
         const gp_Ax3& ax = k->Position();
         const double r = k->RefRadius();
         if (r <= 0)
-            throw KernelError(err::NotSupported, "cone placed at its apex");
-        ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), r), 1,
-                              std::sin(k->SemiAngle()), std::cos(k->SemiAngle()), r, !ax.Direct());
+            ref.record = coneRecordOffApex(*k, f);
+        else
+            ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), r), 1,
+                                  std::sin(k->SemiAngle()), std::cos(k->SemiAngle()), r, !ax.Direct());
     } else if (auto sp = Handle(Geom_SphericalSurface)::DownCast(s)) {
         const gp_Ax3& ax = sp->Position();
         ref.record = new SPHERE(pos(ax.Location()), ax.Direct() ? sp->Radius() : -sp->Radius(),
@@ -470,6 +478,12 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         auto it = edges.find(e);
         if (it != edges.end())
             return it->second;
+        if (isPointEdge(e)) {
+            TopoDS_Edge out = pointEdge(vertexOf(e->start()), tol);
+            edges.emplace(e, out);
+            map.edges.push_back({e, {}});
+            return out;
+        }
         auto cit = curves.find(e->geometry());
         if (cit == curves.end()) {
             cit = curves.emplace(e->geometry(), curveOf(e->geometry())).first;
@@ -629,13 +643,28 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     bool needsFix = !edges.empty();
     TopoDS_Shape fixed = all;
     Handle(BRepTools_History) history;
-    if (needsFix) {
-        // The other faces get their curves, seams and degenerate edges face
-        // by face, through one context so that neighbours keep sharing their
-        // edges. Our shells are consistently oriented and our loops do not
-        // cross, so only those repairs run. Faces on natural bounds (whole
-        // spheres and tori) are complete as the engine makes them; fixing
-        // them only spoils their seams.
+    // Faces on planes, cylinders, cones, spheres and tori get their curves,
+    // seams and degenerate edges face by face, through one context so that
+    // neighbours keep sharing their edges; our shells are consistently
+    // oriented and our loops do not cross, so only those repairs run. Other
+    // surfaces take curves found by approximation, which only the whole fix
+    // over the shape makes agree with their edges. Faces on natural bounds
+    // (whole spheres and tori) are complete as the engine makes them;
+    // fixing them only spoils their seams.
+    bool elementary = true;
+    for (const auto& [ours, face] : faces)
+        if (ours->loop() && !BRep_Tool::Surface(face)->IsKind(STANDARD_TYPE(Geom_ElementarySurface)))
+            elementary = false;
+    if (needsFix && !elementary) {
+        ShapeFix_Shape fix(all);
+        Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
+        fix.SetContext(context);
+        fix.SetPrecision(tol);
+        fix.SetMaxTolerance(1e-3);
+        fix.Perform();
+        fixed = fix.Shape();
+        history = context->History();
+    } else if (needsFix) {
         Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
         for (const auto& [ours, face] : faces) {
             if (!ours->loop() || !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull())
