@@ -471,12 +471,6 @@ TEST_P(BadFiles, FailedImportReturnsZero) {
 INSTANTIATE_TEST_SUITE_P(Sat, BadFiles, ::testing::ValuesIn(kBadFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Why a file cannot yet be united with a solid; the rest of its test runs.
-const char* const kMixedFuse = "the engine refuses to fuse a sheet or wire with a solid "
-                               "(BOPAlgo_AlertBOPNotAllowed, error 1005)";
-const char* const kApexEdge = "the engine conversion takes no edge without a curve, as at the cone's apex "
-                              "(error 1004 'not supported: edge without curve'; mass fails the same way)";
-
 const double unknown = -1;
 
 struct FileCase {
@@ -484,7 +478,6 @@ struct FileCase {
     int records; // 0: the file holds nothing a body can be made around
     Type type;
     double volume, area; // unknown: not measured
-    const char* uniteGap = nullptr;
     friend std::ostream& operator<<(std::ostream& os, const FileCase& c) { return os << c.name; }
 };
 
@@ -494,33 +487,34 @@ const double inchHeight = 1.440900889775849736;
 
 const FileCase kFileCases[] = {
     {"acadsharp_AC1015dxf_0_box_v400_fromdxf.sat", 1, Type::Solid, 125, 150},
-    {"adapy_3_plates_ellipse_v2000.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
-    {"adapy_bsplinesurfacewithknots_v3000.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
-    {"adapy_flat_plate_sesam_sheet_v2000.sat", 1, Type::Region, unknown, 100, kMixedFuse},
-    {"adapy_single_beam_sesam_wire_v2000.sat", 1, Type::Region, unknown, 0, kMixedFuse},
+    {"adapy_3_plates_ellipse_v2000.sat", 1, Type::Sheet, 0, unknown},
+    {"adapy_bsplinesurfacewithknots_v3000.sat", 1, Type::Sheet, 0, unknown},
+    {"adapy_flat_plate_sesam_sheet_v2000.sat", 1, Type::Region, 0, 100},
+    {"adapy_single_beam_sesam_wire_v2000.sat", 1, Type::Region, 0, 0},
     {"ansys_implant_rod_v2800.sat", 1, Type::Solid, unknown, unknown},
     {"dagmc_cones_v1900.sat", 1, Type::Solid, unknown, unknown},
     {"dagmc_cylinder_v1900.sat", 1, Type::Solid, pi * 100 * 20, 2 * pi * 10 * 20 + 2 * pi * 100},
-    {"ezdxf_3dsolids0_cone_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown, kApexEdge},
+    // A cone of radius 0.25 and height 1 closed at its apex by an edge without a curve.
+    {"ezdxf_3dsolids0_cone_v700_fromdxf.sat", 1, Type::Solid, pi / 48,
+     pi * 0.25 * 0.25 + pi * 0.25 * std::sqrt(1 + 0.25 * 0.25)},
     {"ezdxf_3dsolids1_adeskmaterial_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown},
     {"ezdxf_3dsolids3_cyl_adeskmaterial_v700_fromdxf.sat", 1, Type::Solid, unknown, unknown},
     {"ezdxf_cube777_v700.sat", 1, Type::Solid, 777.0 * 777 * 777, 6.0 * 777 * 777},
     {"ezdxf_torus_r2000dxf_v400_fromdxf.sat", 1, Type::Solid, 2 * pi* pi * 32 * 100, 4 * pi* pi * 32 * 10},
     {"ezdxf_torus_r2007dxf_v700_fromdxf.sat", 1, Type::Solid, 2 * pi* pi * 32 * 100, 4 * pi* pi * 32 * 10},
-    {"libredwg_Surface2004dxf_1_spline_v20800_fromdxf.sat", 1, Type::Sheet, unknown, unknown, kMixedFuse},
-    {"libredwg_Surface2004dxf_2_torus_sphere_v20800_fromdxf.sat", 1, Type::Sheet, unknown, unknown,
-     kMixedFuse},
+    {"libredwg_Surface2004dxf_1_spline_v20800_fromdxf.sat", 1, Type::Sheet, 0, unknown},
+    {"libredwg_Surface2004dxf_2_torus_sphere_v20800_fromdxf.sat", 1, Type::Sheet, 0, unknown},
     {"libredwg_TS1dxf_0_box_inch_v400_fromdxf.sat", 1, Type::Solid, inchSide* inchSide* inchHeight,
      2 * (inchSide * inchSide + 2 * inchSide * inchHeight)},
-    {"libredwg_example2000dxf_0_region_v400_fromdxf.sat", 1, Type::Region, unknown, unknown, kMixedFuse},
+    {"libredwg_example2000dxf_0_region_v400_fromdxf.sat", 1, Type::Region, 0, unknown},
     {"libredwg_exampler14dxf_1_solid_v106_fromdxf.sat", 1, Type::Solid, unknown, unknown},
     {"meshkit_brick_v1600.sat", 1, Type::Solid, 1, 6},
     // A quarter of the torus (R 3, r 1) in both angles, on the outer side.
-    {"meshkit_pieceOfTorus01_v2400.sat", 1, Type::Sheet, unknown, pi / 2 * (3 * pi / 2 + 1), kMixedFuse},
-    {"meshkit_singleholesurf_v1600.sat", 1, Type::Region, unknown, unknown, kMixedFuse},
+    {"meshkit_pieceOfTorus01_v2400.sat", 1, Type::Sheet, 0, pi / 2 * (3 * pi / 2 + 1)},
+    {"meshkit_singleholesurf_v1600.sat", 1, Type::Region, 0, unknown},
     {"meshkit_sphere_v1600.sat", 1, Type::Solid, 4 * pi * 1000 / 3, 4 * pi * 100},
     {"meshkit_spline_v1900.sat", 0, Type::Solid, unknown, unknown}, // a single free edge
-    {"meshkit_squaresurf_v1600.sat", 1, Type::Region, unknown, 1, kMixedFuse},
+    {"meshkit_squaresurf_v1600.sat", 1, Type::Region, 0, 1},
 };
 
 class Files : public Modeling, public ::testing::WithParamInterface<FileCase> {
@@ -571,8 +565,6 @@ TEST_P(Files, ImportCheckUniteExportAndReadAgain) {
     EXPECT_EQ(back[0].getType(), c.type);
     expectMeasures(back[0]);
 
-    if (c.uniteGap)
-        GTEST_SKIP() << "unite: " << c.uniteGap;
     Entities pair = {imported, record(makeBlock(-1e5, -1e5, -1e5, -1e5 + 1, -1e5 + 1, -1e5 + 1))};
     CDbAcisEntityData united;
     ASSERT_EQ(modeler.unite(&pair, &united), 1) << "error " << modeler.lastError();

@@ -828,22 +828,34 @@ struct Builder {
                     continue;
                 ordered.push_back(e);
             }
-            // What is left may be several closed cycles (the rims of a seamless face).
-            std::vector<TopoDS_Edge> cycle;
-            TopoDS_Vertex cycleStart;
-            for (const TopoDS_Edge& e : ordered) {
-                if (cycle.empty())
-                    cycleStart = TopExp::FirstVertex(e, Standard_True);
-                cycle.push_back(e);
-                if (TopExp::LastVertex(e, Standard_True).IsSame(cycleStart)) {
-                    if (LOOP* l = loopOf(cycle))
-                        loops.push_back(l);
-                    cycle.clear();
+            // What is left may be several closed cycles (the rims of a seamless
+            // face, a hole the seam ran through), in any order: each cycle
+            // follows its vertices, taking the next edge in wire order where
+            // two leave the same vertex.
+            const std::size_t n = ordered.size();
+            std::vector<bool> used(n, false);
+            for (std::size_t first = 0; first < n; ++first) {
+                if (used[first])
+                    continue;
+                const TopoDS_Vertex start = TopExp::FirstVertex(ordered[first], Standard_True);
+                std::vector<TopoDS_Edge> cycle;
+                for (std::size_t at = first; at < n;) {
+                    used[at] = true;
+                    cycle.push_back(ordered[at]);
+                    const TopoDS_Vertex end = TopExp::LastVertex(ordered[at], Standard_True);
+                    if (end.IsSame(start))
+                        break;
+                    std::size_t next = n;
+                    for (std::size_t k = 1; k < n && next == n; ++k) {
+                        const std::size_t c = (at + k) % n;
+                        if (!used[c] && TopExp::FirstVertex(ordered[c], Standard_True).IsSame(end))
+                            next = c;
+                    }
+                    at = next;
                 }
-            }
-            if (!cycle.empty())
                 if (LOOP* l = loopOf(cycle))
                     loops.push_back(l);
+            }
         }
         for (std::size_t i = 0; i + 1 < loops.size(); ++i)
             loops[i]->set_next(loops[i + 1]);

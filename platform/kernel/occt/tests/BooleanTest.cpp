@@ -272,3 +272,20 @@ TEST(BooleanToleranceTest, VerticesOffTheirCurvesStillCut) {
     EXPECT_NEAR(volume, 7, 1e-3);
     api_del_entity(blank);
 }
+
+// A result face whose hole the engine's seam runs through: the hole's edges
+// and the rims come back as loops of their own.
+TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
+    BODY* blank = makeCylinder(1, 3);
+    BODY* tool = makeBlock(0, -0.5, 1, 4, 0.5, 2);
+    ASSERT_TRUE(api_boolean(tool, blank, BoolOp::Unite).ok());
+    // The box outside the cylinder: 3 x 1 x 1 less the cylinder's part of it.
+    const double inside = 2 * (0.5 * std::sqrt(0.75) / 2 + std::asin(0.5) / 2); // area of the circle with |y| <= 0.5, x >= 0
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(blank, volume, area).ok());
+    EXPECT_NEAR(volume, pi * 3 + 4 * 1 * 1 - inside * 1, 1e-6);
+    ENTITY_LIST problems;
+    EXPECT_TRUE(api_check_entity(blank, &problems).ok());
+    EXPECT_EQ(problems.count(), 0);
+    api_del_entity(blank);
+}
