@@ -135,7 +135,7 @@ Handle(Geom_BSplineSurface) bsplineOf(const BsplineSurface& d) {
     TColgp_Array2OfPnt poles(1, d.ucount, 1, d.vcount);
     for (int i = 0; i < d.ucount; ++i)
         for (int j = 0; j < d.vcount; ++j)
-            poles(i + 1, j + 1) = pnt(d.ctrlpts[i * d.vcount + j]);
+            poles(i + 1, j + 1) = pnt(d.ctrlpts[j * d.ucount + i]);
     TColStd_Array1OfReal uk(1, static_cast<int>(d.uknots.size())), vk(1, static_cast<int>(d.vknots.size()));
     TColStd_Array1OfInteger um(1, static_cast<int>(d.uknots.size())), vm(1, static_cast<int>(d.vknots.size()));
     clampedKnots(d.uknots, d.umults, uk, um);
@@ -144,7 +144,7 @@ Handle(Geom_BSplineSurface) bsplineOf(const BsplineSurface& d) {
         TColStd_Array2OfReal w(1, d.ucount, 1, d.vcount);
         for (int i = 0; i < d.ucount; ++i)
             for (int j = 0; j < d.vcount; ++j)
-                w(i + 1, j + 1) = d.weights[i * d.vcount + j];
+                w(i + 1, j + 1) = d.weights[j * d.ucount + i];
         return new Geom_BSplineSurface(poles, w, uk, vk, um, vm, d.udegree, d.vdegree);
     }
     return new Geom_BSplineSurface(poles, uk, vk, um, vm, d.udegree, d.vdegree);
@@ -361,8 +361,8 @@ SPLINE* splineOf(const Handle(Geom_BSplineSurface)& in) {
     }
     d.ucount = b->NbUPoles();
     d.vcount = b->NbVPoles();
-    for (int i = 1; i <= d.ucount; ++i)
-        for (int j = 1; j <= d.vcount; ++j) {
+    for (int j = 1; j <= d.vcount; ++j)
+        for (int i = 1; i <= d.ucount; ++i) {
             d.ctrlpts.push_back(pos(b->Pole(i, j)));
             if (d.rational)
                 d.weights.push_back(b->Weight(i, j));

@@ -6,10 +6,17 @@
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "testing/Fixtures.h"
 
+#include <BRep_Tool.hxx>
+#include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <ostream>
 
@@ -136,3 +143,41 @@ TEST(SheetMassTest, AnOpenSheetHasAreaButNoVolume) {
     EXPECT_NEAR(area, expected, 1e-5);
     api_del_entity(sheet);
 }
+
+// Spline surfaces of other programs: their edges lie on them as the engine
+// reads the control points.
+class SplineFileTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SplineFileTest, EdgesLieOnTheirSurfaces) {
+    std::ifstream in(testing_support::fixture(GetParam()), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    ENTITY_LIST list;
+    ASSERT_TRUE(restoreText(text.str(), list).ok());
+    ASSERT_TRUE(is_BODY(list[0]));
+    occt::ShapeMap map;
+    const TopoDS_Shape shape = occt::toShape(static_cast<BODY*>(list[0]), map);
+    int checked = 0;
+    for (TopExp_Explorer fx(shape, TopAbs_FACE); fx.More(); fx.Next()) {
+        Handle(Geom_Surface) surface = BRep_Tool::Surface(TopoDS::Face(fx.Current()));
+        for (TopExp_Explorer ex(fx.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
+            double f = 0, l = 0;
+            Handle(Geom_Curve) curve = BRep_Tool::Curve(TopoDS::Edge(ex.Current()), f, l);
+            if (curve.IsNull())
+                continue;
+            for (int i = 0; i <= 8; ++i) {
+                GeomAPI_ProjectPointOnSurf onto(curve->Value(f + (l - f) * i / 8), surface);
+                ASSERT_GT(onto.NbPoints(), 0);
+                EXPECT_LT(onto.LowerDistance(), 1e-6);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+    deleteAll(list);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SplineFileTest,
+                         ::testing::Values("sat/adapy_3_plates_ellipse_v2000.sat",
+                                           "sat/adapy_bsplinesurfacewithknots_v3000.sat",
+                                           "sat/libredwg_Surface2004dxf_1_spline_v20800_fromdxf.sat"));

@@ -286,7 +286,15 @@ TEST_P(FixtureUniteTest, DisjointBoxJoins) {
 
 INSTANTIATE_TEST_SUITE_P(Files, FixtureUniteTest,
                          ::testing::Values("sat/adapy_flat_plate_sesam_sheet_v2000.sat",
-                                           "sat/adapy_single_beam_sesam_wire_v2000.sat"));
+                                           "sat/adapy_single_beam_sesam_wire_v2000.sat",
+                                           "sat/adapy_3_plates_ellipse_v2000.sat",
+                                           "sat/adapy_bsplinesurfacewithknots_v3000.sat",
+                                           "sat/libredwg_Surface2004dxf_1_spline_v20800_fromdxf.sat",
+                                           "sat/libredwg_Surface2004dxf_2_torus_sphere_v20800_fromdxf.sat",
+                                           "sat/libredwg_example2000dxf_0_region_v400_fromdxf.sat",
+                                           "sat/meshkit_pieceOfTorus01_v2400.sat",
+                                           "sat/meshkit_singleholesurf_v1600.sat",
+                                           "sat/meshkit_squaresurf_v1600.sat"));
 
 // A plain tag on faces and edges, copied onto split pieces.
 class MarkAttrib : public ATTRIB {
