@@ -1,4 +1,5 @@
 #include "ConeSurfaces.h"
+#include "OcctPoints.h"
 
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
@@ -27,13 +28,6 @@ namespace {
 // How far beyond the base ellipse the B-spline cone reaches, in multiples of
 // the base's distance from the apex. Faces rarely reach past a few.
 constexpr double kConeReach = 1000;
-
-gp_Pnt pnt(const SPAposition& p) {
-    return {p.x(), p.y(), p.z()};
-}
-gp_Dir dir(const SPAvector& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "OcctConvert.h"
+#include "OcctPoints.h"
 
 #include "ConeSurfaces.h"
 #include "PointEdges.h"
@@ -64,21 +65,6 @@ namespace {
 
 constexpr int kChainLimit = 10000000;
 
-gp_Pnt pnt(const SPAposition& p) {
-    return {p.x(), p.y(), p.z()};
-}
-gp_Dir dir(const SPAvector& v) {
-    return {v.x(), v.y(), v.z()};
-}
-SPAposition pos(const gp_Pnt& p) {
-    return {p.X(), p.Y(), p.Z()};
-}
-SPAunit_vector unit(const gp_Dir& d) {
-    return {d.X(), d.Y(), d.Z()};
-}
-SPAvector vec(const gp_Dir& d, double len) {
-    return {d.X() * len, d.Y() * len, d.Z() * len};
-}
 
 // Distinct knots and multiplicities from a full knot vector.
 void splitKnots(const std::vector<double>& full, std::vector<double>& knots, std::vector<int>& mults) {
