@@ -185,6 +185,48 @@ BODY* makeWireBody() {
     return body;
 }
 
+namespace {
+
+BODY* wireBody(COEDGE* first) {
+    auto* wire = new WIRE(first);
+    auto* body = new BODY();
+    body->set_wire(wire);
+    wire->set_owner(body);
+    return body;
+}
+
+} // namespace
+
+BODY* makePolygonWire(const std::vector<SPAposition>& points, bool closed) {
+    std::vector<VERTEX*> v;
+    for (const SPAposition& p : points)
+        v.push_back(new VERTEX(new APOINT(p)));
+    const std::size_t n = points.size(), edges = closed ? n : n - 1;
+    std::vector<COEDGE*> chain;
+    for (std::size_t i = 0; i < edges; ++i) {
+        const SPAposition a = points[i], b = points[(i + 1) % n];
+        auto* e = new EDGE(v[i], v[(i + 1) % n], new STRAIGHT(a, normalise(b - a)), FORWARD, 0, distance(a, b));
+        chain.push_back(new COEDGE(e, FORWARD, chain.empty() ? nullptr : chain.back()));
+    }
+    if (closed) {
+        chain.back()->set_next(chain.front());
+        chain.front()->set_previous(chain.back());
+    } else {
+        chain.front()->set_previous(chain.front());
+        chain.back()->set_next(chain.back());
+    }
+    return wireBody(chain.front());
+}
+
+BODY* makeCircleWire(double radius, double z) {
+    auto* v = new VERTEX(new APOINT(radius, 0, z));
+    auto* e = new EDGE(v, v, new ELLIPSE({0, 0, z}, {0, 0, 1}, {radius, 0, 0}, 1), FORWARD, 0, 2 * kPi);
+    auto* c = new COEDGE(e, FORWARD);
+    c->set_next(c);
+    c->set_previous(c);
+    return wireBody(c);
+}
+
 std::string saveText(ENTITY* e) {
     ENTITY_LIST list;
     list.add(e);

@@ -23,6 +23,11 @@ kernel::BODY* makeTorus(double major, double minor);
 kernel::BODY* makeSplineSheet();
 // Wire body with a straight, an elliptical and a B-spline edge in a chain.
 kernel::BODY* makeWireBody();
+// Wire body of straight edges through the points, in order; closed joins the
+// last point to the first, open leaves the chain's ends pointing at themselves.
+kernel::BODY* makePolygonWire(const std::vector<kernel::SPAposition>& points, bool closed = true);
+// Wire body of one full circle about the z axis at height z, counter-clockwise.
+kernel::BODY* makeCircleWire(double radius, double z = 0);
 
 // SAT text of a list (or one entity) in the save version in force.
 std::string saveText(kernel::ENTITY* e);

@@ -25,6 +25,9 @@ constexpr int CoincidentPoints = 2001;
 constexpr int DegenerateEllipse = 2002;
 constexpr int BadSplineData = 2003;
 constexpr int BadTopology = 2004;
+constexpr int WireNotClosed = 2005;
+constexpr int WireSelfIntersects = 2006;
+constexpr int NotPlanar = 2007;
 // save and restore
 constexpr int ReadError = 3000;
 constexpr int UnexpectedEnd = 3001;
