@@ -1,11 +1,11 @@
 // SAT files in and out, an entity's SAT text in a chosen version, and the
 // kernel's check report of an entity.
 #include "ACIS/AsColors.h"
+#include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsIsRegion.h"
 #include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsSatStream.h"
-#include "ACIS/AsWrapInBody.h"
 #include "ACIS/CAsModeler.h"
 #include "AsOperation.h"
 

@@ -1,8 +1,8 @@
 // Bodies made around loose topology: each kind of entity ends up linked both
 // ways under one new body, a body stays itself, and anything else is refused
 // with the kernel's generic failure and nothing left behind.
-#include "ACIS/AsWrapInBody.h"
 #include "../../../platform/kernel/tests/TestBodies.h"
+#include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 

@@ -1,7 +1,7 @@
 // Planar wires: the plane test, the two wire checks, the cover and turning a
 // face over, on polygons and a circle.
-#include "TestBodies.h"
 #include "kernel/Cover.h"
+#include "TestBodies.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
@@ -38,31 +38,41 @@ struct WireCase {
 const WireCase kWireCases[] = {
     {"SquareCounterClockwise", [] { return makePolygonWire(kSquare); }, true, {0, 0, 1}, 0, 0},
     {"SquareClockwise",
-     [] { return makePolygonWire({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
+     },
      true,
      {0, 0, -1},
      0,
      0},
     {"SquareInPlaneXEquals2",
-     [] { return makePolygonWire({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}}); },
+     [] {
+         return makePolygonWire({{2, 0, 0}, {2, 1, 0}, {2, 1, 1}, {2, 0, 1}});
+     },
      true,
      {1, 0, 0},
      0,
      0},
     {"CornerRaised",
-     [] { return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.1}, {0, 1, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {1, 1, 0.1}, {0, 1, 0}});
+     },
      false,
      {},
      0,
      0},
     {"CornerRaisedBelowResabs",
-     [] { return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {1, 1, 2e-7}, {0, 1, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {1, 1, 2e-7}, {0, 1, 0}});
+     },
      true,
      {0, 0, 1},
      0,
      0},
     {"Collinear",
-     [] { return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, false); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {1, 0, 0}, {3, 0, 0}}, false);
+     },
      false,
      {},
      err::WireNotClosed,
@@ -70,19 +80,25 @@ const WireCase kWireCases[] = {
     {"OpenSquare", [] { return makePolygonWire(kSquare, false); }, true, {0, 0, 1}, err::WireNotClosed, 0},
     {"Circle", [] { return makeCircleWire(2, 5); }, true, {0, 0, 1}, 0, 0},
     {"BowTie",
-     [] { return makePolygonWire({{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}});
+     },
      true,
      {},
      0,
      err::WireSelfIntersects},
     {"VertexTouchesOppositeEdge",
-     [] { return makePolygonWire({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 0, 0}, {0, 2, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1, 0, 0}, {0, 2, 0}});
+     },
      true,
      {0, 0, 1},
      0,
      err::WireSelfIntersects},
     {"DoublesBack",
-     [] { return makePolygonWire({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 0.5, 0}, {0, 1, 0}}); },
+     [] {
+         return makePolygonWire({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {2, 0.5, 0}, {0, 1, 0}});
+     },
      true,
      {0, 0, 1},
      0,

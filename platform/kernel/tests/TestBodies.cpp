@@ -205,7 +205,8 @@ BODY* makePolygonWire(const std::vector<SPAposition>& points, bool closed) {
     std::vector<COEDGE*> chain;
     for (std::size_t i = 0; i < edges; ++i) {
         const SPAposition a = points[i], b = points[(i + 1) % n];
-        auto* e = new EDGE(v[i], v[(i + 1) % n], new STRAIGHT(a, normalise(b - a)), FORWARD, 0, distance(a, b));
+        auto* e =
+            new EDGE(v[i], v[(i + 1) % n], new STRAIGHT(a, normalise(b - a)), FORWARD, 0, distance(a, b));
         chain.push_back(new COEDGE(e, FORWARD, chain.empty() ? nullptr : chain.back()));
     }
     if (closed) {

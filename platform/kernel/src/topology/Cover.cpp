@@ -228,8 +228,8 @@ outcome api_cover_planar_wire(WIRE* wire, FACE*& face) {
             chain[i]->set_next(next);
             next->set_previous(chain[i]);
         }
-        made = new FACE(new LOOP(chain.front()), nullptr,
-                        new PLANE(plane.root, SPAunit_vector(plane.normal)), FORWARD);
+        made = new FACE(new LOOP(chain.front()), nullptr, new PLANE(plane.root, SPAunit_vector(plane.normal)),
+                        FORWARD);
         if (is_SHELL(owner)) {
             auto* shell = static_cast<SHELL*>(owner);
             unlinkWire(shell, wire);
