@@ -10,14 +10,12 @@
 #include <cstdlib>
 #include <stdexcept>
 
-using namespace kernel;
-
 namespace {
 
 // Bounds the walk along a wire chain that a damaged file could make circular.
 constexpr int kChainLimit = 1 << 20;
 
-SPAposition toPosition(const Point3& p) {
+kernel::SPAposition toPosition(const Point3& p) {
     return {p.x, p.y, p.z};
 }
 
@@ -38,38 +36,38 @@ int usedSlots(const MeshFace& face, std::size_t vertexCount) {
     return used;
 }
 
-VERTEX* slotVertex(const std::vector<VERTEX*>& vertices, std::int32_t slot) {
-    VERTEX* v = vertices[static_cast<std::size_t>(std::llabs(static_cast<long long>(slot))) - 1];
+kernel::VERTEX* slotVertex(const std::vector<kernel::VERTEX*>& vertices, std::int32_t slot) {
+    kernel::VERTEX* v = vertices[static_cast<std::size_t>(std::llabs(static_cast<long long>(slot))) - 1];
     if (!v)
         throw std::invalid_argument("mesh vertex is missing");
     return v;
 }
 
-void edgesAt(const VERTEX* v, ENTITY_LIST& out) {
-    for (EDGE* e : v->edges())
+void edgesAt(const kernel::VERTEX* v, kernel::ENTITY_LIST& out) {
+    for (kernel::EDGE* e : v->edges())
         out.add(e);
 }
 
 // The coedge of the face running from a to b: on a new edge, or on the one
 // edge that already joins them, as the partner of that edge's coedge.
-COEDGE* coedgeBetween(VERTEX* a, VERTEX* b) {
+kernel::COEDGE* coedgeBetween(kernel::VERTEX* a, kernel::VERTEX* b) {
     if (a == b)
         throw std::invalid_argument("mesh face names one vertex twice in a row");
-    ENTITY_LIST atA, atB, common;
+    kernel::ENTITY_LIST atA, atB, common;
     edgesAt(a, atA);
     edgesAt(b, atB);
     commonEdges(atA, atB, common);
     if (common.count() == 0)
-        return new COEDGE(makeStraightEdge(a, b), FORWARD);
+        return new kernel::COEDGE(makeStraightEdge(a, b), kernel::FORWARD);
     if (common.count() > 1)
         throw std::runtime_error("more than one edge joins two vertices of a mesh face");
-    auto* edge = static_cast<EDGE*>(common[0]);
-    COEDGE* existing = edge->coedge();
+    auto* edge = static_cast<kernel::EDGE*>(common[0]);
+    kernel::COEDGE* existing = edge->coedge();
     if (existing && existing->partner())
         throw std::runtime_error("a third mesh face shares an edge");
     // Reversed in a consistently ordered mesh; a face ordered against its
     // neighbour still gets a loop that runs from vertex to vertex.
-    auto* coedge = new COEDGE(edge, edge->start() == a ? FORWARD : REVERSED);
+    auto* coedge = new kernel::COEDGE(edge, edge->start() == a ? kernel::FORWARD : kernel::REVERSED);
     if (existing) {
         coedge->set_partner(existing);
         existing->set_partner(coedge);
@@ -79,70 +77,70 @@ COEDGE* coedgeBetween(VERTEX* a, VERTEX* b) {
 
 } // namespace
 
-void makeVertices(const std::vector<Point3>& points, std::vector<VERTEX*>& out) {
+void makeVertices(const std::vector<Point3>& points, std::vector<kernel::VERTEX*>& out) {
     out.reserve(out.size() + points.size());
     for (const Point3& p : points)
-        out.push_back(new VERTEX(new APOINT(toPosition(p))));
+        out.push_back(new kernel::VERTEX(new kernel::APOINT(toPosition(p))));
 }
 
-EDGE* makeStraightEdge(VERTEX* start, VERTEX* end) {
-    EDGE* edge = nullptr;
+kernel::EDGE* makeStraightEdge(kernel::VERTEX* start, kernel::VERTEX* end) {
+    kernel::EDGE* edge = nullptr;
     API_BEGIN
     if (!start || !end || !start->geometry() || !end->geometry())
-        sys_error(err::NullArgument, "straight edge without two vertices");
-    const SPAposition a = start->geometry()->coords(), b = end->geometry()->coords();
-    if (same_point(a, b))
-        sys_error(err::CoincidentPoints);
+        kernel::sys_error(kernel::err::NullArgument, "straight edge without two vertices");
+    const kernel::SPAposition a = start->geometry()->coords(), b = end->geometry()->coords();
+    if (kernel::same_point(a, b))
+        kernel::sys_error(kernel::err::CoincidentPoints);
     // Equal parameters make the kernel take the default range, [0, |b - a|].
-    edge = new EDGE(start, end, new STRAIGHT(a, normalise(b - a)), FORWARD);
+    edge = new kernel::EDGE(start, end, new kernel::STRAIGHT(a, kernel::normalise(b - a)), kernel::FORWARD);
     API_END
     checkOutcome(result);
     return edge;
 }
 
-PLANE* makeLoopPlane(LOOP* loop) {
-    PLANE* plane = nullptr;
+kernel::PLANE* makeLoopPlane(kernel::LOOP* loop) {
+    kernel::PLANE* plane = nullptr;
     API_BEGIN
-    COEDGE* first = loop ? loop->start() : nullptr;
+    kernel::COEDGE* first = loop ? loop->start() : nullptr;
     if (!first || !first->next())
-        sys_error(err::NullArgument, "plane of a loop without two coedges");
-    const SPAposition p1 = first->next()->start_pos();
+        kernel::sys_error(kernel::err::NullArgument, "plane of a loop without two coedges");
+    const kernel::SPAposition p1 = first->next()->start_pos();
     // The right-hand normal of the whole ring (Newell's method); for a convex
     // face it is the direction of (p2 - p1) x (p0 - p1), and it stays right
     // when the second vertex is a reflex corner.
-    SPAvector normal;
+    kernel::SPAvector normal;
     int guard = 0;
-    COEDGE* c = first;
+    kernel::COEDGE* c = first;
     do {
         normal += (c->start_pos() - p1) * (c->end_pos() - p1);
         c = c->next();
     } while (c && c != first && ++guard < kChainLimit);
-    if (normal.len() <= SPAresabs * SPAresabs)
-        sys_error(err::ZeroVector, "the loop encloses no area");
-    plane = new PLANE(p1, normalise(normal));
+    if (normal.len() <= kernel::SPAresabs * kernel::SPAresabs)
+        kernel::sys_error(kernel::err::ZeroVector, "the loop encloses no area");
+    plane = new kernel::PLANE(p1, kernel::normalise(normal));
     API_END
     checkOutcome(result);
     return plane;
 }
 
-bool commonEdges(const ENTITY_LIST& a, const ENTITY_LIST& b, ENTITY_LIST& out) {
-    for (ENTITY* x : a)
-        for (ENTITY* y : b)
+bool commonEdges(const kernel::ENTITY_LIST& a, const kernel::ENTITY_LIST& b, kernel::ENTITY_LIST& out) {
+    for (kernel::ENTITY* x : a)
+        for (kernel::ENTITY* y : b)
             if (x == y)
                 out.add(x);
     return out.count() > 0;
 }
 
-FACE* makePolyfaceFace(std::vector<VERTEX*>& vertices, const MeshFace& record) {
-    FACE* face = nullptr;
+kernel::FACE* makePolyfaceFace(std::vector<kernel::VERTEX*>& vertices, const MeshFace& record) {
+    kernel::FACE* face = nullptr;
     API_BEGIN
     const int n = vertices.empty() ? 0 : usedSlots(record, vertices.size());
     if (n > 0) {
-        COEDGE* first = nullptr;
-        COEDGE* previous = nullptr;
+        kernel::COEDGE* first = nullptr;
+        kernel::COEDGE* previous = nullptr;
         for (int k = 0; k < n; ++k) {
-            COEDGE* c = coedgeBetween(slotVertex(vertices, record.slot[k]),
-                                      slotVertex(vertices, record.slot[(k + 1) % n]));
+            kernel::COEDGE* c = coedgeBetween(slotVertex(vertices, record.slot[k]),
+                                              slotVertex(vertices, record.slot[(k + 1) % n]));
             if (previous) {
                 previous->set_next(c);
                 c->set_previous(previous);
@@ -153,21 +151,21 @@ FACE* makePolyfaceFace(std::vector<VERTEX*>& vertices, const MeshFace& record) {
         }
         previous->set_next(first);
         first->set_previous(previous);
-        auto* loop = new LOOP(first);
-        face = new FACE(loop, nullptr, makeLoopPlane(loop), FORWARD);
+        auto* loop = new kernel::LOOP(first);
+        face = new kernel::FACE(loop, nullptr, makeLoopPlane(loop), kernel::FORWARD);
     }
     API_END
     checkOutcome(result);
     return face;
 }
 
-BODY* makePolyfaceBody(const std::vector<Point3>& points, const std::vector<MeshFace>& faces) {
-    BODY* body = nullptr;
+kernel::BODY* makePolyfaceBody(const std::vector<Point3>& points, const std::vector<MeshFace>& faces) {
+    kernel::BODY* body = nullptr;
     API_BEGIN
-    std::vector<VERTEX*> vertices;
+    std::vector<kernel::VERTEX*> vertices;
     makeVertices(points, vertices);
-    std::vector<FACE*> made(faces.size(), nullptr);
-    FACE* last = nullptr;
+    std::vector<kernel::FACE*> made(faces.size(), nullptr);
+    kernel::FACE* last = nullptr;
     for (std::size_t i = 0; i < faces.size(); ++i) {
         made[i] = makePolyfaceFace(vertices, faces[i]);
         if (!made[i])
@@ -176,15 +174,15 @@ BODY* makePolyfaceBody(const std::vector<Point3>& points, const std::vector<Mesh
             last->set_next(made[i]);
         last = made[i];
     }
-    FACE* first = nullptr;
-    for (FACE* f : made)
+    kernel::FACE* first = nullptr;
+    for (kernel::FACE* f : made)
         if ((first = f))
             break;
     if (!first)
         throw std::invalid_argument("polyface mesh without a face");
-    body = new BODY(new LUMP(new SHELL(first)));
+    body = new kernel::BODY(new kernel::LUMP(new kernel::SHELL(first)));
     // A point that no face uses would stay behind as a vertex of nothing.
-    for (VERTEX* v : vertices)
+    for (kernel::VERTEX* v : vertices)
         if (v->edges().empty())
             v->lose();
     API_END
@@ -192,88 +190,88 @@ BODY* makePolyfaceBody(const std::vector<Point3>& points, const std::vector<Mesh
     return body;
 }
 
-BODY* wrapInBody(ENTITY* entity) {
-    BODY* body = nullptr;
+kernel::BODY* wrapInBody(kernel::ENTITY* entity) {
+    kernel::BODY* body = nullptr;
     API_BEGIN
-    if (is_BODY(entity)) {
-        body = static_cast<BODY*>(entity);
-    } else if (is_LUMP(entity)) {
-        body = new BODY(static_cast<LUMP*>(entity));
-    } else if (is_SHELL(entity)) {
-        body = new BODY(new LUMP(static_cast<SHELL*>(entity)));
-    } else if (is_WIRE(entity)) {
-        auto* wire = static_cast<WIRE*>(entity);
-        auto* shell = new SHELL();
+    if (kernel::is_BODY(entity)) {
+        body = static_cast<kernel::BODY*>(entity);
+    } else if (kernel::is_LUMP(entity)) {
+        body = new kernel::BODY(static_cast<kernel::LUMP*>(entity));
+    } else if (kernel::is_SHELL(entity)) {
+        body = new kernel::BODY(new kernel::LUMP(static_cast<kernel::SHELL*>(entity)));
+    } else if (kernel::is_WIRE(entity)) {
+        auto* wire = static_cast<kernel::WIRE*>(entity);
+        auto* shell = new kernel::SHELL();
         shell->set_wire(wire);
         // Every wire of the chain belongs to the shell, as faces do below.
         int guard = 0;
-        for (WIRE* w = wire; w && guard++ < kChainLimit; w = w->next())
+        for (kernel::WIRE* w = wire; w && guard++ < kChainLimit; w = w->next())
             w->set_owner(shell);
-        body = new BODY(new LUMP(shell));
-    } else if (is_FACE(entity)) {
+        body = new kernel::BODY(new kernel::LUMP(shell));
+    } else if (kernel::is_FACE(entity)) {
         // The constructor links every face of the chain back to the shell.
-        body = new BODY(new LUMP(new SHELL(static_cast<FACE*>(entity))));
+        body = new kernel::BODY(new kernel::LUMP(new kernel::SHELL(static_cast<kernel::FACE*>(entity))));
     } else {
-        sys_error(err::ApiFailed, "no body can be made around this entity");
+        kernel::sys_error(kernel::err::ApiFailed, "no body can be made around this entity");
     }
     API_END
     checkOutcome(result);
     return body;
 }
 
-int coverPlanarWire(BODY* body, const Point3* direction) {
+int coverPlanarWire(kernel::BODY* body, const Point3* direction) {
     if (!body)
         return CoverNothing;
-    ENTITY_LIST wires;
-    checkOutcome(api_get_wires(body, wires));
+    kernel::ENTITY_LIST wires;
+    checkOutcome(kernel::api_get_wires(body, wires));
     if (wires.empty())
         return CoverNothing;
-    auto* wire = static_cast<WIRE*>(wires[0]);
+    auto* wire = static_cast<kernel::WIRE*>(wires[0]);
     bool planar = false;
-    if (!api_planar_wire(wire, planar).ok() || !planar)
+    if (!kernel::api_planar_wire(wire, planar).ok() || !planar)
         return CoverNotPlanar;
-    if (!api_check_wire_closed(wire).ok())
+    if (!kernel::api_check_wire_closed(wire).ok())
         return CoverFirstCheckFailed;
-    if (!api_check_wire_self_intersect(wire).ok())
+    if (!kernel::api_check_wire_self_intersect(wire).ok())
         return CoverSecondCheckFailed;
-    FACE* face = nullptr;
-    if (!api_cover_planar_wire(wire, face).ok())
+    kernel::FACE* face = nullptr;
+    if (!kernel::api_cover_planar_wire(wire, face).ok())
         return CoverNothing;
     if (direction) {
-        const SPAvector normal = static_cast<PLANE*>(face->geometry())->normal();
-        const double d = normal % SPAvector(direction->x, direction->y, direction->z);
-        const REVBIT wanted = d > 0 ? FORWARD : REVERSED;
+        const kernel::SPAvector normal = static_cast<kernel::PLANE*>(face->geometry())->normal();
+        const double d = normal % kernel::SPAvector(direction->x, direction->y, direction->z);
+        const kernel::REVBIT wanted = d > 0 ? kernel::FORWARD : kernel::REVERSED;
         if (face->sense() != wanted)
-            checkOutcome(api_reverse_face(face));
+            checkOutcome(kernel::api_reverse_face(face));
     } else {
-        face->set_sides(DOUBLE_SIDED);
-        face->set_cont(BOTH_OUTSIDE);
+        face->set_sides(kernel::DOUBLE_SIDED);
+        face->set_cont(kernel::BOTH_OUTSIDE);
     }
     return CoverDone;
 }
 
-void copyFreeEdges(BODY* body, std::vector<EDGE*>& out) {
-    ENTITY_LIST edges;
-    checkOutcome(api_get_edges(body, edges));
+void copyFreeEdges(kernel::BODY* body, std::vector<kernel::EDGE*>& out) {
+    kernel::ENTITY_LIST edges;
+    checkOutcome(kernel::api_get_edges(body, edges));
     const std::size_t kept = out.size();
     API_BEGIN
-    for (ENTITY* x : edges) {
-        auto* e = static_cast<EDGE*>(x);
+    for (kernel::ENTITY* x : edges) {
+        auto* e = static_cast<kernel::EDGE*>(x);
         // Cut the edge off for the copy: no coedge above it, and vertices
         // that lead to it alone, so the copy takes e, its vertices and curve.
-        COEDGE* coedge = e->coedge();
+        kernel::COEDGE* coedge = e->coedge();
         e->set_coedge(nullptr);
-        VERTEX* start = e->start();
-        VERTEX* end = e->end();
-        EDGE* startEdge = start ? start->edge() : nullptr;
-        EDGE* endEdge = end ? end->edge() : nullptr;
+        kernel::VERTEX* start = e->start();
+        kernel::VERTEX* end = e->end();
+        kernel::EDGE* startEdge = start ? start->edge() : nullptr;
+        kernel::EDGE* endEdge = end ? end->edge() : nullptr;
         if (start)
             start->set_edge(e);
         if (end)
             end->set_edge(e);
-        ENTITY* copy = nullptr;
-        checkOutcome(api_copy_entity(e, copy));
-        out.push_back(static_cast<EDGE*>(copy));
+        kernel::ENTITY* copy = nullptr;
+        checkOutcome(kernel::api_copy_entity(e, copy));
+        out.push_back(static_cast<kernel::EDGE*>(copy));
         if (end)
             end->set_edge(endEdge);
         if (start)
@@ -286,7 +284,7 @@ void copyFreeEdges(BODY* body, std::vector<EDGE*>& out) {
     checkOutcome(result);
 }
 
-void deleteEntity(ENTITY* entity) {
+void deleteEntity(kernel::ENTITY* entity) {
     if (entity)
-        checkOutcome(api_del_entity(entity));
+        checkOutcome(kernel::api_del_entity(entity));
 }
