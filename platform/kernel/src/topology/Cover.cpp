@@ -147,23 +147,42 @@ bool selfIntersects(const std::vector<COEDGE*>& chain) {
     if (n < 2)
         return false;
     auto at = [&](std::size_t i) { return pts[i % n]; };
-    for (std::size_t i = 0; i < segments; ++i) {
-        for (std::size_t j = i + 1; j < segments; ++j) {
-            const bool follows = j == i + 1, wraps = closed && i == 0 && j == n - 1;
-            if (follows || wraps) {
-                // Neighbours share one point; they cross only by doubling back.
-                const SPAposition shared = follows ? at(j) : at(i);
-                const SPAposition a = follows ? at(i) : at(i + 1);
-                const SPAposition b = follows ? at(j + 1) : at(j);
-                if (pointSegmentDistance(a, shared, b) < SPAresabs ||
-                    pointSegmentDistance(b, shared, a) < SPAresabs)
-                    return true;
-                continue;
-            }
-            if (segmentDistance(at(i), at(i + 1), at(j), at(j + 1)) < SPAresabs)
-                return true;
+    auto meet = [&](std::size_t i, std::size_t j) {
+        if (i > j)
+            std::swap(i, j);
+        const bool follows = j == i + 1, wraps = closed && i == 0 && j == n - 1;
+        if (follows || wraps) {
+            // Neighbours share one point; they cross only by doubling back.
+            const SPAposition shared = follows ? at(j) : at(i);
+            const SPAposition a = follows ? at(i) : at(i + 1);
+            const SPAposition b = follows ? at(j + 1) : at(j);
+            return pointSegmentDistance(a, shared, b) < SPAresabs ||
+                   pointSegmentDistance(b, shared, a) < SPAresabs;
         }
+        return segmentDistance(at(i), at(i + 1), at(j), at(j + 1)) < SPAresabs;
+    };
+    // Sweep along the axis the wire spreads most in: only segments whose
+    // extents overlap there can meet, which keeps long polylines cheap.
+    SPAbox box;
+    for (const SPAposition& p : pts)
+        box.add(p);
+    const SPAvector spread = box.high() - box.low();
+    const int axis = spread[0] >= spread[1] && spread[0] >= spread[2] ? 0 : (spread[1] >= spread[2] ? 1 : 2);
+    struct Extent {
+        double lo, hi;
+        std::size_t segment;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(segments);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const double a = at(i)[axis], b = at(i + 1)[axis];
+        extents.push_back({std::min(a, b) - SPAresabs, std::max(a, b) + SPAresabs, i});
     }
+    std::sort(extents.begin(), extents.end(), [](const Extent& x, const Extent& y) { return x.lo < y.lo; });
+    for (std::size_t a = 0; a < extents.size(); ++a)
+        for (std::size_t b = a + 1; b < extents.size() && extents[b].lo <= extents[a].hi; ++b)
+            if (meet(extents[a].segment, extents[b].segment))
+                return true;
     return false;
 }
 
