@@ -238,7 +238,10 @@ int coverPlanarWire(kernel::BODY* body, const Point3* direction) {
     if (!kernel::api_cover_planar_wire(wire, face).ok())
         return CoverNothing;
     if (direction) {
-        const kernel::SPAvector normal = static_cast<kernel::PLANE*>(face->geometry())->normal();
+        kernel::SPAvector normal = static_cast<kernel::PLANE*>(face->geometry())->normal();
+        // The direction is the host's; the plane lies in the body's own frame.
+        if (const kernel::TRANSFORM* t = body->transform())
+            normal = normal * t->transform();
         const double d = normal % kernel::SPAvector(direction->x, direction->y, direction->z);
         const kernel::REVBIT wanted = d > 0 ? kernel::FORWARD : kernel::REVERSED;
         if (face->sense() != wanted)

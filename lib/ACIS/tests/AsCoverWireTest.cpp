@@ -52,6 +52,13 @@ const CoverCase kCoverCases[] = {
     {"InThePlane", [] { return makePolygonWire(kSquare); }, Point3{1, 0, 0}, CoverDone, kernel::REVERSED, 4},
     {"CircleDownwards", [] { return makeCircleWire(1, 2); }, Point3{0, 0, -2}, CoverDone, kernel::REVERSED,
      M_PI},
+    {"BodyTurnedUpsideDown",
+     [] {
+         kernel::BODY* b = makePolygonWire(kSquare);
+         b->set_transform(new kernel::TRANSFORM(kernel::rotate_transf(M_PI, {1, 0, 0})));
+         return b;
+     },
+     Point3{0, 0, 1}, CoverDone, kernel::REVERSED, 4},
     {"NoDirection", [] { return makePolygonWire(kSquare); }, std::nullopt, CoverDone, kernel::FORWARD, 4},
     {"NotPlanar",
      [] {
