@@ -79,10 +79,10 @@ kernel::BODY* wrapInBody(kernel::ENTITY* entity);
 
 // Covers the body's first wire with a planar face (a CoverCode). With a
 // direction, the face's outward side is the one the direction points to
-// (taken with the body's transform; a direction in the plane counts as
-// pointing against the plane's normal); without
-// one the face is double-sided with both sides outside. Throws only when the
-// body's wires cannot be listed or the face cannot be turned over.
+// (the plane taken through the body's transform; a direction in the plane
+// counts as pointing against it); without one the face is double-sided with
+// both sides outside. Throws only when the body's wires cannot be listed or
+// the face cannot be turned over.
 int coverPlanarWire(kernel::BODY* body, const Point3* direction);
 
 // Appends a free copy (its own two vertices and curve) of every edge of the
