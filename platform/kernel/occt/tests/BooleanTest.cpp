@@ -250,6 +250,8 @@ TEST(BooleanDeterminismTest, TheSameCutTwiceSavesTheSameText) {
         BODY* second = movedBy(makeCylinder(0.5, 6), 3, 0, -3);
         ASSERT_TRUE(api_boolean(second, blank, BoolOp::Subtract).ok());
         text = saveText(blank);
+        // The header carries the time of saving; the records must agree.
+        text.erase(0, text.find('\n', text.find('\n') + 1));
         api_del_entity(blank);
     }
     EXPECT_EQ(texts[0], texts[1]);
