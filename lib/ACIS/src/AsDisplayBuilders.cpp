@@ -27,7 +27,8 @@ std::vector<double> tessellate(const kernel::CURVE* curve, const kernel::SPAinte
     std::vector<kernel::SPAposition> points;
     for (;;) {
         points.resize(static_cast<std::size_t>(capacity));
-        kernel::check_outcome(kernel::api_tessellate_curve(curve, range, tolerance, points.data(), capacity, count));
+        kernel::check_outcome(
+            kernel::api_tessellate_curve(curve, range, tolerance, points.data(), capacity, count));
         if (count < capacity)
             break;
         capacity *= 2;
@@ -43,7 +44,8 @@ std::vector<double> tessellate(const kernel::CURVE* curve, const kernel::SPAinte
 
 } // namespace
 
-void addFaceIsolines(kernel::FACE* face, int isolines, std::vector<kernel::ENTITY*>* out, unsigned* edgeCount) {
+void addFaceIsolines(kernel::FACE* face, int isolines, std::vector<kernel::ENTITY*>* out,
+                     unsigned* edgeCount) {
     kernel::ENTITY_LIST edges;
     kernel::api_get_edges(face, edges); // a failed listing draws no edge of this face
     out->insert(out->end(), edges.begin(), edges.end());

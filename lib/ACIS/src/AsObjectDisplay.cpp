@@ -45,7 +45,8 @@ void CAsObj::rebuildDisplay() {
     try {
         if (mode == DisplayWireframe) {
             buildWireframe();
-            if (kernel::TRANSFORM* t = m_body ? m_body->transform() : nullptr; t && !t->transform().identity())
+            if (kernel::TRANSFORM* t = m_body ? m_body->transform() : nullptr;
+                t && !t->transform().identity())
                 m_display.transform(t->transform());
         } else if (mode == DisplayShaded) {
             buildShaded();

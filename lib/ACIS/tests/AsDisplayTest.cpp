@@ -216,8 +216,9 @@ TEST_F(Display, HostListStartsWithTheLastIsolineOfTheFirstFace) {
 
 TEST_F(Display, BodyTransformMovesTheWholeListOnce) {
     kernel::BODY* body = kernel_test::makeCylinder(1, 2);
-    ASSERT_TRUE(kernel::api_change_body_trans(body, new kernel::TRANSFORM(kernel::translate_transf({100, 0, 0})))
-                    .ok());
+    ASSERT_TRUE(
+        kernel::api_change_body_trans(body, new kernel::TRANSFORM(kernel::translate_transf({100, 0, 0})))
+            .ok());
     CDbAcisEntityData moved = cached(body);
     std::vector<Record> records = display(moved, 4, 0.01);
     ASSERT_EQ(records.size(), 6u);
@@ -236,8 +237,8 @@ struct ReuseCase {
 
 TEST_F(Display, WireframeIsReusedWithinAFactorOfTwo) {
     const ReuseCase cases[] = {
-        {4, 0.15, true}, {4, 0.06, true},  {4, 0.05, false}, {4, 0.5, false},
-        {4, 0.0, true},  {4, -0.1, true},  {3, 0.1, false},  {-1, 0.1, false},
+        {4, 0.15, true}, {4, 0.06, true}, {4, 0.05, false}, {4, 0.5, false},
+        {4, 0.0, true},  {4, -0.1, true}, {3, 0.1, false},  {-1, 0.1, false},
     };
     for (const ReuseCase& c : cases) {
         CAsObj object(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
@@ -256,8 +257,8 @@ TEST_F(Display, WireframeIsReusedWithinAFactorOfTwo) {
 }
 
 TEST_F(Display, ShadedIsReusedWithinOnePercent) {
-    const ReuseCase cases[] = {{-1, 0.1005, true}, {-7, 0.0995, true}, {-1, 0.102, false}, {-1, 0.098, false},
-                               {-1, 0.0, true},    {4, 0.1, false}};
+    const ReuseCase cases[] = {{-1, 0.1005, true}, {-7, 0.0995, true}, {-1, 0.102, false},
+                               {-1, 0.098, false}, {-1, 0.0, true},    {4, 0.1, false}};
     for (const ReuseCase& c : cases) {
         // The shaded build belongs elsewhere; a list that stands for it.
         CAsObj object(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
@@ -265,7 +266,8 @@ TEST_F(Display, ShadedIsReusedWithinOnePercent) {
         object.isolines = -1;
         object.resolution = 0.1;
         const double square[] = {0, 0, 0, 1, 0, 0, 1, 1, 0};
-        object.getDisplay().addChain(square, 3, CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainClosed, 7);
+        object.getDisplay().addChain(square, 3, CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainClosed,
+                                     7);
         HostDisplayRecord* out = nullptr;
         object.updateDisplay(&out, c.isolines, c.resolution);
         std::vector<Record> records = take(modeler(), out);
@@ -317,9 +319,9 @@ struct RaiseCase {
 
 TEST(DisplayList, RaiseMovesBracketsToTheEndOfTheirParent) {
     const RaiseCase cases[] = {
-        {"BFcFGcGB", 'F', "BGcGFcFB"},         // the first face goes last in the body
-        {"BFcFGcGB", 'G', "BFcFGcGB"},         // the last face stays
-        {"FcFGcG", 'F', "FcFGcG"},             // top-level brackets (shaded) stay
+        {"BFcFGcGB", 'F', "BGcGFcFB"},               // the first face goes last in the body
+        {"BFcFGcGB", 'G', "BFcFGcGB"},               // the last face stays
+        {"FcFGcG", 'F', "FcFGcG"},                   // top-level brackets (shaded) stay
         {"BFEcEXcXFGEcEGB", 'E', "BFXcXEcEFGEcEGB"}, // a shared edge rises in each face
         {"BFIcIEcEFB", 'I', "BFEcEIcIFB"},
         {"BFcFGcGB", '0', "BFcFGcGB"}, // null
@@ -371,8 +373,10 @@ TEST(DisplayList, ExportLeavesTheListAsItWas) {
     list.addChain(points, 2, CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainRepeated, 0x12345);
     list.addChain(points, 0, CAsDisplayObject::ChainDrawn, 1);
     list.addChain(points, 1, CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainHighlighted, 300);
-    list.addChain(points, 2, CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainRepeated |
-                                 CAsDisplayObject::ChainHighlighted, 2);
+    list.addChain(points, 2,
+                  CAsDisplayObject::ChainDrawn | CAsDisplayObject::ChainRepeated |
+                      CAsDisplayObject::ChainHighlighted,
+                  2);
     ASSERT_EQ(chainsOf(list).size(), 3u) << "an empty chain is not added";
     for (int pass = 0; pass < 2; ++pass) {
         HostDisplayRecord* out = nullptr;

@@ -240,7 +240,8 @@ TEST(BridgeExit, ProcessEndsCleanlyWithBodiesCached) {
             CDbAcisEntityData in = fixtureBody();
             CDbAcisEntityData out;
             HostMatrix there = translation(5);
-            if (!modeler || modeler->copyEntity(in, &out) != 1 || modeler->transformEntity(in, &out, &there) != 1)
+            if (!modeler || modeler->copyEntity(in, &out) != 1 ||
+                modeler->transformEntity(in, &out, &there) != 1)
                 std::_Exit(3);
             std::exit(0);
         },

@@ -13,7 +13,8 @@ class CAsDisplayObject;
 // Appends the face's edges to out (their number goes to edgeCount), then the
 // isoline edges the kernel makes for it, each coloured as the face. The
 // isoline edges belong to the caller from then on.
-void addFaceIsolines(kernel::FACE* face, int isolines, std::vector<kernel::ENTITY*>* out, unsigned* edgeCount);
+void addFaceIsolines(kernel::FACE* face, int isolines, std::vector<kernel::ENTITY*>* out,
+                     unsigned* edgeCount);
 
 // Adds a bracketed polyline for each entity with a curve, from the last to
 // the first; the first edgeCount are the face's edges, the rest isolines.

@@ -11,11 +11,11 @@
 
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomConvert.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2dHatch_Hatcher.hxx>
 #include <Geom2dHatch_Intersector.hxx>
 #include <Geom2d_Line.hxx>
+#include <GeomConvert.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Ellipse.hxx>
@@ -119,10 +119,12 @@ void faceSpans(const TopoDS_Face& image, int nFirst, int nSecond, std::vector<Sp
     const double vPeriod = surface->IsVPeriodic() ? surface->VPeriod() : 0;
     for (double u : linePositions(u0, u1, nFirst, surface->IsUPeriodic(), uPeriod))
         lines.push_back(
-            {hatcher.AddHatching(Geom2dAdaptor_Curve(new Geom2d_Line(gp_Pnt2d(u, 0), gp_Dir2d(0, 1)))), true, u});
+            {hatcher.AddHatching(Geom2dAdaptor_Curve(new Geom2d_Line(gp_Pnt2d(u, 0), gp_Dir2d(0, 1)))), true,
+             u});
     for (double v : linePositions(v0, v1, nSecond, surface->IsVPeriodic(), vPeriod))
         lines.push_back(
-            {hatcher.AddHatching(Geom2dAdaptor_Curve(new Geom2d_Line(gp_Pnt2d(0, v), gp_Dir2d(1, 0)))), false, v});
+            {hatcher.AddHatching(Geom2dAdaptor_Curve(new Geom2d_Line(gp_Pnt2d(0, v), gp_Dir2d(1, 0)))), false,
+             v});
     hatcher.Trim();
     for (const Line& line : lines) {
         hatcher.ComputeDomains(line.index);
@@ -140,7 +142,7 @@ void faceSpans(const TopoDS_Face& image, int nFirst, int nSecond, std::vector<Sp
     }
 }
 
-INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& in) {
+INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve) & in) {
     Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(in->Copy());
     if (b->IsPeriodic())
         b->SetNotPeriodic();
@@ -201,8 +203,8 @@ EDGE* edgeOf(Span& span, const SPAtransf& t) {
         curve->apply_transform(t);
     const SPAposition p0 = curve->eval(span.start), p1 = curve->eval(span.end);
     auto* start = new VERTEX(new APOINT(p0));
-    const bool closed = curve->periodic() && std::abs(span.end - span.start - 2 * M_PI) <= 1e-9 &&
-                        same_point(p0, p1);
+    const bool closed =
+        curve->periodic() && std::abs(span.end - span.start - 2 * M_PI) <= 1e-9 && same_point(p0, p1);
     VERTEX* end = closed ? start : new VERTEX(new APOINT(p1));
     return new EDGE(start, end, curve, FORWARD, span.start, span.end);
 }

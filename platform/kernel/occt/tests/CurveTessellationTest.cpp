@@ -1,8 +1,8 @@
 // Polylines of curves: within the tolerance, the buffer protocol, and the
 // edge queries that decide what is drawn.
+#include "kernel/CurveTessellation.h"
 #include "TestBodies.h"
 #include "kernel/Api.h"
-#include "kernel/CurveTessellation.h"
 #include "kernel/Topology.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +110,8 @@ TEST(CurveTessellation, RefusedArguments) {
     SPAposition buffer[4];
     int count = 7;
     EXPECT_EQ(api_tessellate_curve(nullptr, {0, 1}, 0.1, buffer, 4, count).error_number(), err::NullArgument);
-    EXPECT_EQ(api_tessellate_curve(circle, {0, 1}, 0.1, buffer, 0, count).error_number(), err::InvalidArgument);
+    EXPECT_EQ(api_tessellate_curve(circle, {0, 1}, 0.1, buffer, 0, count).error_number(),
+              err::InvalidArgument);
     EXPECT_EQ(api_tessellate_curve(circle, {}, 0.1, buffer, 4, count).error_number(), err::InvalidArgument);
     EXPECT_EQ(count, 7);
     circle->remove_use();
@@ -124,14 +125,8 @@ struct RangeCase {
 TEST(CurveTessellation, UsableRanges) {
     const double inf = std::numeric_limits<double>::infinity();
     const RangeCase cases[] = {
-        {{0, 1}, true},
-        {{-2, -1}, true},
-        {{}, false},
-        {SPAinterval::bounded_below(0), false},
-        {{1, 1}, false},
-        {{2, 1}, false},
-        {{0, inf}, false},
-        {{std::nan(""), 1}, false},
+        {{0, 1}, true},  {{-2, -1}, true}, {{}, false},       {SPAinterval::bounded_below(0), false},
+        {{1, 1}, false}, {{2, 1}, false},  {{0, inf}, false}, {{std::nan(""), 1}, false},
     };
     for (const RangeCase& c : cases)
         EXPECT_EQ(usable_param_range(c.range), c.usable) << c.range.start_pt() << " " << c.range.end_pt();

@@ -1,8 +1,8 @@
 // Isolines of faces: where the lines stand, that they stay on the face, and
 // which surfaces get them in which directions.
+#include "kernel/Isolines.h"
 #include "TestBodies.h"
 #include "kernel/Api.h"
-#include "kernel/Isolines.h"
 #include "kernel/Topology.h"
 
 #include <gtest/gtest.h>
