@@ -25,6 +25,24 @@ bool resolutionFits(DisplayMode mode, double stored, double requested) {
     return mode == DisplayWireframe ? r > 0.2 && r < 2 : r > 0.99 && r < 1.01;
 }
 
+// Deletes the entities of a vector from a position on, the isolines that
+// follow a face's own edges; holding them takes no allocation.
+class OwnedTail {
+public:
+    OwnedTail(const std::vector<kernel::ENTITY*>& entities, std::size_t from)
+        : m_entities(entities), m_from(from) {}
+    OwnedTail(const OwnedTail&) = delete;
+    OwnedTail& operator=(const OwnedTail&) = delete;
+    ~OwnedTail() {
+        for (std::size_t i = m_from; i < m_entities.size(); ++i)
+            CDeleteEntity::destroyQuiet(m_entities[i]);
+    }
+
+private:
+    const std::vector<kernel::ENTITY*>& m_entities;
+    std::size_t m_from;
+};
+
 } // namespace
 
 void CAsObj::updateDisplay(HostDisplayRecord** out, int requestedIsolines, double requestedResolution) {
@@ -93,8 +111,7 @@ void CAsObj::buildWireframe() {
             unsigned edgeCount = 0;
             addFaceIsolines(face, isolines, &entities, &edgeCount);
             // The isolines end once the face is drawn.
-            std::vector<kernel::ENTITY*> lines(entities.begin() + edgeCount, entities.end());
-            TAsDeleteEntityVector<kernel::ENTITY> owned(&lines);
+            OwnedTail isolineEdges(entities, edgeCount);
             m_display.addEntityMark(face);
             addEdgePolylines(&entities, static_cast<int>(edgeCount), resolution, &m_display);
             m_display.addEntityMark(face);
