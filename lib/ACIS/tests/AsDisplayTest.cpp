@@ -439,6 +439,18 @@ TEST_F(Display, FailedBuildLeavesNoListNoModeAndNoMarkers) {
     EXPECT_ANY_THROW(object.updateDisplay(&out, 4, 0.1));
 }
 
+TEST_F(Display, FailedGetDisplayGivesTheHostNothingAndTheKernelsReason) {
+    CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
+    kernel::BsplineSurface broken;
+    broken.ucount = broken.vcount = 0;
+    facesOf(objectOf(box)->getBody()).back()->set_geometry(new kernel::SPLINE(broken));
+    HostDisplayRecord* out = reinterpret_cast<HostDisplayRecord*>(this);
+    EXPECT_EQ(modeler().getDisplay(box, 4, 0.1, &out), 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(modeler().lastError(), kernel::err::BadSplineData);
+    EXPECT_EQ(modeler().getDisplay(box, 4, 0.1, &out), 0) << "no partial list to reuse";
+}
+
 TEST_F(Display, SetFaceColorRecoloursTheDisplayAndRaisesTheFace) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
     display(box);
