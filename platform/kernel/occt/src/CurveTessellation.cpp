@@ -44,9 +44,9 @@ double distanceToChord(const SPAposition& p, const SPAposition& a, const SPAposi
     return distance(p, a + s * ab);
 }
 
-// An ellipse bends least at its ends of the minor axis and most at those of
-// the major one; a step that keeps the circle of its larger radius within
-// the tolerance keeps the ellipse within it too.
+// In its own parameter an ellipse turns no faster than the circle of its
+// larger radius, so even steps that keep that circle within the tolerance
+// keep the ellipse within it too.
 std::vector<double> ellipseParams(const ELLIPSE* e, double a, double b, double tol) {
     const double r = extentOf(e, a, b);
     double step = tol < r ? 2 * std::acos(1 - tol / r) : M_PI / 2;

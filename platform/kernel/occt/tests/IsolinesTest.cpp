@@ -108,8 +108,10 @@ TEST(Isolines, PlanesHaveNoneAndCountsOfZeroMakeNothing) {
     FACE* face = faceOn(body, is_PLANE);
     EXPECT_FALSE(surface_has_isolines(face));
     EXPECT_FALSE(surface_has_isolines(nullptr));
-    EXPECT_TRUE(isolines(faceOn(makeCylinder(1, 1), is_CONE), 0, 0).empty());
     EXPECT_TRUE(api_del_entity(body).ok());
+    BODY* cylinder = makeCylinder(1, 1);
+    EXPECT_TRUE(isolines(faceOn(cylinder, is_CONE), 0, 0).empty());
+    EXPECT_TRUE(api_del_entity(cylinder).ok());
 }
 
 TEST(Isolines, RefusedArgumentsMakeNothing) {

@@ -17,8 +17,9 @@ bool usable_param_range(const SPAinterval& range);
 // True when the edge starts and ends at one vertex and is not a point.
 bool edge_closed(const EDGE* edge);
 
-// Points of the curve from range's start to its end, no point farther than
-// tolerance from the curve's chords, into points (capacity positions). count
+// Points of the curve from the range's start to its end, so that no part of
+// the curve strays farther than the tolerance from the polyline, into points
+// (capacity positions). count
 // is the number written; a count equal to capacity means the buffer may have
 // been too small, and the caller tries again with a larger one. The
 // tolerance is raised to a millionth of the curve's extent (and to resabs),
