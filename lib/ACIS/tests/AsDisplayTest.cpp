@@ -159,6 +159,15 @@ TEST_F(Display, NullOutputBuildsNothing) {
     EXPECT_EQ(modeler().getDisplay(CDbAcisEntityData(), 4, 0.1, &out), 0);
 }
 
+TEST_F(Display, ShadedRequestStoresItsModeAndBuildsNothingHere) {
+    CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
+    EXPECT_TRUE(display(box, -1, -0.2).empty());
+    EXPECT_EQ(objectOf(box)->mode, DisplayShaded);
+    EXPECT_EQ(objectOf(box)->isolines, -1);
+    EXPECT_DOUBLE_EQ(objectOf(box)->resolution, 0.2);
+    EXPECT_EQ(display(box, 4, 0.2).size(), 12u) << "back to the wireframe";
+}
+
 TEST_F(Display, BodyWithoutFacesGivesItsTwoMarksAndNoRecord) {
     CAsObj object(new kernel::BODY());
     HostDisplayRecord* out = reinterpret_cast<HostDisplayRecord*>(this);

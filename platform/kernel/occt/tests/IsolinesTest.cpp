@@ -103,6 +103,43 @@ TEST(Isolines, LinesAreCutWhereTheFaceEnds) {
     EXPECT_TRUE(api_del_entity(body).ok());
 }
 
+struct CountCase {
+    const char* name;
+    BODY* (*make)();
+    bool (*kind)(const ENTITY*);
+    int nFirst, nSecond;
+    std::size_t edges;
+    std::size_t closed; // of them, full turns with one vertex
+};
+
+TEST(Isolines, CountsPerSurfaceKind) {
+    const CountCase cases[] = {
+        {"cone", [] { return makeCone(3, 1, 4); }, is_CONE, 4, 0, 4, 0},
+        {"sphere meridians", [] { return makeSphere(2); }, is_SPHERE, 3, 0, 3, 0},
+        {"sphere parallels", [] { return makeSphere(2); }, is_SPHERE, 0, 3, 3, 3},
+        {"torus", [] { return makeTorus(5, 1); }, is_TORUS, 2, 2, 4, 4},
+        {"spline sheet", [] { return makeSplineSheet(); }, is_SPLINE, 2, 3, 5, 0},
+    };
+    for (const CountCase& c : cases) {
+        BODY* body = c.make();
+        FACE* face = faceOn(body, c.kind);
+        ASSERT_NE(face, nullptr) << c.name;
+        std::vector<EDGE*> lines = isolines(face, c.nFirst, c.nSecond);
+        EXPECT_EQ(lines.size(), c.edges) << c.name;
+        std::size_t closed = 0;
+        for (EDGE* e : lines) {
+            if (e->closed())
+                ++closed;
+            EXPECT_GT(e->param_range().length(), 0) << c.name;
+            EXPECT_TRUE(same_point(e->start_pos(), e->geometry()->eval(e->start_param()), 1e-9)) << c.name;
+            EXPECT_TRUE(same_point(e->end_pos(), e->geometry()->eval(e->end_param()), 1e-9)) << c.name;
+        }
+        EXPECT_EQ(closed, c.closed) << c.name;
+        deleteEdges(lines);
+        EXPECT_TRUE(api_del_entity(body).ok());
+    }
+}
+
 TEST(Isolines, PlanesHaveNoneAndCountsOfZeroMakeNothing) {
     BODY* body = makeBlock(0, 0, 0, 1, 1, 1);
     FACE* face = faceOn(body, is_PLANE);
