@@ -315,3 +315,29 @@ TEST_F(BridgeHost, HighlightedCubeHandsOverEveryChain) {
     ASSERT_EQ(modeler->getDisplay(cube(), 4, 0.5, &first), 1);
     EXPECT_EQ(releaseDisplay(modeler, first).records, 12);
 }
+
+// Other programs' bodies with four isolines: edges once each, plus the lines
+// of their curved faces.
+struct FixtureDisplayCase {
+    const char* file;
+    int records;
+};
+
+TEST_F(BridgeHost, CurvedBodiesFromFilesShowTheirIsolines) {
+    const FixtureDisplayCase cases[] = {
+        {"sat/dagmc_cylinder_v1900.sat", 2 + 4},           // two circles, four lines along the side
+        {"sat/meshkit_sphere_v1600.sat", 4 + 4},           // meridians and parallels, no edges
+        {"sat/ezdxf_torus_r2000dxf_v400_fromdxf.sat", 8},  // four each way around
+        {"sat/adapy_single_beam_sesam_wire_v2000.sat", 0}, // a wire body has no faces to draw
+    };
+    CModeler* modeler = m_bridge.createModeler();
+    ASSERT_NE(modeler, nullptr);
+    for (const FixtureDisplayCase& c : cases) {
+        HostDisplayRecord* first = nullptr;
+        ASSERT_EQ(modeler->getDisplay(CDbAcisEntityData(fixtureText(c.file), CDbAcisEntityData::Solid), 4,
+                                      0.5, &first),
+                  1)
+            << c.file;
+        EXPECT_EQ(releaseDisplay(modeler, first).records, c.records) << c.file;
+    }
+}
