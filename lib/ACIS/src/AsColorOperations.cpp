@@ -55,6 +55,11 @@ int CAsModeler::setFaceColor(const CDbAcisEntityData& entity, CDbAcisEntityData*
                 for (kernel::ENTITY* e : edges)
                     setEntityColor(e, colour);
         }
+        // The display keeps its mode and shows the new colours, the coloured
+        // faces last within the body.
+        entry.object->rebuildDisplay();
+        for (FACE* f : *faces)
+            entry.object->getDisplay().raiseEntity(f);
         std::size_t length = 0;
         TAutoPtr<char, TDeleteArray<char>> sat(saveBodyToSat(body, &length));
         out->setSat(std::string(sat.get(), length));
@@ -76,6 +81,9 @@ int CAsModeler::setEdgeColor(const CDbAcisEntityData& entity, CDbAcisEntityData*
             requireOwnedBy(e, body);
         for (EDGE* e : *edges)
             setEntityColor(e, colour);
+        entry.object->rebuildDisplay();
+        for (EDGE* e : *edges)
+            entry.object->getDisplay().raiseEntity(e);
         std::size_t length = 0;
         TAutoPtr<char, TDeleteArray<char>> sat(saveBodyToSat(body, &length));
         out->setSat(std::string(sat.get(), length));

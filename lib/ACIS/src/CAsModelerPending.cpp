@@ -128,16 +128,6 @@ int CAsModeler::pickFaces(const CDbAcisEntityData&, const Point3*, const Point3*
     return 0;
 }
 
-int CAsModeler::unhighlight(const CDbAcisEntityData&, const ENTITY*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::highlight(const CDbAcisEntityData&, const ENTITY*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::getFaces(const CDbAcisEntityData&, Handles*) {
     lastErrorCode = 0;
     return 0;
@@ -305,11 +295,6 @@ int CAsModeler::edgeHasNoBlend(const CDbAcisEntityData&, const ENTITY*, bool*) {
 
 int CAsModeler::chamfer(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, double,
                         double, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::refineDisplay(const CDbAcisEntityData&, double) {
     lastErrorCode = 0;
     return 0;
 }

@@ -79,12 +79,7 @@ int CAsViewer::transformEntity(const CDbAcisEntityData& entity, CDbAcisEntityDat
     });
 }
 
-// Built later: the display, snap and grip points, box and perimeter.
-int CAsViewer::getDisplay(const CDbAcisEntityData&, int, double, HostDisplayRecord**) {
-    lastErrorCode = 0;
-    return 0;
-}
-
+// Built later: snap and grip points, box and perimeter.
 int CAsViewer::getSnapPoints(const CDbAcisEntityData&, unsigned, const Point3*, const Point3*, const Point3*,
                              std::vector<SnapPoint>*) {
     lastErrorCode = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <ostream>
@@ -238,9 +240,104 @@ TEST(BridgeExit, ProcessEndsCleanlyWithBodiesCached) {
             CDbAcisEntityData in = fixtureBody();
             CDbAcisEntityData out;
             HostMatrix there = translation(5);
-            if (!modeler || modeler->copyEntity(in, &out) != 1 || modeler->transformEntity(in, &out, &there) != 1)
+            if (!modeler || modeler->copyEntity(in, &out) != 1 ||
+                modeler->transformEntity(in, &out, &there) != 1)
                 std::_Exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// The records of a display, each released through freeMemory as the host does.
+struct HostRecordSummary {
+    int records = 0;
+    int points = 0;
+    int flagsSeen = 0; // or-ed
+    double low = 1e300, high = -1e300;
+};
+
+HostRecordSummary releaseDisplay(CModeler* object, HostDisplayRecord* first) {
+    HostRecordSummary s;
+    while (first) {
+        ++s.records;
+        s.points += first->count;
+        s.flagsSeen |= static_cast<std::uint16_t>(first->flags);
+        for (int i = 0; i < 3 * first->count; ++i) {
+            s.low = std::min(s.low, first->points[i]);
+            s.high = std::max(s.high, first->points[i]);
+        }
+        HostDisplayRecord* next = first->next;
+        object->freeMemory(first->points);
+        object->freeMemory(first);
+        first = next;
+    }
+    return s;
+}
+
+CDbAcisEntityData cube() {
+    return CDbAcisEntityData(fixtureText("sat/ezdxf_cube777_v700.sat"), CDbAcisEntityData::Solid);
+}
+
+} // namespace
+
+TEST_F(BridgeHost, BothObjectsDisplayACubeAsItsTwelveEdgesWhereItStands) {
+    for (CModeler* object : {m_bridge.createViewer(), m_bridge.createModeler()}) {
+        ASSERT_NE(object, nullptr);
+        HostDisplayRecord* first = nullptr;
+        ASSERT_EQ(object->getDisplay(cube(), 4, 1.0, &first), 1);
+        HostRecordSummary s = releaseDisplay(object, first);
+        EXPECT_EQ(s.records, 12);
+        EXPECT_EQ(s.points, 24);
+        EXPECT_EQ(s.flagsSeen, 1);
+        // The file places its cube, centred on the origin, by its body transform.
+        EXPECT_NEAR(s.low, 0, 1e-6);
+        EXPECT_NEAR(s.high, 777, 1e-6);
+        EXPECT_EQ(object->getDisplay(cube(), 4, 1.0, nullptr), 0);
+        EXPECT_EQ(object->lastError(), 0);
+    }
+}
+
+TEST_F(BridgeHost, HighlightedCubeHandsOverEveryChain) {
+    CModeler* modeler = m_bridge.createModeler();
+    ASSERT_NE(modeler, nullptr);
+    HostDisplayRecord* first = nullptr;
+    ASSERT_EQ(modeler->getDisplay(cube(), 4, 1.0, &first), 1);
+    releaseDisplay(modeler, first);
+    ASSERT_EQ(modeler->highlight(cube(), nullptr), 1);
+    ASSERT_EQ(modeler->getDisplay(cube(), 4, 1.0, &first), 1);
+    HostRecordSummary s = releaseDisplay(modeler, first);
+    EXPECT_EQ(s.records, 24) << "each edge in both of its faces";
+    EXPECT_EQ(s.flagsSeen, 0x21);
+    ASSERT_EQ(modeler->unhighlight(cube(), nullptr), 1);
+    ASSERT_EQ(modeler->refineDisplay(cube(), 0.5), 1);
+    ASSERT_EQ(modeler->getDisplay(cube(), 4, 0.5, &first), 1);
+    EXPECT_EQ(releaseDisplay(modeler, first).records, 12);
+}
+
+// Other programs' bodies with four isolines: edges once each, plus the lines
+// of their curved faces.
+struct FixtureDisplayCase {
+    const char* file;
+    int records;
+};
+
+TEST_F(BridgeHost, CurvedBodiesFromFilesShowTheirIsolines) {
+    const FixtureDisplayCase cases[] = {
+        {"sat/dagmc_cylinder_v1900.sat", 2 + 4},           // two circles, four lines along the side
+        {"sat/meshkit_sphere_v1600.sat", 4 + 4},           // meridians and parallels, no edges
+        {"sat/ezdxf_torus_r2000dxf_v400_fromdxf.sat", 8},  // four each way around
+        {"sat/adapy_single_beam_sesam_wire_v2000.sat", 0}, // a wire body has no faces to draw
+    };
+    CModeler* modeler = m_bridge.createModeler();
+    ASSERT_NE(modeler, nullptr);
+    for (const FixtureDisplayCase& c : cases) {
+        HostDisplayRecord* first = nullptr;
+        ASSERT_EQ(modeler->getDisplay(CDbAcisEntityData(fixtureText(c.file), CDbAcisEntityData::Solid), 4,
+                                      0.5, &first),
+                  1)
+            << c.file;
+        EXPECT_EQ(releaseDisplay(modeler, first).records, c.records) << c.file;
+    }
 }

@@ -8,6 +8,8 @@ class BODY;
 class SPAbox;
 class SPAtransf;
 } // namespace kernel
+struct HostDisplayRecord;
+struct Point3;
 
 enum DisplayMode : int { DisplayNone = 0, DisplayWireframe = 1, DisplayShaded = 2 };
 
@@ -28,6 +30,20 @@ public:
     void transform(const kernel::SPAtransf& t);
     kernel::SPAbox getBox() const;
     CAsDisplayObject& getDisplay() { return m_display; }
+
+    // The host's records of the display for the request: the present list
+    // when it fits (mode, isolines, resolution within the mode's ratio),
+    // else a new one. A negative isoline count asks for the shaded display.
+    void updateDisplay(HostDisplayRecord** out, int isolines, double resolution);
+    // Builds the list again in the stored mode. A failed build leaves an
+    // empty list, mode None and no drawn-markers on the body's edges.
+    void rebuildDisplay();
+    // The first point of the first chain that has one; builds the list
+    // first when it is empty.
+    bool getFirstPoint(Point3* out);
+    void buildWireframe();
+    // The faceted display, built by the shaded display's own code; nothing here.
+    void buildShaded();
 
     DisplayMode mode = DisplayNone;
     int isolines = 0;
