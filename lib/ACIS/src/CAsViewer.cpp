@@ -79,19 +79,8 @@ int CAsViewer::transformEntity(const CDbAcisEntityData& entity, CDbAcisEntityDat
     });
 }
 
-// Built later: the display, snap and grip points, box and perimeter.
+// Built later: the display, box and perimeter (snap and grip points: AsSnapPoints.cpp).
 int CAsViewer::getDisplay(const CDbAcisEntityData&, int, double, HostDisplayRecord**) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsViewer::getSnapPoints(const CDbAcisEntityData&, unsigned, const Point3*, const Point3*, const Point3*,
-                             std::vector<SnapPoint>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsViewer::getGripPoints(const CDbAcisEntityData&, std::vector<Point3>*) {
     lastErrorCode = 0;
     return 0;
 }
