@@ -54,14 +54,15 @@ BODY* segment() {
     return edgeBody(new STRAIGHT({0, 0, 0}, {1, 0, 0}), 0, 10);
 }
 
-// Quadratic arch (10 t, 20 t (1 - t), 0) over [0, 1], planar.
-BODY* arch() {
+// Quadratic arch (10 t, 20 t (1 - t), 0) over [0, 1], planar; reversed, the
+// same points over [-1, 0].
+BODY* arch(REVBIT sense = FORWARD) {
     BsplineCurve bs;
     bs.degree = 2;
     bs.knots = {0, 1};
     bs.mults = {2, 2};
     bs.ctrlpts = {{0, 0, 0}, {5, 10, 0}, {10, 0, 0}};
-    return edgeBody(new INTCURVE(bs), 0, 1);
+    return sense == FORWARD ? edgeBody(new INTCURVE(bs), 0, 1) : edgeBody(new INTCURVE(bs), -1, 0, REVERSED);
 }
 
 // A cubic that leaves every plane.
@@ -194,13 +195,31 @@ const SnapCase snapCases[] = {
      down,
      {snap(0, -5, 0, SnapPerpendicular)}},
     {"planar_spline_tangents",
-     arch,
+     [] { return arch(); },
      SnapTangent,
      noPoint,
      {5, 7.5, 0},
      down,
      {snap(10 * lowRoot, 20 * lowRoot * (1 - lowRoot), 0, SnapTangent),
       snap(10 * highRoot, 20 * highRoot * (1 - highRoot), 0, SnapTangent)}},
+    {"reversed_spline_edge_tangents",
+     [] { return arch(REVERSED); },
+     SnapTangent,
+     noPoint,
+     {5, 7.5, 0},
+     down,
+     {snap(10 * lowRoot, 20 * lowRoot * (1 - lowRoot), 0, SnapTangent),
+      snap(10 * highRoot, 20 * highRoot * (1 - highRoot), 0, SnapTangent)}},
+    // x^2/36 + y^2/9 = 1 seen from (0, 6) is touched where y = 1.5.
+    {"tangents_to_an_ellipse",
+     [] {
+         return edgeBody(new ELLIPSE({0, 0, 0}, {0, 0, 1}, {6, 0, 0}, 0.5), 0, 2 * pi);
+     },
+     SnapTangent,
+     noPoint,
+     {0, 6, 0},
+     down,
+     {snap(-3 * std::sqrt(3.0), 1.5, 0, SnapTangent), snap(3 * std::sqrt(3.0), 1.5, 0, SnapTangent)}},
     {"non_planar_spline_has_no_tangents", twistedSpline, SnapTangent, noPoint, {30, 0, 0}, down, {}},
     // One edge, every edge mode: midpoint, centre, quadrants, nearest,
     // perpendicular, tangents (from (5, 5) the circle is touched at 90 and 0 degrees).
