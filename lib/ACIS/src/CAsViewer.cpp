@@ -79,18 +79,8 @@ int CAsViewer::transformEntity(const CDbAcisEntityData& entity, CDbAcisEntityDat
     });
 }
 
-// Built later: snap and grip points, box and perimeter.
-int CAsViewer::getSnapPoints(const CDbAcisEntityData&, unsigned, const Point3*, const Point3*, const Point3*,
-                             std::vector<SnapPoint>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsViewer::getGripPoints(const CDbAcisEntityData&, std::vector<Point3>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
+// Built later: box and perimeter (display: AsDisplayOperations.cpp; snap and
+// grip points: AsSnapPoints.cpp).
 int CAsViewer::getBoundingBox(const CDbAcisEntityData&, Point3*, Point3*, const HostMatrix*) {
     lastErrorCode = 0;
     return 0;
