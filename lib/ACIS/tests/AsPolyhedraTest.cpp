@@ -109,6 +109,18 @@ const SolidCase kSolids[] = {
      hexahedron({{{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}},
                 {{{0.5, 0.5, 1}, {1.5, 0.5, 1}, {1.5, 1.5, 1}, {0.5, 1.5, 1}}}),
      8, 12, 6, 7.0 / 3, 5 + 6 * s125},
+    // A metre cube in millimetres, turned and away from the origin: rounding
+    // makes the triple product of a face's corners far larger than 1e-10.
+    {"TurnedCubeInMillimetres",
+     hexahedron({{{12345.6, 23456.7, 3456.8},
+                  {13300.936489125606, 23682.726321249625, 3647.1793440673728},
+                  {13005.416282464266, 24413.407971185137, 4262.624007625646},
+                  {12050.07979333866, 24187.381649935513, 4072.2446635582737}}},
+                {{{12345.6, 22812.48231276231, 4221.6421872844885},
+                  {13300.936489125606, 23038.508634011934, 4412.021531351861},
+                  {13005.416282464266, 23769.190283947446, 5027.4661949101355},
+                  {12050.07979333866, 23543.16396269782, 4837.086850842762}}}),
+     8, 12, 6, 1e9, 6e6},
     {"Prism", prism(kTriangle, {{{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}}), 6, 9, 5, 1, 5 + 2 * std::sqrt(2.0)},
     {"PrismTurnedBaseBelow", prism(kTriangleTurned, {{{0, 0, -2}, {0, 1, -2}, {1, 0, -2}}}), 6, 9, 5, 1,
      5 + 2 * std::sqrt(2.0)},
@@ -136,8 +148,8 @@ TEST_P(PolyhedronSolids, MeshMakesACleanSolidOfTheHandVolumeAndArea) {
     double volume = 0, area = 0;
     ASSERT_TRUE(kernel::api_body_mass(body.get(), volume, area).ok());
     // A face turned inward would count its part of the volume negatively.
-    EXPECT_NEAR(volume, c.volume, 1e-9);
-    EXPECT_NEAR(area, c.area, 1e-9);
+    EXPECT_NEAR(volume, c.volume, 1e-9 * c.volume);
+    EXPECT_NEAR(area, c.area, 1e-9 * c.area);
 }
 
 INSTANTIATE_TEST_SUITE_P(Polyhedra, PolyhedronSolids, ::testing::ValuesIn(kSolids),
