@@ -45,12 +45,20 @@ int usedSlots(const MeshFace& face) {
     return used;
 }
 
+// Signed distances, so the answer does not depend on the size of the base
+// triangle: a base in a line has no side, and a point nearer the plane than
+// resabs counts as on it.
 bool pointsOnOneSide(std::span<const Point3> tests, std::span<const Point3, 3> plane) {
     const SPAvector n = (plane[1] - plane[0]) * (plane[2] - plane[1]);
-    const double first = n % (tests[0] - plane[0]);
-    for (std::size_t i = 1; i < tests.size(); ++i)
-        if (first * (n % (tests[i] - plane[0])) < kernel::SPAresabs)
+    const double length = n.len();
+    if (length <= kernel::SPAresabs * kernel::SPAresabs)
+        return false;
+    const double first = n % (tests[0] - plane[0]) / length;
+    for (const Point3& t : tests) {
+        const double d = n % (t - plane[0]) / length;
+        if (std::abs(d) < kernel::SPAresabs || (d > 0) != (first > 0))
             return false;
+    }
     return true;
 }
 

@@ -96,6 +96,12 @@ const SolidCase kSolids[] = {
      1 + 2 * s125},
     {"ApexWithinSamePointTolerance", pyramid(kSquare, {{{0.5, 0.5, 1}, {0.5, 0.5, 1 + 5e-7}}}), 5, 8, 5,
      1.0 / 3, 1 + 2 * s125},
+    // Five centimetres in metres: the size of the base does not weigh on
+    // the side test.
+    {"SmallApexPyramid",
+     pyramid({{{0, 0, 0}, {0.05, 0, 0}, {0.05, 0.05, 0}, {0, 0.05, 0}}},
+             {{{0.025, 0.025, 0.05}, {0.025, 0.025, 0.05}}}),
+     5, 8, 5, 0.05 * 0.05 * 0.05 / 3, 0.0025 + 0.0025 * 2 * s125},
     // A lying triangular prism: triangle of base 1 and height 1, length 1.
     {"RidgePyramid", pyramid(kSquare, {{{0, 0.5, 1}, {1, 0.5, 1}}}), 6, 9, 5, 0.5, 2 + 2 * s125},
     {"RidgePyramidTurnedBase", pyramid(kSquareTurned, {{{0.5, 0, 1}, {0.5, 1, 1}}}), 6, 9, 5, 0.5,
@@ -238,6 +244,7 @@ struct RefusedCase {
 const RefusedCase kRefused[] = {
     {"PyramidTopAboveAndBelow", pyramid(kSquare, {{{0, 0.5, 1}, {1, 0.5, -1}}})},
     {"PyramidApexOnTheBasePlane", pyramid(kSquare, {{{0.5, 0.5, 0}, {0.5, 0.5, 0}}})},
+    {"PyramidApexWithinResabsOfTheBase", pyramid(kSquare, {{{0.5, 0.5, 5e-7}, {0.5, 0.5, 5e-7}}})},
     {"PyramidOneRidgeEndOnTheBasePlane", pyramid(kSquare, {{{0, 0.5, 1}, {1, 0.5, 0}}})},
     {"PyramidBaseCornersCoincide",
      pyramid({{{0, 0, 0}, {0, 0, 0}, {1, 1, 0}, {0, 1, 0}}}, {{{0.5, 0.5, 1}, {0.5, 0.5, 1}}})},

@@ -38,9 +38,9 @@ bool makePrismMesh(std::span<const Point3, 3> base, std::span<const Point3, 3> t
 bool makeTetrahedronMesh(std::span<const Point3, 3> base, const Point3& apex, std::vector<Point3>& vertices,
                          std::vector<MeshFace>& faces);
 
-// True when every test point lies strictly on the same side of the plane
-// through the three plane points, the distances weighed by the unnormalised
-// plane normal: a point on the plane gives false.
+// True when every test point lies on the same side of the plane through the
+// three plane points, at least resabs from it; false for plane points in a
+// line.
 bool twoPointsOnOneSide(std::span<const Point3, 2> tests, std::span<const Point3, 3> plane);
 bool threePointsOnOneSide(std::span<const Point3, 3> tests, std::span<const Point3, 3> plane);
 bool fourPointsOnOneSide(std::span<const Point3, 4> tests, std::span<const Point3, 3> plane);
