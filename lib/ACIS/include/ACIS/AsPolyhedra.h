@@ -5,8 +5,10 @@
 //
 // Every builder sizes and overwrites both outputs. The pyramid, hexahedron
 // and prism builders throw std::exception (lastErrorCode untouched) when the
-// top points are not strictly on one side of the base plane, or a
-// four-sided face is not flat; the caller then discards the outputs.
+// top points are not all on one side of the base plane and off it, before
+// the outputs are touched, or when a four-sided face is not flat; the caller
+// then discards the outputs. Points that are not finite are refused the same
+// way by all four.
 #pragma once
 #include "ACIS/AsConstructor.h"
 
