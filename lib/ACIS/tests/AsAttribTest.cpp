@@ -1,10 +1,10 @@
 // The bridge's attribute classes and the palette conversions.
 #include "ACIS/AsAttrib.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsViewer.h"
+#include "../../../platform/kernel/tests/TestBodies.h"
 
 #include <kernel/Api.h>
 
@@ -73,9 +73,8 @@ struct NearestCase {
 };
 
 const NearestCase kNearestCases[] = {
-    {"all_entries_equal",
-     [](HostPalette& p) { std::fill(std::begin(p.entries), std::end(p.entries), 0x808080u); }, 0.1, 0.9, 0.3,
-     1},
+    {"all_entries_equal", [](HostPalette& p) { std::fill(std::begin(p.entries), std::end(p.entries), 0x808080u); },
+     0.1, 0.9, 0.3, 1},
     {"red_is_the_first_entry", [](HostPalette& p) { p.entries[0] = 0xFF0000; }, 1, 0, 0, 1},
     {"tie_keeps_the_earlier_entry",
      [](HostPalette& p) {
