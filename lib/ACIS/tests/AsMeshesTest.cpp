@@ -9,6 +9,7 @@
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
 
+#include <kernel/Allocator.h>
 #include <kernel/Api.h>
 #include <kernel/Faceter.h>
 #include <kernel/Topology.h>
@@ -259,7 +260,9 @@ private:
 TEST_F(GetMesh, BoxGivesItsCornersOnceAndEveryEdgeDrawnOnce) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 2, 3));
     SentinelInstalled installed;
+    const std::size_t live = kernel::kernelLiveObjects();
     Mesh m = mesh(box);
+    EXPECT_EQ(kernel::kernelLiveObjects(), live) << "the collector and the refinement are gone";
     EXPECT_EQ(installed.current(), &installed.sentinel);
     EXPECT_EQ(kernel::attached_refinement(objectOf(box)->getBody()), nullptr);
     ASSERT_EQ(m.vertices.size(), 8u);
