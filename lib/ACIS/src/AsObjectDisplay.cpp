@@ -122,5 +122,3 @@ void CAsObj::buildWireframe() {
     clearMarkers(edges);
     m_display.addEntityMark(m_body);
 }
-
-void CAsObj::buildShaded() {}

@@ -9,11 +9,6 @@ int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
     return 0;
 }
 
-int CAsModeler::getMesh(const CDbAcisEntityData&, double, std::vector<Point3>*, std::vector<int>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::createBox(const Point3*, const Point3*, const HostMatrix*, int, CDbAcisEntityData*) {
     lastErrorCode = 0;
     return 0;

@@ -159,9 +159,9 @@ TEST_F(Display, NullOutputBuildsNothing) {
     EXPECT_EQ(modeler().getDisplay(CDbAcisEntityData(), 4, 0.1, &out), 0);
 }
 
-TEST_F(Display, ShadedRequestStoresItsModeAndBuildsNothingHere) {
+TEST_F(Display, ShadedRequestStoresItsMode) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
-    EXPECT_TRUE(display(box, -1, -0.2).empty());
+    EXPECT_EQ(display(box, -1, -0.2).size(), 12u) << "two triangles a side";
     EXPECT_EQ(objectOf(box)->mode, DisplayShaded);
     EXPECT_EQ(objectOf(box)->isolines, -1);
     EXPECT_DOUBLE_EQ(objectOf(box)->resolution, 0.2);
@@ -269,7 +269,7 @@ TEST_F(Display, ShadedIsReusedWithinOnePercent) {
     const ReuseCase cases[] = {{-1, 0.1005, true}, {-7, 0.0995, true}, {-1, 0.102, false},
                                {-1, 0.098, false}, {-1, 0.0, true},    {4, 0.1, false}};
     for (const ReuseCase& c : cases) {
-        // The shaded build belongs elsewhere; a list that stands for it.
+        // A list that stands for a shaded build; a rebuilt one has more chains.
         CAsObj object(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
         object.mode = DisplayShaded;
         object.isolines = -1;

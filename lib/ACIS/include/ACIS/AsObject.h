@@ -42,7 +42,7 @@ public:
     // first when it is empty.
     bool getFirstPoint(Point3* out);
     void buildWireframe();
-    // The faceted display, built by the shaded display's own code; nothing here.
+    // The faces' facets at the stored resolution (AsShadedDisplay.cpp).
     void buildShaded();
 
     DisplayMode mode = DisplayNone;

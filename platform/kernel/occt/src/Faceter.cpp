@@ -1,0 +1,317 @@
+#include "kernel/Faceter.h"
+
+#include "OcctConvert.h"
+#include "OcctPoints.h"
+
+#include "kernel/Api.h"
+#include "kernel/ApiBlock.h"
+#include "kernel/Entity.h"
+#include "kernel/Topology.h"
+
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRep_Tool.hxx>
+#include <Poly_Triangulation.hxx>
+#include <Standard_Failure.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace kernel {
+
+namespace {
+
+// One face's triangles, turned the way our face faces, with a normal per node
+// from the facets around it.
+struct Facets {
+    std::vector<SPAposition> nodes;
+    std::vector<SPAunit_vector> normals;
+    std::vector<std::array<int, 3>> triangles; // zero-based node numbers
+};
+
+struct FaceterState {
+    MESH_MANAGER* manager = nullptr;
+    REFINEMENT* defaultRefinement = nullptr;
+    std::map<const ENTITY*, REFINEMENT*> attached;
+    std::map<const FACE*, Facets> kept; // placed as the wireframe is
+};
+
+FaceterState& state() {
+    static FaceterState s;
+    return s;
+}
+
+// Entries of entities deleted since they were made; their refinements lose
+// the reference the attachment held.
+void forgetDeadEntities() {
+    FaceterState& s = state();
+    for (auto it = s.attached.begin(); it != s.attached.end();) {
+        if (is_alive(it->first)) {
+            ++it;
+            continue;
+        }
+        it->second->lose();
+        it = s.attached.erase(it);
+    }
+    std::erase_if(s.kept, [](const auto& entry) { return !is_alive(entry.first); });
+}
+
+void requireBody(const ENTITY* e) {
+    if (!e)
+        sys_error(err::NullArgument);
+    if (!is_alive(e))
+        sys_error(err::NotAlive);
+    if (!is_BODY(e))
+        sys_error(err::WrongEntityType);
+}
+
+SPAunit_vector unitOr(const SPAvector& v, const SPAunit_vector& fallback) {
+    const double len = std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());
+    if (!(len > 1e-300) || !std::isfinite(len))
+        return fallback;
+    return SPAunit_vector(v.x() / len, v.y() / len, v.z() / len);
+}
+
+void addImage(const TopoDS_Face& face, Facets& out) {
+    TopLoc_Location where;
+    Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
+    if (mesh.IsNull())
+        return;
+    const gp_Trsf placed = where.Transformation();
+    const int first = static_cast<int>(out.nodes.size());
+    for (int i = 1; i <= mesh->NbNodes(); ++i)
+        out.nodes.push_back(occt::pos(mesh->Node(i).Transformed(placed)));
+    const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    for (int k = 1; k <= mesh->NbTriangles(); ++k) {
+        int a = 0, b = 0, c = 0;
+        mesh->Triangle(k).Get(a, b, c);
+        if (reversed)
+            std::swap(b, c);
+        const std::array<int, 3> t{first + a - 1, first + b - 1, first + c - 1};
+        // Slivers where the surface closes at a pole cover nothing.
+        const SPAvector n = (out.nodes[t[1]] - out.nodes[t[0]]) * (out.nodes[t[2]] - out.nodes[t[0]]);
+        if (std::sqrt(n.x() * n.x() + n.y() * n.y() + n.z() * n.z()) <= SPAresabs * SPAresabs)
+            continue;
+        out.triangles.push_back(t);
+    }
+}
+
+void addNormals(Facets& f) {
+    std::vector<SPAvector> sums(f.nodes.size());
+    for (const auto& t : f.triangles) {
+        const SPAvector n = (f.nodes[t[1]] - f.nodes[t[0]]) * (f.nodes[t[2]] - f.nodes[t[0]]);
+        for (int corner : t)
+            sums[corner] = sums[corner] + n;
+    }
+    f.normals.clear();
+    for (const SPAvector& s : sums)
+        f.normals.push_back(unitOr(s, SPAunit_vector()));
+}
+
+void sendTo(MESH_MANAGER& manager, FACE* face, const Facets& f, const SPAtransf& back) {
+    manager.begin_mesh_output(face, nullptr, nullptr);
+    if (manager.need_indexed_polygons()) {
+        std::vector<SPAposition> at(f.nodes.size());
+        std::vector<SPAunit_vector> normal(f.nodes.size());
+        std::vector<void*> ids(f.nodes.size());
+        for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+            at[i] = back.apply(f.nodes[i]);
+            normal[i] = unitOr(back.apply(SPAvector(f.normals[i])), f.normals[i]);
+            ids[i] = manager.announce_indexed_node(static_cast<int>(i), normal[i], at[i], face);
+        }
+        for (std::size_t k = 0; k < f.triangles.size(); ++k) {
+            const int polygon = static_cast<int>(k);
+            manager.start_indexed_polygon(polygon, 3, 0);
+            for (int corner = 0; corner < 3; ++corner) {
+                const int node = f.triangles[k][static_cast<std::size_t>(corner)];
+                manager.add_indexed_polygon_node_ex(face, polygon, corner, ids[node], node, at[node],
+                                                    normal[node], 3);
+            }
+            manager.end_indexed_polygon(polygon);
+        }
+    }
+    manager.end_mesh_output(face);
+}
+
+std::unique_ptr<POLYGON_POINT_MESH> meshOf(const Facets& f) {
+    auto mesh = std::make_unique<POLYGON_POINT_MESH>();
+    for (const auto& t : f.triangles) {
+        POLYGON_POINT_MESH::Polygon polygon;
+        for (int corner : t)
+            polygon.push_back({f.nodes[corner], f.normals[corner]});
+        mesh->add(std::move(polygon));
+    }
+    return mesh;
+}
+
+// In degrees; a body without settings gets those of a new refinement.
+double facetAngleFor(const ENTITY* body) {
+    if (const REFINEMENT* own = attached_refinement(body))
+        return own->facet_angle();
+    if (const REFINEMENT* d = default_refinement())
+        return d->facet_angle();
+    return 15;
+}
+
+} // namespace
+
+double REFINEMENT::facet_angle() const {
+    double angle = std::min(m_surfaceAngle, m_normalAngle);
+    if (!std::isfinite(angle))
+        angle = 60;
+    return std::clamp(angle, 1.0, 60.0);
+}
+
+void REFINEMENT::lose() {
+    if (--m_references <= 0)
+        delete this;
+}
+
+outcome api_create_refinement(REFINEMENT*& out) {
+    outcome result;
+    REFINEMENT* made = nullptr;
+    result = runApiBlock(result, [&] { made = new REFINEMENT(); });
+    if (result.ok())
+        out = made;
+    return result;
+}
+
+outcome api_attach_refinement(ENTITY* body, REFINEMENT* refinement) {
+    outcome result;
+    return runApiBlock(result, [&] {
+        requireBody(body);
+        forgetDeadEntities();
+        FaceterState& s = state();
+        if (refinement)
+            refinement->add_reference();
+        auto it = s.attached.find(body);
+        if (it != s.attached.end()) {
+            REFINEMENT* old = it->second;
+            s.attached.erase(it);
+            old->lose();
+        }
+        if (refinement)
+            s.attached.emplace(body, refinement);
+    });
+}
+
+REFINEMENT* attached_refinement(const ENTITY* body) {
+    const FaceterState& s = state();
+    auto it = s.attached.find(body);
+    return it != s.attached.end() && is_alive(body) ? it->second : nullptr;
+}
+
+outcome api_set_default_refinement(REFINEMENT* refinement) {
+    outcome result;
+    return runApiBlock(result, [&] {
+        FaceterState& s = state();
+        if (refinement)
+            refinement->add_reference();
+        REFINEMENT* old = s.defaultRefinement;
+        s.defaultRefinement = refinement;
+        if (old)
+            old->lose();
+    });
+}
+
+REFINEMENT* default_refinement() {
+    return state().defaultRefinement;
+}
+
+MESH_MANAGER::~MESH_MANAGER() = default;
+void MESH_MANAGER::begin_mesh_output(ENTITY*, ENTITY*, ENTITY*) {}
+bool MESH_MANAGER::need_indexed_polygons() {
+    return false;
+}
+void* MESH_MANAGER::announce_indexed_node(int, const SPAunit_vector&, const SPAposition&, ENTITY*) {
+    return nullptr;
+}
+void MESH_MANAGER::start_indexed_polygon(int, int, int) {}
+void MESH_MANAGER::add_indexed_polygon_node_ex(ENTITY* face, int polygon, int corner, void* node, int,
+                                               const SPAposition&, const SPAunit_vector&, int) {
+    add_indexed_polygon_node(face, polygon, corner, node);
+}
+void MESH_MANAGER::add_indexed_polygon_node(ENTITY*, int, int, void*) {}
+void MESH_MANAGER::end_indexed_polygon(int) {}
+void MESH_MANAGER::end_mesh_output(ENTITY*) {}
+
+outcome api_get_mesh_manager(MESH_MANAGER*& out) {
+    out = state().manager;
+    return outcome();
+}
+
+outcome api_set_mesh_manager(MESH_MANAGER* manager) {
+    state().manager = manager;
+    return outcome();
+}
+
+outcome api_facet_entity(ENTITY* entity) {
+    outcome result;
+    return runApiBlock(result, [&] {
+        requireBody(entity);
+        forgetDeadEntities();
+        auto* body = static_cast<BODY*>(entity);
+        const double angle = facetAngleFor(body) * M_PI / 180;
+        FaceterState& s = state();
+        try {
+            occt::ShapeMap map;
+            TopoDS_Shape shape = occt::toShape(body, map);
+            BRepMesh_IncrementalMesh run(shape, 1 - std::cos(angle / 2), Standard_True, angle,
+                                         Standard_False);
+            SPAtransf back;
+            if (TRANSFORM* t = body->transform(); t && !t->transform().identity())
+                back = t->transform().inverse();
+            // Made whole before anything is handed on, so that a failure
+            // keeps the polygons of the last faceting.
+            std::vector<std::pair<FACE*, Facets>> faces;
+            for (const auto& [ours, images] : map.faces) {
+                Facets f;
+                for (const TopoDS_Shape& image : images)
+                    if (image.ShapeType() == TopAbs_FACE)
+                        addImage(TopoDS::Face(image), f);
+                addNormals(f);
+                faces.emplace_back(static_cast<FACE*>(ours), std::move(f));
+            }
+            if (s.manager) {
+                for (const auto& [face, f] : faces)
+                    sendTo(*s.manager, face, f, back);
+                return;
+            }
+            for (auto& [face, f] : faces) {
+                if (f.triangles.empty())
+                    s.kept.erase(face);
+                else
+                    s.kept[face] = std::move(f);
+            }
+        } catch (const Standard_Failure& f) {
+            throw KernelError(err::EngineFailure, f.GetMessageString() ? f.GetMessageString() : "faceting");
+        }
+    });
+}
+
+outcome api_get_face_mesh(FACE* face, POLYGON_POINT_MESH*& out) {
+    outcome result;
+    POLYGON_POINT_MESH* copy = nullptr;
+    result = runApiBlock(result, [&] {
+        if (!face)
+            sys_error(err::NullArgument);
+        if (!is_alive(face))
+            sys_error(err::NotAlive);
+        if (!is_FACE(face))
+            sys_error(err::WrongEntityType);
+        const FaceterState& s = state();
+        auto it = s.kept.find(face);
+        if (it != s.kept.end())
+            copy = meshOf(it->second).release();
+    });
+    if (result.ok())
+        out = copy;
+    return result;
+}
+
+} // namespace kernel
