@@ -18,35 +18,31 @@ geodata::curve* edgeToCurve(kernel::EDGE* edge) {
     const kernel::CURVE* curve = edge->geometry();
     if (!curve)
         return nullptr;
-    double start = edge->start_param(), end = edge->end_param();
-    // An edge that runs against its curve: the host curve runs along the
-    // edge, over the same points, so the record is built on the turned curve.
+    const double start = edge->start_param(), end = edge->end_param();
+    // An edge that runs against its curve keeps its range in its own
+    // direction, the curve's parameters negated; the host curve runs along
+    // the edge, from its start vertex to its end vertex.
     const bool reversed = edge->sense() == kernel::REVERSED;
     switch (curve->type()) {
-    case kernel::CurveStraight: {
-        geodata::curve* line = edgeToLine(static_cast<const kernel::STRAIGHT*>(curve), start, end);
-        if (reversed) {
-            auto* l = static_cast<geodata::line*>(line);
-            std::swap(l->start, l->end);
-        }
-        return line;
-    }
+    case kernel::CurveStraight:
+        if (reversed)
+            return edgeToLine(static_cast<const kernel::STRAIGHT*>(curve), -start, -end);
+        return edgeToLine(static_cast<const kernel::STRAIGHT*>(curve), start, end);
     case kernel::CurveEllipse: {
         geodata::curve* made = edgeToEllipse(static_cast<const kernel::ELLIPSE*>(curve), start, end);
         if (reversed) {
-            // Turning the normal runs the ellipse the other way: its point at
-            // t is the old one at -t.
+            // With the normal turned round the host's point at t is the
+            // kernel's at -t, which is the edge's point at t.
             auto* e = static_cast<geodata::ellipse*>(made);
             e->planeNormal = {-e->planeNormal.x, -e->planeNormal.y, -e->planeNormal.z};
-            const double s = e->startParam;
-            e->startParam = -e->endParam;
-            e->endParam = -s;
         }
         return made;
     }
     case kernel::CurveSpline: {
-        geodata::curve* made = edgeToSpline(curve, start, end);
-        if (made && reversed) {
+        if (!reversed)
+            return edgeToSpline(curve, start, end);
+        geodata::curve* made = edgeToSpline(curve, -end, -start);
+        if (made) {
             auto* s = static_cast<geodata::aspline*>(made);
             std::reverse(s->controlPoints.begin(), s->controlPoints.end());
             std::reverse(s->weights.begin(), s->weights.end());
