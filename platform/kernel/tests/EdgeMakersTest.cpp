@@ -112,6 +112,16 @@ TEST_P(BulgeWire, ArcPassesThroughItsMiddle) {
 INSTANTIATE_TEST_SUITE_P(EdgeMakers, BulgeWire, ::testing::ValuesIn(kBulges),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(EdgeMakers, RepeatedPointHandsOnTheBulgeOfTheSegmentLeavingIt) {
+    const SPAposition points[] = {{1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
+    const double bulges[] = {0.0, 1.0}; // the first segment has no length
+    Guard<BODY> body;
+    ASSERT_TRUE(api_make_bulge_wire({0, 0, 1}, 3, points, 2, bulges, body.entity).ok());
+    std::vector<EDGE*> edges = wireEdges(body.entity);
+    ASSERT_EQ(edges.size(), 1u);
+    EXPECT_TRUE(same_point(edges[0]->mid_pos(), {0, 1, 0}));
+}
+
 TEST(EdgeMakers, BulgeWireNeedsABulgePerSegment) {
     const SPAposition points[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
     const double bulges[] = {0.5};

@@ -39,7 +39,8 @@ outcome api_make_polyline_wire(int count, const SPAposition* points, BODY*& body
 // As the polyline, but segment i is the circular arc whose bulge (the tangent
 // of a quarter of its angle, positive counter-clockwise about the normal) is
 // bulges[i]; a zero bulge is a straight segment. bulgeCount must cover the
-// segments (count - 1); a point passed over takes its segment's bulge along.
+// segments (count - 1); of repeated points, the segment leaving the last
+// one gives the bulge.
 outcome api_make_bulge_wire(const SPAvector& normal, int count, const SPAposition* points, int bulgeCount,
                             const double* bulges, BODY*& body);
 

@@ -6,6 +6,7 @@
 #include "kernel/Topology.h"
 
 #include <BSplCLib.hxx>
+#include <GProp_PEquation.hxx>
 #include <GeomAPI_Interpolate.hxx>
 #include <GeomConvert.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -20,6 +21,7 @@
 #include <TColgp_Array1OfVec.hxx>
 #include <TColgp_HArray1OfPnt.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Pln.hxx>
 #include <gp_Vec.hxx>
 
 #include <cmath>
@@ -310,6 +312,39 @@ outcome api_bspline_extract(const BsplineCurve& spline, double start, double end
     if (result.ok()) {
         part = std::move(made);
         fitDistance = 0;
+    }
+    return result;
+}
+
+outcome api_bspline_planar(const BsplineCurve& spline, bool& planar, SPAunit_vector* normal) {
+    bool flat = false;
+    SPAunit_vector n;
+    outcome result = guarded([&] {
+        const int count = static_cast<int>(spline.ctrlpts.size());
+        if (count < 2)
+            sys_error(err::BadSplineData, "too few control points");
+        TColgp_Array1OfPnt poles(1, count);
+        for (int i = 0; i < count; ++i)
+            poles(i + 1) = occt::pnt(spline.ctrlpts[static_cast<std::size_t>(i)]);
+        const GProp_PEquation equation(poles, SPAresabs);
+        if (!equation.IsPlanar())
+            return;
+        const gp_Dir d = equation.Plane().Axis().Direction();
+        n = SPAunit_vector(d.X(), d.Y(), d.Z());
+        // Newell's sum over the polygon closed back to its start.
+        SPAvector area;
+        const SPAposition& o = spline.ctrlpts.front();
+        for (int i = 1; i + 1 < count; ++i)
+            area += (spline.ctrlpts[static_cast<std::size_t>(i)] - o) *
+                    (spline.ctrlpts[static_cast<std::size_t>(i) + 1] - o);
+        if (area % n < 0)
+            n = SPAunit_vector(-n);
+        flat = true;
+    });
+    if (result.ok()) {
+        planar = flat;
+        if (flat && normal)
+            *normal = n;
     }
     return result;
 }

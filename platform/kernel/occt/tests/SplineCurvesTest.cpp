@@ -209,4 +209,44 @@ TEST(SplineCurves, BsplineFormFollowsTheCurvesParameter) {
         const_cast<CURVE*>(c.curve)->remove_use();
 }
 
+struct PlanarCase {
+    const char* name;
+    std::vector<SPAposition> points;
+    bool planar;
+    SPAvector normal;
+    friend std::ostream& operator<<(std::ostream& os, const PlanarCase& c) { return os << c.name; }
+};
+
+const PlanarCase kPlanar[] = {
+    {"CounterClockwiseInXY", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, true, {0, 0, 1}},
+    {"ClockwiseInXY", {{0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, 0}}, true, {0, 0, -1}},
+    {"TiltedPlane",
+     {{0, 0, 0}, {1, 0, 1}, {1, 1, 1}, {0, 1, 0}},
+     true,
+     {-1 / std::sqrt(2.0), 0, 1 / std::sqrt(2.0)}},
+    {"OutOfPlane", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}}, false, {}},
+    {"OnOneLine", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}}, false, {}},
+};
+
+class BsplinePlanar : public ::testing::TestWithParam<PlanarCase> {};
+
+TEST_P(BsplinePlanar, PlaneOfTheControlPoints) {
+    const PlanarCase& c = GetParam();
+    BsplineCurve d;
+    d.degree = 3;
+    d.knots = {0, 1};
+    d.mults = {3, 3};
+    d.ctrlpts = c.points;
+    bool planar = !c.planar;
+    SPAunit_vector normal;
+    ASSERT_TRUE(api_bspline_planar(d, planar, &normal).ok());
+    EXPECT_EQ(planar, c.planar);
+    if (c.planar) {
+        EXPECT_LT((normal - c.normal).len(), 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SplineCurves, BsplinePlanar, ::testing::ValuesIn(kPlanar),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -56,13 +56,20 @@ BODY* wireBody(COEDGE* first, COEDGE* last, bool ring) {
     return body;
 }
 
-// The points with every one that repeats its predecessor left out, and the
-// index in points of each one kept.
-std::vector<int> distinctPoints(int count, const SPAposition* points) {
-    std::vector<int> kept;
+// One kept point per run of points within resabs of each other: the index
+// of its first point (its position) and of its last (whose segment leaves
+// the run, and so whose bulge counts).
+struct Run {
+    int first, last;
+};
+
+std::vector<Run> distinctPoints(int count, const SPAposition* points) {
+    std::vector<Run> kept;
     for (int i = 0; i < count; ++i)
-        if (kept.empty() || !same_point(points[kept.back()], points[i]))
-            kept.push_back(i);
+        if (!kept.empty() && same_point(points[kept.back().first], points[i]))
+            kept.back().last = i;
+        else
+            kept.push_back({i, i});
     return kept;
 }
 
@@ -172,10 +179,10 @@ outcome polylineWire(const SPAvector* normal, int count, const SPAposition* poin
             sys_error(err::InvalidArgument, "polyline with fewer than two points");
         if (bulges && bulgeCount < count - 1)
             sys_error(err::InvalidArgument, "fewer bulges than segments");
-        std::vector<int> kept = distinctPoints(count, points);
+        std::vector<Run> kept = distinctPoints(count, points);
         // A closing point on the first makes a ring, not a zero-length edge.
         bool ring = false;
-        if (kept.size() > 2 && same_point(points[kept.back()], points[kept.front()])) {
+        if (kept.size() > 2 && same_point(points[kept.back().first], points[kept.front().first])) {
             kept.pop_back();
             ring = true;
         }
@@ -188,16 +195,15 @@ outcome polylineWire(const SPAvector* normal, int count, const SPAposition* poin
             n = normalise(*normal);
         }
         std::vector<VERTEX*> vertices;
-        for (int i : kept)
-            vertices.push_back(newVertex(points[i]));
+        for (const Run& run : kept)
+            vertices.push_back(newVertex(points[run.first]));
         const std::size_t segments = ring ? kept.size() : kept.size() - 1;
         COEDGE* first = nullptr;
         COEDGE* last = nullptr;
         for (std::size_t s = 0; s < segments; ++s) {
             VERTEX* a = vertices[s];
             VERTEX* b = vertices[(s + 1) % vertices.size()];
-            // The bulge of the segment that starts at the point kept here.
-            const double bulge = bulges ? bulges[kept[s]] : 0.0;
+            const double bulge = bulges ? bulges[kept[s].last] : 0.0;
             if (!std::isfinite(bulge))
                 sys_error(err::InvalidArgument, "bulge");
             EDGE* e = bulge == 0 ? lineBetween(a, b) : arcBetween(a, b, n, bulge);

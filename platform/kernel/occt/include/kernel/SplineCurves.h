@@ -47,6 +47,13 @@ outcome api_curve_bspline(const CURVE* curve, const SPAinterval& range, BsplineC
 outcome api_bspline_extract(const BsplineCurve& spline, double start, double end, double fitTolerance,
                             BsplineCurve& part, double& fitDistance);
 
+// planar: the control points span a plane and all lie within resabs of it
+// (so the curve lies in it too). normal is then the plane's normal, turned to
+// the right-hand side of the control polygon's direction when the polygon
+// encloses an area. Points on one line or in one place are not planar; that
+// is no failure.
+outcome api_bspline_planar(const BsplineCurve& spline, bool& planar, SPAunit_vector* normal = nullptr);
+
 // A spline as plain arrays: the full knot vector (control points + degree + 1
 // values) and the weights when rational. Curves of this kernel are
 // three-dimensional (dimension 3).
