@@ -56,6 +56,7 @@ const PolylineCase kPolylines[] = {
     {"LastOnFirstCloses", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 0}}, 0, 3, true},
     {"TwoPointsOnEachOther", {{0, 0, 0}, {0, 0, 0}}, err::CoincidentPoints, 0, false},
     {"OnePoint", {{0, 0, 0}}, err::InvalidArgument, 0, false},
+    {"NotANumber", {{0, 0, 0}, {NAN, 0, 0}, {1, 1, 0}}, err::InvalidArgument, 0, false},
 };
 
 class PolylineWire : public ::testing::TestWithParam<PolylineCase> {};

@@ -44,6 +44,10 @@ template <typename Fn> outcome guarded(Fn&& fn) {
     });
 }
 
+bool finite(const SPAposition& p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
 // Distinct knots and multiplicities of a full knot vector; values within tol
 // of the first of their run join it.
 void splitKnots(const std::vector<double>& full, double tol, std::vector<double>& knots,
@@ -156,6 +160,9 @@ outcome api_make_interpolated_edge(int count, const SPAposition* points, const S
     outcome result = guarded([&] {
         if (count < 2 || !points)
             sys_error(err::InvalidArgument, "spline through fewer than two points");
+        for (int i = 0; i < count; ++i)
+            if (!finite(points[i]))
+                sys_error(err::InvalidArgument, "fit point is not a finite number");
         for (int i = 1; i < count; ++i)
             if (same_point(points[i - 1], points[i]))
                 sys_error(err::CoincidentPoints, "spline through one point twice in a row");
@@ -164,6 +171,8 @@ outcome api_make_interpolated_edge(int count, const SPAposition* points, const S
             pts->SetValue(i + 1, occt::pnt(points[i]));
         GeomAPI_Interpolate interpolate(pts, Standard_False, SPAresabs);
         const bool useStart = !startTangent.is_zero(0), useEnd = !endTangent.is_zero(0);
+        if (!std::isfinite(startTangent.len()) || !std::isfinite(endTangent.len()))
+            sys_error(err::InvalidArgument, "tangent is not a finite number");
         if (useStart || useEnd) {
             TColgp_Array1OfVec tangents(1, count);
             Handle(TColStd_HArray1OfBoolean) flags = new TColStd_HArray1OfBoolean(1, count, Standard_False);
@@ -205,6 +214,9 @@ outcome api_make_bspline_edge(int degree, bool rational, bool closed, bool perio
         if (rational && !weights)
             sys_error(err::BadSplineData, "rational spline without weights");
         std::vector<SPAposition> points(ctrlpts, ctrlpts + count);
+        for (const SPAposition& p : points)
+            if (!finite(p))
+                sys_error(err::BadSplineData, "control point is not a finite number");
         std::vector<double> w;
         if (rational)
             for (int i = 0; i < count; ++i) {

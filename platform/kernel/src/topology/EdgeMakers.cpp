@@ -12,7 +12,15 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
+bool finite(const SPAposition& p) {
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
+
+// Every vertex the makers place goes through here, so no maker builds on a
+// coordinate that is not a number.
 VERTEX* newVertex(const SPAposition& p) {
+    if (!finite(p))
+        sys_error(err::InvalidArgument, "position is not a finite number");
     return new VERTEX(new APOINT(p));
 }
 
@@ -83,9 +91,11 @@ template <typename Fn> outcome inBlock(Fn&& fn) {
 outcome api_make_line_edge(const SPAposition& a, const SPAposition& b, EDGE*& edge) {
     EDGE* made = nullptr;
     outcome result = inBlock([&] {
+        VERTEX* start = newVertex(a);
+        VERTEX* end = newVertex(b);
         if (same_point(a, b))
             sys_error(err::CoincidentPoints);
-        made = lineBetween(newVertex(a), newVertex(b));
+        made = lineBetween(start, end);
     });
     if (result.ok())
         edge = made;
@@ -106,6 +116,8 @@ outcome api_make_ellipse_edge(const SPAposition& centre, const SPAvector& normal
             sys_error(err::DegenerateEllipse, "major axis not in the ellipse's plane");
         if (!std::isfinite(start) || !std::isfinite(end) || start > end)
             sys_error(err::InvalidArgument, "ellipse parameters");
+        if (!finite(centre))
+            sys_error(err::InvalidArgument, "ellipse centre");
         auto* curve = new ELLIPSE(centre, n, majorAxis, ratio);
         const double span = end - start;
         const bool closed = span <= SPAresnor || std::fabs(span - kTwoPi) <= SPAresnor * 1e3;
