@@ -8,11 +8,25 @@
 #include <kernel/Math.h>
 #include <kernel/Topology.h>
 
+#include <cmath>
+
 kernel::SPAtransf toKernelTransform(const HostMatrix* m) {
     if (!m)
         failBridgeCheck();
     auto vec = [](const Point3& p) { return kernel::SPAvector(p.x, p.y, p.z); };
-    return kernel::SPAtransf(vec(m->X), vec(m->Y), vec(m->Z), vec(m->O));
+    const kernel::SPAvector x = vec(m->X), y = vec(m->Y), z = vec(m->Z), o = vec(m->O);
+    // Singular relative to the size of the axes, so that a small uniform
+    // scale is still a transform; the kernel keeps the whole matrix and
+    // derives scale, rotation and reflection from it.
+    const double d = x % (y * z);
+    const double size = x.len() * y.len() * z.len();
+    if (!std::isfinite(d) || !std::isfinite(o.len()) || !(std::fabs(d) > 1e-12 * size))
+        failBridgeCheck();
+    try {
+        return kernel::SPAtransf(x, y, z, o);
+    } catch (const kernel::KernelError&) {
+        failBridgeCheck();
+    }
 }
 
 namespace {

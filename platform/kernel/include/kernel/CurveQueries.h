@@ -62,17 +62,19 @@ outcome api_nearest_to_line(const BOUNDED_CURVE& curve, const SPAposition& point
 outcome api_perpendicular_foot(const BOUNDED_CURVE& curve, const SPAposition& from, double& t,
                                SPAposition& foot);
 
-// The B-spline form of a curve: a spline with the same parameters and
+// The B-spline form of a spline curve: a spline with the same parameters and
 // positions (a reversed intcurve comes out with its knots turned around).
-// Straight and elliptic curves are not supported.
+// Straight and elliptic curves are not supported here; the engine layer's
+// form over a range takes them too.
 outcome api_curve_bspline(const CURVE* curve, BsplineCurve& out);
 
 // Position and first derivative of B-spline data at t.
 outcome api_eval_bspline(const BsplineCurve& bs, double t, SPAposition& pos, SPAvector& deriv);
 
-// Whether every control point lies within tol of one plane, and its normal.
-// Control points on one line or at one point have no plane of their own and
-// give false.
+// Whether every control point lies within tol of one plane, and its normal,
+// turned to the right-hand side of the control polygon's direction when the
+// polygon encloses an area. Control points on one line or at one point have
+// no plane of their own and give false (no failure).
 outcome api_bspline_planar(const BsplineCurve& bs, bool& planar, SPAunit_vector& normal,
                            double tol = SPAresabs);
 

@@ -343,8 +343,14 @@ outcome api_bspline_planar(const BsplineCurve& bs, bool& planar, SPAunit_vector&
                 SPAunit_vector n = normalise((*far - p0) * (*side - p0));
                 found = std::all_of(pts.begin(), pts.end(),
                                     [&](const SPAposition& p) { return std::fabs((p - p0) % n) <= tol; });
-                if (found)
-                    normal = n;
+                if (found) {
+                    // Turned to the right-hand side of the control polygon
+                    // (Newell's sum over the polygon closed back to its start).
+                    SPAvector area;
+                    for (std::size_t i = 1; i + 1 < pts.size(); ++i)
+                        area += (pts[i] - p0) * (pts[i + 1] - p0);
+                    normal = area % n < 0 ? SPAunit_vector(-n) : n;
+                }
             }
         }
         planar = found;
