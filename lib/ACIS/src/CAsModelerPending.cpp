@@ -219,16 +219,6 @@ int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::v
     return 0;
 }
 
-int CAsModeler::createRegion(const geodata::curve*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createRegions(const Curves*, int, Entities*, std::list<geodata::curve*>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::sectionCurves(const CDbAcisEntityData&, Curves*, const Point3*, const Point3*) {
     lastErrorCode = 0;
     return 0;
