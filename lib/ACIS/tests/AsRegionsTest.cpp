@@ -2,6 +2,7 @@
 // curves each loop used and in what order, the side a single region faces,
 // and the refusals that leave the host's records as they were.
 #include "ACIS/AsRegions.h"
+#include "ACIS/AsColors.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsObject.h"
@@ -132,6 +133,16 @@ const RegionsCase kRegionsCases[] = {
      1,
      {1},
      {0, 2, 3, 4}},
+    // The branch to E is tried first and fails; it goes back to the pool and
+    // closes the triangle B E F later.
+    {"BranchReturnsToThePoolForALaterLoop",
+     [] {
+         const Point3 F{2, 0, 0}, G{2, 1, 0};
+         return owned(line(A, B), line(B, F), line(B, C), line(C, D), line(D, A), line(F, G), line(G, B));
+     },
+     1,
+     {1, 0.5},
+     {0, 2, 3, 4, 5, 6, 1}},
     {"CirclesFirstThenTriangle",
      [] {
          return owned(line(A, B), circle({5, 0, 0}, 1), line(B, D), circle({9, 0, 0}, 2), line(D, A));
@@ -211,6 +222,7 @@ TEST_P(RegionsFromCurves, RegionsAndUsedCurves) {
         kernel::FACE* face = onlyFace(record);
         ASSERT_NE(face, nullptr);
         EXPECT_EQ(face->sides(), kernel::DOUBLE_SIDED);
+        EXPECT_EQ(getEntityColor(face), 3);
         kernel::ENTITY_LIST problems;
         ASSERT_TRUE(kernel::api_check_entity(bodyOf(record), &problems).ok());
         EXPECT_TRUE(problems.empty()) << i;
@@ -326,6 +338,7 @@ TEST_P(RegionFromCurve, CodeAndFace) {
     kernel::FACE* face = onlyFace(out);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->sides(), kernel::SINGLE_SIDED);
+    EXPECT_EQ(getEntityColor(face), 2);
     auto* plane = static_cast<const kernel::PLANE*>(face->geometry());
     kernel::SPAvector n(plane->normal());
     if (face->sense() == kernel::REVERSED)
