@@ -66,13 +66,20 @@ class ChainWire : public ::testing::TestWithParam<ChainCase> {};
 TEST_P(ChainWire, SensesFollowTheChain) {
     const ChainCase& c = GetParam();
     std::vector<EDGE*> edges = makeEdges(c.segments);
+    std::vector<std::pair<VERTEX*, VERTEX*>> ends;
+    for (EDGE* e : edges)
+        ends.emplace_back(e->start(), e->end());
     BODY* body = nullptr;
     const outcome result = api_make_chain_wire_body(static_cast<int>(edges.size()), edges.data(), body);
     EXPECT_EQ(result.error_number(), c.error);
     if (c.error) {
         EXPECT_EQ(body, nullptr);
-        for (EDGE* e : edges)
-            EXPECT_EQ(e->coedge(), nullptr);
+        // Vertices merged before the gap was found are split again.
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            EXPECT_EQ(edges[i]->coedge(), nullptr);
+            EXPECT_EQ(edges[i]->start(), ends[i].first) << i;
+            EXPECT_EQ(edges[i]->end(), ends[i].second) << i;
+        }
         deleteFree(edges);
         return;
     }
