@@ -174,7 +174,7 @@ outcome api_make_frustum(const SPAposition& base, const SPAposition& top, double
             requireFinite(*directionPoint);
         requireRadius(majorRadius, "base major radius");
         requireRadius(minorRadius, "base minor radius");
-        if (!(topMajorRadius >= 0) || !std::isfinite(topMajorRadius))
+        if (!(topMajorRadius >= -SPAresabs) || !std::isfinite(topMajorRadius))
             sys_error(err::InvalidArgument, "top radius");
         const SPAvector along = top - base;
         const double height = along.len();
@@ -197,7 +197,7 @@ outcome api_make_frustum(const SPAposition& base, const SPAposition& top, double
             ratio = 1 / ratio;
         }
         const double r0 = majorAxis.len();
-        const double scale = topMajorRadius / majorRadius;
+        const double scale = std::fmax(topMajorRadius, 0.0) / majorRadius;
         const double r1 = r0 * scale;
 
         EDGE* baseEdge = closedEdge(new ELLIPSE(base, axis, majorAxis, ratio));
