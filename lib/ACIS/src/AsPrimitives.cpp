@@ -99,7 +99,8 @@ MakeBody halfSphere(const Point3& centre, double radius, double poleSign) {
     return [=] {
         kernel::FACE* free = nullptr;
         checkOutcome(kernel::api_make_spherical_face(position(centre), radius, {0, radius, 0},
-                                                     {0, 0, poleSign * radius}, 0, kPi / 2, 0, 2 * kPi, free));
+                                                     {0, 0, poleSign * radius}, 0, kPi / 2, 0, 2 * kPi,
+                                                     free));
         // The sheet is built from a copy; this face goes when the member ends.
         THolder<kernel::FACE, CDeleteEntity> face(free);
         face.get()->set_sides(kernel::DOUBLE_SIDED);
@@ -162,18 +163,19 @@ int CAsModeler::createTorus(const Point3* centre, double majorRadius, double min
         m, colour, CDbAcisEntityData::Solid, out);
 }
 
-int CAsModeler::createWedge(const Point3* p1, const Point3* p2, double height, const HostMatrix* m, int colour,
-                            CDbAcisEntityData* out) {
+int CAsModeler::createWedge(const Point3* p1, const Point3* p2, double height, const HostMatrix* m,
+                            int colour, CDbAcisEntityData* out) {
     lastErrorCode = 0;
     if (!p1 || !p2 || !out || isZero(height) || p1->samePoint(*p2))
         return 0;
     const Point3 a = *p1, b = *p2;
-    return finishBody(cache(), polyface([=](auto& v, auto& f) { return makeWedgeMesh(a, b, height, v, f); }), m,
-                      colour, CDbAcisEntityData::Solid, out);
+    return finishBody(cache(), polyface([=](auto& v, auto& f) { return makeWedgeMesh(a, b, height, v, f); }),
+                      m, colour, CDbAcisEntityData::Solid, out);
 }
 
 int CAsModeler::createEllipticCone(const Point3* baseCentre, const Point3* majorAxis, double ratio,
-                                   const Point3* apex, const HostMatrix* m, int colour, CDbAcisEntityData* out) {
+                                   const Point3* apex, const HostMatrix* m, int colour,
+                                   CDbAcisEntityData* out) {
     lastErrorCode = 0;
     if (!baseCentre || !majorAxis || !apex || !out || badRadius(ratio) || baseCentre->samePoint(*apex) ||
         badMajorAxis(*majorAxis))
@@ -185,32 +187,32 @@ int CAsModeler::createEllipticCone(const Point3* baseCentre, const Point3* major
                       CDbAcisEntityData::Solid, out);
 }
 
-int CAsModeler::createCone(const Point3* baseCentre, double baseRadius, const Point3* topCentre, double topRadius,
-                           const HostMatrix* m, int colour, CDbAcisEntityData* out) {
+int CAsModeler::createCone(const Point3* baseCentre, double baseRadius, const Point3* topCentre,
+                           double topRadius, const HostMatrix* m, int colour, CDbAcisEntityData* out) {
     lastErrorCode = 0;
     if (!baseCentre || !topCentre || !out || badRadius(baseRadius) || isNegative(topRadius) ||
         baseCentre->samePoint(*topCentre))
         return 0;
-    return finishBody(cache(), frustum(*baseCentre, *topCentre, baseRadius, baseRadius, topRadius, nullptr), m,
-                      colour, CDbAcisEntityData::Solid, out);
+    return finishBody(cache(), frustum(*baseCentre, *topCentre, baseRadius, baseRadius, topRadius, nullptr),
+                      m, colour, CDbAcisEntityData::Solid, out);
 }
 
 int CAsModeler::createEllipticCylinder(const Point3* baseCentre, const Point3* majorAxis, double ratio,
                                        const Point3* topCentre, const HostMatrix* m, int colour,
                                        CDbAcisEntityData* out) {
     lastErrorCode = 0;
-    if (!baseCentre || !majorAxis || !topCentre || !out || badRadius(ratio) || baseCentre->samePoint(*topCentre) ||
-        badMajorAxis(*majorAxis))
+    if (!baseCentre || !majorAxis || !topCentre || !out || badRadius(ratio) ||
+        baseCentre->samePoint(*topCentre) || badMajorAxis(*majorAxis))
         return 0;
     const double length = lengthOf(*majorAxis);
     const Point3 direction{baseCentre->x + majorAxis->x, baseCentre->y + majorAxis->y,
                            baseCentre->z + majorAxis->z};
-    return finishBody(cache(), frustum(*baseCentre, *topCentre, length, length * ratio, length, &direction), m,
-                      colour, CDbAcisEntityData::Solid, out);
+    return finishBody(cache(), frustum(*baseCentre, *topCentre, length, length * ratio, length, &direction),
+                      m, colour, CDbAcisEntityData::Solid, out);
 }
 
-int CAsModeler::createCylinder(const Point3* baseCentre, double radius, const Point3* topCentre, const HostMatrix* m,
-                               int colour, CDbAcisEntityData* out) {
+int CAsModeler::createCylinder(const Point3* baseCentre, double radius, const Point3* topCentre,
+                               const HostMatrix* m, int colour, CDbAcisEntityData* out) {
     lastErrorCode = 0;
     if (!baseCentre || !topCentre || !out || badRadius(radius) || baseCentre->samePoint(*topCentre))
         return 0;

@@ -60,79 +60,113 @@ Point3 P(double x = 0, double y = 0, double z = 0) {
 }
 
 const MadeCase kMadeCases[] = {
-    {"box", [](CAsModeler& a, auto m, int c, auto out) {
+    {"box",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(2, 0, 4), q = P(0, 3, 0);
          return a.createBox(&p, &q, m, c, out);
-     }, Type::Solid, 24, 52},
-    {"sphere", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 24, 52},
+    {"sphere",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(1, 1, 1);
          return a.createSphere(&p, 2, m, c, out);
-     }, Type::Solid, 32 * pi / 3, 16 * pi},
-    {"torus", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 32 * pi / 3, 16 * pi},
+    {"torus",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(0, 0, 0);
          return a.createTorus(&p, 5, 1, m, c, out);
-     }, Type::Solid, 10 * pi * pi, 20 * pi * pi},
+     },
+     Type::Solid, 10 * pi* pi, 20 * pi* pi},
     // Raised over its side at x = 0: half of a 4 x 2 x 3 box.
-    {"wedge", [](CAsModeler& a, auto m, int c, auto out) {
+    {"wedge",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(0, 0, 0), q = P(4, 2, 0);
          return a.createWedge(&p, &q, 3, m, c, out);
-     }, Type::Solid, 12, 8 + 6 + 12 + 10},
-    {"elliptic_cone", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 12, 8 + 6 + 12 + 10},
+    {"elliptic_cone",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), axis = P(3, 0, 0), apex = P(0, 0, 2);
          return a.createEllipticCone(&base, &axis, 0.5, &apex, m, c, out);
-     }, Type::Solid, pi * 3 * 1.5 * 2 / 3, -1},
-    {"elliptic_cone_of_ratio_one_is_circular", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, pi * 3 * 1.5 * 2 / 3, -1},
+    {"elliptic_cone_of_ratio_one_is_circular",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), axis = P(0, 2, 0), apex = P(0, 0, 3);
          return a.createEllipticCone(&base, &axis, 1, &apex, m, c, out);
-     }, Type::Solid, 4 * pi, 4 * pi + 2 * pi * std::sqrt(13)},
-    {"elliptic_cone_ratio_above_one", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 4 * pi, 4 * pi + 2 * pi* std::sqrt(13)},
+    {"elliptic_cone_ratio_above_one",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), axis = P(1, 0, 0), apex = P(0, 0, 3);
          return a.createEllipticCone(&base, &axis, 2, &apex, m, c, out);
-     }, Type::Solid, 2 * pi, -1},
-    {"pointed_cone", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 2 * pi, -1},
+    {"pointed_cone",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), top = P(0, 0, 4);
          return a.createCone(&base, 3, &top, 0, m, c, out);
-     }, Type::Solid, 12 * pi, 24 * pi},
-    {"frustum_widening_upwards", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 12 * pi, 24 * pi},
+    {"frustum_widening_upwards",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), top = P(0, 0, 3);
          return a.createCone(&base, 1, &top, 2, m, c, out);
-     }, Type::Solid, 7 * pi, 5 * pi + 3 * pi * std::sqrt(10)},
-    {"elliptic_cylinder", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 7 * pi, 5 * pi + 3 * pi* std::sqrt(10)},
+    {"elliptic_cylinder",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(1, 1, 0), axis = P(3, 0, 0), top = P(1, 1, 2);
          return a.createEllipticCylinder(&base, &axis, 0.5, &top, m, c, out);
-     }, Type::Solid, 9 * pi, -1},
-    {"cylinder_on_a_slant_axis", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 9 * pi, -1},
+    {"cylinder_on_a_slant_axis",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 base = P(0, 0, 0), top = P(3, 0, 4);
          return a.createCylinder(&base, 2, &top, m, c, out);
-     }, Type::Solid, 20 * pi, 28 * pi},
-    {"dish", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 20 * pi, 28 * pi},
+    {"dish",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(0, 0, 1);
          return a.createDish(&p, 2, m, c, out);
-     }, Type::Sheet, 0, 8 * pi},
-    {"dome", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Sheet, 0, 8 * pi},
+    {"dome",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p = P(0, 0, 1);
          return a.createDome(&p, 2, m, c, out);
-     }, Type::Sheet, 0, 8 * pi},
-    {"hexahedron", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Sheet, 0, 8 * pi},
+    {"hexahedron",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p[8] = {P(0, 0, 0), P(1, 0, 0), P(1, 1, 0), P(0, 1, 0),
                               P(0, 0, 1), P(1, 0, 1), P(1, 1, 1), P(0, 1, 1)};
          return a.createPolyhedron(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7], 0, m, c, out);
-     }, Type::Solid, 1, 6},
-    {"pyramid_with_apex", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 1, 6},
+    {"pyramid_with_apex",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p[8] = {P(0, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0),
-                              P(1, 1, 3), P(1, 1, 3), P(), P()};
+                              P(1, 1, 3), P(1, 1, 3), P(),        P()};
          return a.createPolyhedron(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7], 1, m, c, out);
-     }, Type::Solid, 4, 4 + 4 * std::sqrt(10)},
+     },
+     Type::Solid, 4, 4 + 4 * std::sqrt(10)},
     // The fourth point is not the apex: the fifth is.
-    {"tetrahedron_takes_the_fifth_point", [](CAsModeler& a, auto m, int c, auto out) {
+    {"tetrahedron_takes_the_fifth_point",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p[8] = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(9, 9, 9), P(0, 0, 1), P(), P(), P()};
          return a.createPolyhedron(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7], 2, m, c, out);
-     }, Type::Solid, 1.0 / 6, 1.5 + std::sqrt(3) / 2},
-    {"prism", [](CAsModeler& a, auto m, int c, auto out) {
+     },
+     Type::Solid, 1.0 / 6, 1.5 + std::sqrt(3) / 2},
+    {"prism",
+     [](CAsModeler& a, auto m, int c, auto out) {
          const Point3 p[8] = {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0), P(9, 9, 9),
                               P(0, 0, 2), P(1, 0, 2), P(0, 1, 2), P()};
          return a.createPolyhedron(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7], 3, m, c, out);
-     }, Type::Solid, 1, 1 + 4 + 2 * std::sqrt(2)},
+     },
+     Type::Solid, 1, 1 + 4 + 2 * std::sqrt(2)},
 };
 
 class MadePrimitive : public Primitives, public ::testing::WithParamInterface<MadeCase> {};

@@ -1,9 +1,9 @@
 // The primitive makers: each solid is clean, the engine sees the volume and
 // area of its closed form, and bad numbers are refused without leftovers.
+#include "kernel/Primitives.h"
 #include "TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
-#include "kernel/Primitives.h"
 #include "kernel/Topology.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +33,35 @@ struct PrimitiveCase {
 // Lateral area of an elliptic frustum has no closed form; these cases keep
 // to circles where the area is checked, and give -1 to skip it.
 const PrimitiveCase kPrimitiveCases[] = {
-    {"block_from_any_corners", [](BODY*& b) { return api_make_cuboid({3, 1, 5}, {1, 4, 1}, b); }, 24,
-     2 * (6 + 8 + 12), 6, 12},
-    {"sphere", [](BODY*& b) { return api_make_sphere({1, 2, 3}, 2, b); }, 4.0 / 3 * pi * 8, 4 * pi * 4, 1, 0},
-    {"torus", [](BODY*& b) { return api_make_torus({0, 0, 1}, 5, 1, b); }, 2 * pi * pi * 5, 4 * pi * pi * 5, 1,
-     0},
+    {"block_from_any_corners",
+     [](BODY*& b) {
+         return api_make_cuboid({3, 1, 5}, {1, 4, 1}, b);
+     },
+     24, 2 * (6 + 8 + 12), 6, 12},
+    {"sphere",
+     [](BODY*& b) {
+         return api_make_sphere({1, 2, 3}, 2, b);
+     },
+     4.0 / 3 * pi * 8, 4 * pi * 4, 1, 0},
+    {"torus",
+     [](BODY*& b) {
+         return api_make_torus({0, 0, 1}, 5, 1, b);
+     },
+     2 * pi* pi * 5, 4 * pi* pi * 5, 1, 0},
     {"cylinder_on_a_slant_axis",
-     [](BODY*& b) { return api_make_frustum({0, 0, 0}, {3, 0, 4}, 2, 2, 2, nullptr, b); }, pi * 4 * 5,
-     2 * pi * 4 + 2 * pi * 2 * 5, 3, 2},
-    {"pointed_cone", [](BODY*& b) { return api_make_frustum({0, 0, 0}, {0, 0, 4}, 3, 3, 0, nullptr, b); },
+     [](BODY*& b) {
+         return api_make_frustum({0, 0, 0}, {3, 0, 4}, 2, 2, 2, nullptr, b);
+     },
+     pi * 4 * 5, 2 * pi * 4 + 2 * pi * 2 * 5, 3, 2},
+    {"pointed_cone",
+     [](BODY*& b) {
+         return api_make_frustum({0, 0, 0}, {0, 0, 4}, 3, 3, 0, nullptr, b);
+     },
      pi * 9 * 4 / 3, pi * 9 + pi * 3 * 5, 2, 1},
     {"frustum_widening_upwards",
-     [](BODY*& b) { return api_make_frustum({0, 0, 0}, {0, 0, 3}, 1, 1, 2, nullptr, b); },
+     [](BODY*& b) {
+         return api_make_frustum({0, 0, 0}, {0, 0, 3}, 1, 1, 2, nullptr, b);
+     },
      pi * 3 / 3 * (1 + 2 + 4), pi * 1 + pi * 4 + pi * 3 * std::sqrt(10), 3, 2},
     {"elliptic_cylinder",
      [](BODY*& b) {
@@ -107,15 +124,42 @@ struct RefusedCase {
 };
 
 const RefusedCase kRefusedCases[] = {
-    {"flat_block", [](BODY*& b) { return api_make_cuboid({0, 0, 0}, {0, 2, 3}, b); }},
-    {"block_not_a_number", [](BODY*& b) { return api_make_cuboid({nan, 0, 0}, {1, 2, 3}, b); }},
-    {"zero_sphere", [](BODY*& b) { return api_make_sphere({0, 0, 0}, 1e-9, b); }},
-    {"negative_sphere", [](BODY*& b) { return api_make_sphere({0, 0, 0}, -1, b); }},
-    {"torus_through_itself", [](BODY*& b) { return api_make_torus({0, 0, 0}, 1, 2, b); }},
-    {"torus_zero_minor", [](BODY*& b) { return api_make_torus({0, 0, 0}, 1, 0, b); }},
-    {"frustum_no_height", [](BODY*& b) { return api_make_frustum({1, 1, 1}, {1, 1, 1}, 1, 1, 1, nullptr, b); }},
-    {"frustum_negative_top", [](BODY*& b) { return api_make_frustum({0, 0, 0}, {0, 0, 1}, 1, 1, -1, nullptr, b); }},
-    {"frustum_zero_base", [](BODY*& b) { return api_make_frustum({0, 0, 0}, {0, 0, 1}, 0, 0, 1, nullptr, b); }},
+    {"flat_block",
+     [](BODY*& b) {
+         return api_make_cuboid({0, 0, 0}, {0, 2, 3}, b);
+     }},
+    {"block_not_a_number",
+     [](BODY*& b) {
+         return api_make_cuboid({nan, 0, 0}, {1, 2, 3}, b);
+     }},
+    {"zero_sphere",
+     [](BODY*& b) {
+         return api_make_sphere({0, 0, 0}, 1e-9, b);
+     }},
+    {"negative_sphere",
+     [](BODY*& b) {
+         return api_make_sphere({0, 0, 0}, -1, b);
+     }},
+    {"torus_through_itself",
+     [](BODY*& b) {
+         return api_make_torus({0, 0, 0}, 1, 2, b);
+     }},
+    {"torus_zero_minor",
+     [](BODY*& b) {
+         return api_make_torus({0, 0, 0}, 1, 0, b);
+     }},
+    {"frustum_no_height",
+     [](BODY*& b) {
+         return api_make_frustum({1, 1, 1}, {1, 1, 1}, 1, 1, 1, nullptr, b);
+     }},
+    {"frustum_negative_top",
+     [](BODY*& b) {
+         return api_make_frustum({0, 0, 0}, {0, 0, 1}, 1, 1, -1, nullptr, b);
+     }},
+    {"frustum_zero_base",
+     [](BODY*& b) {
+         return api_make_frustum({0, 0, 0}, {0, 0, 1}, 0, 0, 1, nullptr, b);
+     }},
 };
 
 class RefusedPrimitivesTest : public ::testing::TestWithParam<RefusedCase> {};
@@ -134,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Makers, RefusedPrimitivesTest, ::testing::ValuesIn(kRef
 TEST(SphericalFaceTest, HemisphereSheetsHaveHalfTheArea) {
     for (double poleZ : {-2.0, 2.0}) {
         FACE* face = nullptr;
-        ASSERT_TRUE(api_make_spherical_face({0, 0, 1}, 2, {0, 2, 0}, {0, 0, poleZ}, 0, pi / 2, 0, 2 * pi, face).ok());
+        ASSERT_TRUE(
+            api_make_spherical_face({0, 0, 1}, 2, {0, 2, 0}, {0, 0, poleZ}, 0, pi / 2, 0, 2 * pi, face).ok());
         face->set_sides(DOUBLE_SIDED);
         BODY* sheet = nullptr;
         ASSERT_TRUE(api_sheet_from_faces(1, &face, sheet).ok());
@@ -160,8 +205,10 @@ TEST(SphericalFaceTest, HemisphereSheetsHaveHalfTheArea) {
 
 TEST(SphericalFaceTest, RefusesBadFrames) {
     FACE* face = nullptr;
-    EXPECT_FALSE(api_make_spherical_face({0, 0, 0}, 1, {0, 0, 1}, {0, 0, 2}, 0, pi / 2, 0, 2 * pi, face).ok());
-    EXPECT_FALSE(api_make_spherical_face({0, 0, 0}, 1, {1, 0, 0}, {0, 0, 0}, 0, pi / 2, 0, 2 * pi, face).ok());
+    EXPECT_FALSE(
+        api_make_spherical_face({0, 0, 0}, 1, {0, 0, 1}, {0, 0, 2}, 0, pi / 2, 0, 2 * pi, face).ok());
+    EXPECT_FALSE(
+        api_make_spherical_face({0, 0, 0}, 1, {1, 0, 0}, {0, 0, 0}, 0, pi / 2, 0, 2 * pi, face).ok());
     EXPECT_FALSE(api_make_spherical_face({0, 0, 0}, 1, {1, 0, 0}, {0, 0, 1}, 0, pi / 2, 0, pi, face).ok());
     EXPECT_FALSE(api_make_spherical_face({0, 0, 0}, 1, {1, 0, 0}, {0, 0, 1}, 1, 0.5, 0, 2 * pi, face).ok());
     EXPECT_EQ(face, nullptr);

@@ -81,8 +81,9 @@ BODY* polyhedron(const std::vector<SPAposition>& points, const std::vector<std::
             if (auto it = firstUse.find(key); it == firstUse.end()) {
                 const SPAposition pa = points[static_cast<std::size_t>(a)];
                 const SPAposition pb = points[static_cast<std::size_t>(b)];
-                auto* e = new EDGE(vertices[static_cast<std::size_t>(a)], vertices[static_cast<std::size_t>(b)],
-                                   new STRAIGHT(pa, normalise(pb - pa)), FORWARD, 0, distance(pa, pb));
+                auto* e =
+                    new EDGE(vertices[static_cast<std::size_t>(a)], vertices[static_cast<std::size_t>(b)],
+                             new STRAIGHT(pa, normalise(pb - pa)), FORWARD, 0, distance(pa, pb));
                 c = new COEDGE(e, FORWARD);
                 firstUse[key] = c;
             } else {
@@ -156,7 +157,8 @@ outcome api_make_torus(const SPAposition& centre, double majorRadius, double min
         requireRadius(minorRadius, "torus minor radius");
         if (!(minorRadius < majorRadius - SPAresabs))
             sys_error(err::InvalidArgument, "torus minor radius not below the major radius");
-        made = solidOf(new FACE(nullptr, nullptr, new TORUS(centre, {0, 0, 1}, majorRadius, minorRadius), FORWARD));
+        made = solidOf(
+            new FACE(nullptr, nullptr, new TORUS(centre, {0, 0, 1}, majorRadius, minorRadius), FORWARD));
     });
     if (result.ok())
         body = made;
@@ -201,7 +203,8 @@ outcome api_make_frustum(const SPAposition& base, const SPAposition& top, double
         const double r1 = r0 * scale;
 
         EDGE* baseEdge = closedEdge(new ELLIPSE(base, axis, majorAxis, ratio));
-        auto* bottom = new FACE(ringLoop(baseEdge, REVERSED), nullptr, new PLANE(base, SPAunit_vector(-axis)), FORWARD);
+        auto* bottom =
+            new FACE(ringLoop(baseEdge, REVERSED), nullptr, new PLANE(base, SPAunit_vector(-axis)), FORWARD);
         const double slant = std::atan2(r0 - r1, height);
         auto* side = new CONE(base, axis, majorAxis, ratio, -std::sin(slant), std::cos(slant), r0);
         LOOP* sideLoop = ringLoop(baseEdge, FORWARD);
