@@ -73,12 +73,12 @@ int finishBody(CAsCache& cache, const MakeBody& make, const HostMatrix* m, int c
 // elliptic members.
 MakeBody frustum(const Point3& base, const Point3& top, double major, double minor, double topMajor,
                  const Point3* directionPoint) {
+    const bool directed = directionPoint != nullptr;
+    const kernel::SPAposition direction = directed ? position(*directionPoint) : kernel::SPAposition();
     return [=] {
         kernel::BODY* body = nullptr;
-        const kernel::SPAposition direction =
-            directionPoint ? position(*directionPoint) : kernel::SPAposition();
         checkOutcome(kernel::api_make_frustum(position(base), position(top), major, minor, topMajor,
-                                              directionPoint ? &direction : nullptr, body));
+                                              directed ? &direction : nullptr, body));
         return body;
     };
 }
