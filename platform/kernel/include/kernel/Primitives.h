@@ -29,10 +29,12 @@ outcome api_make_torus(const SPAposition& centre, double majorRadius, double min
 
 // A solid cylinder or cone from the base ellipse (centre base, semi-axes
 // majorRadius and minorRadius at right angles to the axis) to the top ellipse
-// (centre top, the base scaled by topMajorRadius / majorRadius); a top radius
-// within resabs of 0 ends in an apex. The major axis points from base to the foot of
-// directionPoint on the base plane; without one (or when that foot is the
-// base centre) it is any direction at right angles to the axis. Refused:
+// (centre top, the base scaled by topMajorRadius / majorRadius); a top
+// radius within resabs of 0 ends in an apex. The major axis points from base
+// to the foot of directionPoint on the base plane; without one (or when that
+// foot is the base centre) it is any direction at right angles to the axis.
+// A minor radius above the major one is kept by turning the stored ellipse a
+// quarter about the axis, so the ellipses' ratio stays at most 1. Refused:
 // base and top within resabs, a base radius not above resabs, a top radius
 // below -resabs.
 outcome api_make_frustum(const SPAposition& base, const SPAposition& top, double majorRadius,
