@@ -9,68 +9,6 @@ int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
     return 0;
 }
 
-int CAsModeler::createBox(const Point3*, const Point3*, const HostMatrix*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createSphere(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createTorus(const Point3*, double, double, const HostMatrix*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createWedge(const Point3*, const Point3*, double, const HostMatrix*, int,
-                            CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createEllipticCone(const Point3*, const Point3*, double, const Point3*, const HostMatrix*,
-                                   int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createCone(const Point3*, double, const Point3*, double, const HostMatrix*, int,
-                           CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createEllipticCylinder(const Point3*, const Point3*, double, const Point3*, const HostMatrix*,
-                                       int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createCylinder(const Point3*, double, const Point3*, const HostMatrix*, int,
-                               CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createDish(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createDome(const Point3*, double, const HostMatrix*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createPolyhedron(const Point3*, const Point3*, const Point3*, const Point3*, const Point3*,
-                                 const Point3*, const Point3*, const Point3*, unsigned, const HostMatrix*,
-                                 int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::createRuledSurface(const geodata::curve*, const geodata::curve*, int, CDbAcisEntityData*) {
     lastErrorCode = 0;
     return 0;
