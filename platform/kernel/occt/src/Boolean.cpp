@@ -2,6 +2,7 @@
 
 #include "BooleanStages.h"
 #include "OcctConvert.h"
+#include "PlaneTools.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
@@ -182,7 +183,7 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         map.vertices.clear();
         map.edges.clear();
         map.faces.clear();
-        TopoDS_Shape toolShape = occt::toShape(tool, map);
+        const TopoDS_Shape toolShape = occt::boundedPlaneTool(occt::toShape(tool, map), blankShape);
         concat(blankVertices, map.vertices);
         concat(blankEdges, map.edges);
         concat(blankFaces, map.faces);
