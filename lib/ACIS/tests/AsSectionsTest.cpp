@@ -111,6 +111,41 @@ TEST_P(SectionCurves, AppendOneHostCurvePerEdge) {
     EXPECT_TRUE(modeler.cache().contains(in));
 }
 
+// The engine gives the oblique section of a torus as splines; each host
+// spline lies in the plane, says so, and ends where its edge ends, so that
+// together they close up.
+TEST_F(Sectioning, SplineSectionsArePlanarAndCutToTheirEdges) {
+    const CDbAcisEntityData in = record(kernel_test::makeTorus(3, 1));
+    const Point3 point{0, 0, 0.2}, normal{0.2, 0, 1};
+    ASSERT_EQ(modeler.sectionCurves(in, &curves, &point, &normal), 1);
+    ASSERT_EQ(curves.size(), 4u);
+    const double n = length(normal);
+    std::vector<Point3> ends;
+    for (geodata::curve* c : curves) {
+        auto* s = dynamic_cast<geodata::aspline*>(c);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->flags & geodata::SplinePlanar);
+        const Point3 m = s->planeNormal;
+        EXPECT_NEAR(std::abs(m.x * normal.x + m.y * normal.y + m.z * normal.z) / n, 1.0, 1e-9);
+        for (const Point3& p : s->controlPoints)
+            EXPECT_NEAR((p.x - point.x) * normal.x / n + (p.y - point.y) * normal.y / n +
+                            (p.z - point.z) * normal.z / n,
+                        0, 1e-6);
+        Point3 a, b;
+        ASSERT_TRUE(s->startPoint(a));
+        ASSERT_TRUE(s->endPoint(b));
+        ends.push_back(a);
+        ends.push_back(b);
+    }
+    for (const Point3& p : ends) {
+        int meeting = 0;
+        for (const Point3& q : ends)
+            if (length({p.x - q.x, p.y - q.y, p.z - q.z}) < 1e-6)
+                ++meeting;
+        EXPECT_EQ(meeting % 2, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plane, SectionCurves, ::testing::ValuesIn(kCurveCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -73,6 +73,7 @@ const SectionCase kSectionCases[] = {
      4 * pi},
     {"cylinder_oblique", [] { return makeCylinder(2, 10); }, {0, 0, 5}, {1, 0, 1}, 1, CurveEllipse, 0},
     {"sphere_off_centre", [] { return makeSphere(5); }, {0, 0, 3}, {0, 0, -1}, 1, CurveEllipse, 8 * pi},
+    {"torus_oblique", [] { return makeTorus(3, 1); }, {0, 0, 0.2}, {0.2, 0, 1}, 4, CurveSpline, 0},
 };
 
 class Sections : public ::testing::TestWithParam<SectionCase> {};
