@@ -183,7 +183,11 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         map.vertices.clear();
         map.edges.clear();
         map.faces.clear();
-        const TopoDS_Shape toolShape = occt::boundedPlaneTool(occt::toShape(tool, map), blankShape);
+        TopoDS_Shape toolShape = occt::toShape(tool, map);
+        // The union with a whole plane or half-space has no finite answer.
+        if (op == BoolOp::Unite && occt::loopFreePlane(toolShape))
+            sys_error(err::InvalidArgument, "an unbounded tool cannot be united");
+        toolShape = occt::boundedPlaneTool(toolShape, blankShape);
         concat(blankVertices, map.vertices);
         concat(blankEdges, map.edges);
         concat(blankFaces, map.faces);

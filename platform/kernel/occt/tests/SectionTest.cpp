@@ -236,6 +236,20 @@ TEST_P(PlaneCuts, KeepTheMaterialOfTheFace) {
     api_del_entity(body);
 }
 
+TEST(PlaneCuts, SubtractKeepsTheOtherSideAndUniteIsRefused) {
+    BODY* body = makeBlock(0, 0, 0, 2, 4, 6);
+    BODY* half = planeBody({0, 0, 1.5}, {0, 0, 1}, SINGLE_SIDED);
+    ASSERT_FALSE(api_boolean(half, body, BoolOp::Unite).ok());
+    EXPECT_TRUE(is_alive(half));
+    double volume = -1, area = -1;
+    ASSERT_TRUE(api_body_mass(body, volume, area).ok());
+    EXPECT_NEAR(volume, 48, 1e-9);
+    ASSERT_TRUE(api_boolean(half, body, BoolOp::Subtract).ok());
+    ASSERT_TRUE(api_body_mass(body, volume, area).ok());
+    EXPECT_NEAR(volume, 36, 1e-6);
+    api_del_entity(body);
+}
+
 INSTANTIATE_TEST_SUITE_P(Plane, PlaneCuts, ::testing::ValuesIn(kCutCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
