@@ -81,6 +81,18 @@ struct CurveCase {
 const CurveCase kCurveCases[] = {
     {"box_through_centre", [] { return makeBlock(0, 0, 0, 2, 4, 6); }, {1, 2, 3}, {0, 0, 2}, 4, 0, 12},
     {"box_missed", [] { return makeBlock(0, 0, 0, 2, 4, 6); }, {0, 0, 7}, {0, 0, 1}, 0, 0, 0},
+    // The plane misses the box unless the body's transform is applied.
+    {"moved_box",
+     [] {
+         kernel::BODY* b = makeBlock(0, 0, 0, 2, 4, 6);
+         kernel::api_apply_transf(b, kernel::translate_transf(kernel::SPAvector(10, 0, 0)));
+         return b;
+     },
+     {11, 0, 0},
+     {1, 0, 0},
+     4,
+     0,
+     20},
     {"cylinder_across_axis", [] { return makeCylinder(2, 5); }, {0, 0, 1}, {0, 0, -1}, 0, 1, 4 * pi},
     {"sphere_off_centre", [] { return makeSphere(5); }, {0, 0, 3}, {0, 0, 1}, 0, 1, 8 * pi},
 };
