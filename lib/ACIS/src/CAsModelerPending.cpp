@@ -157,23 +157,6 @@ int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::v
     return 0;
 }
 
-int CAsModeler::sectionCurves(const CDbAcisEntityData&, Curves*, const Point3*, const Point3*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::sectionRegion(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*,
-                              int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::slice(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*,
-                      const Point3*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::extrudeAlongPath(const CDbAcisEntityData&, CDbAcisEntityData*, const geodata::curve*, int) {
     lastErrorCode = 0;
     return 0;

@@ -2,6 +2,7 @@
 
 #include "BooleanStages.h"
 #include "OcctConvert.h"
+#include "PlaneTools.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
@@ -183,6 +184,10 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         map.edges.clear();
         map.faces.clear();
         TopoDS_Shape toolShape = occt::toShape(tool, map);
+        // The union with a whole plane or half-space has no finite answer.
+        if (op == BoolOp::Unite && occt::loopFreePlane(toolShape))
+            sys_error(err::InvalidArgument, "an unbounded tool cannot be united");
+        toolShape = occt::boundedPlaneTool(toolShape, blankShape);
         concat(blankVertices, map.vertices);
         concat(blankEdges, map.edges);
         concat(blankFaces, map.faces);

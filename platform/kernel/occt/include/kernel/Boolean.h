@@ -13,7 +13,10 @@ enum class BoolOp { Unite = 0, Intersect = 1, Subtract = 2 };
 
 // blank op tool. On success the tool is deleted and the blank BODY object
 // holds the result (possibly without lumps); the attributes of both follow
-// their faces and edges. On failure neither body changes.
+// their faces and edges. On failure neither body changes. A tool that is one
+// planar face without loops stands for its whole plane when double-sided and
+// for the half-space behind its outward side when single-sided; such a tool
+// cannot be united.
 outcome api_boolean(BODY* tool, BODY* blank, BoolOp op);
 
 // True when the two bodies overlap, touch or one contains the other.
