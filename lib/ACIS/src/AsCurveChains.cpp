@@ -10,8 +10,20 @@
 
 namespace {
 
+// The kernel keeps a wire body's wires on the body itself; wires inside a
+// shell are found there too.
+const kernel::WIRE* wireOf(const kernel::BODY* body) {
+    if (const kernel::LUMP* lump = body->lump())
+        if (lump->shell() && lump->shell()->wire())
+            return lump->shell()->wire();
+    return body->wire();
+}
+
 const kernel::COEDGE* firstCoedge(const kernel::BODY* body) {
-    return body->lump()->shell()->wire()->coedge();
+    const kernel::WIRE* wire = wireOf(body);
+    if (!wire || !wire->coedge())
+        throw std::runtime_error("body without a wire");
+    return wire->coedge();
 }
 
 bool startOf(const geodata::curve* c, Point3& p) { return c->startPoint(p); }
@@ -61,7 +73,11 @@ kernel::SPAposition wireEndPoint(const kernel::BODY* body) {
 }
 
 kernel::WIRE* firstWire(const kernel::BODY* body) {
-    if (!body || !body->lump() || body->lump()->next())
+    if (!body)
+        return nullptr;
+    if (!body->lump())
+        return body->wire();
+    if (body->lump()->next())
         return nullptr;
     const kernel::SHELL* shell = body->lump()->shell();
     return shell ? shell->wire() : nullptr;

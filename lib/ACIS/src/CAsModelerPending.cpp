@@ -71,27 +71,9 @@ int CAsModeler::createPolyhedron(const Point3*, const Point3*, const Point3*, co
     return 0;
 }
 
-int CAsModeler::createRuledSurface(const geodata::curve*, const geodata::curve*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
-int CAsModeler::coverCurves(const Curves*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
-int CAsModeler::createRevolvedSurface(const geodata::curve*, const geodata::curve*, double, double, int,
-                                      CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
-int CAsModeler::createTabulatedSurface(const geodata::curve*, const geodata::curve*, int,
-                                       CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
 int CAsModeler::explodeFaces(const CDbAcisEntityData&, Entities*) {
     lastErrorCode = 0;
@@ -103,10 +85,6 @@ int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
     return 0;
 }
 
-int CAsModeler::curvesTouch(bool*, const geodata::curve*, const geodata::curve*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
 int CAsModeler::pickEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
     lastErrorCode = 0;
@@ -273,10 +251,6 @@ int CAsModeler::getMassProperties(const Entities*, const HostMatrix*, SolidMassP
     return 0;
 }
 
-int CAsModeler::createFromMesh(CDbAcisEntityData*, const std::vector<Point3>*, const std::vector<int>*) {
-    lastErrorCode = 0;
-    return 0;
-}
 
 int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
     lastErrorCode = 0;

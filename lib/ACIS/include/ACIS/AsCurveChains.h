@@ -19,14 +19,16 @@ class WIRE;
 // no follower, give false. The vector stays reordered either way.
 bool sortCurveChain(std::vector<geodata::curve*>& curves);
 
-// The start of the first coedge of the body's first wire (first lump, first
-// shell). The body must be a wire body.
+// The start of the first coedge of the body's first wire: the first shell's
+// wire of its first lump, or the body's own first wire (where the kernel
+// keeps a wire body's wires). A body without a wire throws std::exception.
 kernel::SPAposition wireStartPoint(const kernel::BODY* body);
 // The end of the wire that starts at the first coedge: the coedge reached by
 // the next links at an open end or before the chain closes. A missing link
 // throws std::exception.
 kernel::SPAposition wireEndPoint(const kernel::BODY* body);
 
-// The first wire of the first shell of a body's only lump; null for a null
-// body, no lump, more than one lump, no shell or no wire.
+// The first wire of the first shell of a body's only lump, or the body's own
+// first wire when it has no lump; null for a null body, more than one lump,
+// no shell or no wire.
 kernel::WIRE* firstWire(const kernel::BODY* body);
