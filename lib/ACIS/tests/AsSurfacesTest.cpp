@@ -1,10 +1,11 @@
 // Sheets from the host's curves, bodies from meshes and end contacts of
 // curves through the modeler's interface: areas and kinds of the results,
 // the chains the cover accepts, and the inputs refused without a trace.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "TestBodies.h"
 #include "ACIS/AsCurveChains.h"
 #include "ACIS/AsCurves.h"
 #include "ACIS/AsError.h"
+#include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsObject.h"
 #include "ACIS/CAsModeler.h"

@@ -62,6 +62,16 @@ void requireWireBody(BODY* b) {
         sys_error(err::WrongEntityType, "a wire body has no faces");
 }
 
+// The body as a shape; the map keeps only the geometry, so that it can take
+// further bodies.
+TopoDS_Shape shapeOf(BODY* body, occt::ShapeMap& map) {
+    TopoDS_Shape shape = occt::toShape(body, map);
+    map.vertices.clear();
+    map.edges.clear();
+    map.faces.clear();
+    return shape;
+}
+
 TopoDS_Wire firstWireShape(const TopoDS_Shape& shape) {
     TopExp_Explorer wx(shape, TopAbs_WIRE);
     if (!wx.More())
@@ -96,7 +106,7 @@ BODY* replaceContents(BODY* body, BODY* fresh) {
 
 template <typename Make> BODY* sweepInPlace(BODY* body, Make&& make) {
     occt::ShapeMap map;
-    const TopoDS_Shape profile = occt::toShape(body, map);
+    const TopoDS_Shape profile = shapeOf(body, map);
     const TopoDS_Shape swept = make(profile, map);
     TopExp_Explorer fx(swept, TopAbs_FACE);
     if (swept.IsNull() || !fx.More())
@@ -123,7 +133,7 @@ outcome api_skin_wires(int count, BODY* const* wires, BODY*& sheet) {
         BRepOffsetAPI_ThruSections skin(Standard_False, Standard_True, SPAresabs);
         for (int i = 0; i < count; ++i) {
             requireWireBody(wires[i]);
-            skin.AddWire(firstWireShape(occt::toShape(wires[i], map)));
+            skin.AddWire(firstWireShape(shapeOf(wires[i], map)));
         }
         skin.Build();
         if (!skin.IsDone())
@@ -162,7 +172,7 @@ outcome api_sweep_along_path(BODY* body, BODY* path) {
         if (body == path)
             sys_error(err::InvalidArgument, "a body cannot be its own path");
         old = sweepInPlace(body, [&](const TopoDS_Shape& profile, occt::ShapeMap& map) {
-            BRepOffsetAPI_MakePipe pipe(firstWireShape(occt::toShape(path, map)), profile);
+            BRepOffsetAPI_MakePipe pipe(firstWireShape(shapeOf(path, map)), profile);
             pipe.Build();
             if (!pipe.IsDone())
                 sys_error(err::EngineFailure, "sweep along a path");
@@ -182,7 +192,7 @@ outcome api_unite_wires(BODY* tool, BODY* blank) {
         occt::ShapeMap map;
         Handle(TopTools_HSequenceOfShape) edges = new TopTools_HSequenceOfShape;
         for (BODY* b : {blank, tool}) {
-            const TopoDS_Shape shape = occt::toShape(b, map);
+            const TopoDS_Shape shape = shapeOf(b, map);
             for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next())
                 edges->Append(ex.Current());
         }
