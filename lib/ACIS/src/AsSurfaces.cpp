@@ -11,7 +11,6 @@
 #include "AsOperation.h"
 
 #include <kernel/Api.h>
-#include <kernel/Cover.h>
 #include <kernel/Surfaces.h>
 #include <kernel/Topology.h>
 
@@ -78,7 +77,7 @@ int CAsModeler::coverCurves(const Curves* curves, int colour, CDbAcisEntityData*
         if (!wire)
             return 0;
         kernel::FACE* face = nullptr;
-        checkOutcome(kernel::api_cover_planar_wire(wire, face));
+        checkOutcome(kernel::api_cover_wire(wire, face));
         checkOutcome(kernel::api_make_double_sided(body.get()));
         return deliverNewBody(cache(), body, colour, CDbAcisEntityData::Sheet, out);
     });

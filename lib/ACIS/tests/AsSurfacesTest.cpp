@@ -173,6 +173,21 @@ TEST_P(Sheets, AreaAndKindAsComputedByHand) {
 INSTANTIATE_TEST_SUITE_P(Surfaces, Sheets, ::testing::ValuesIn(kSheets),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Surfaces, CoverOfASkewChainIsCurved) {
+    // The saddle z = x + y - 2xy holds these four edges; a filling surface
+    // comes close to it.
+    CDbAcisEntityData out;
+    ASSERT_EQ(covered(modeler, &out,
+                      {line({0, 0, 0}, {1, 0, 1}), line({1, 0, 1}, {1, 1, 0}), line({1, 1, 0}, {0, 1, 1}),
+                       line({0, 1, 1}, {0, 0, 0})}),
+              1)
+        << "error " << lastErrorCode;
+    EXPECT_EQ(out.getType(), Type::Sheet);
+    const Measure m = measure(out);
+    EXPECT_NEAR(m.area, 1.28079, 1e-2);
+    EXPECT_TRUE(m.doubleSided);
+}
+
 TEST_F(Surfaces, RevolutionStartsTurnedByTheStartAngle) {
     const CurvePtr profile = line({1, 0, 0}, {2, 0, 0});
     CDbAcisEntityData unturned, nearlyUnturned, turned;

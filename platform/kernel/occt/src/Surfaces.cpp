@@ -3,9 +3,11 @@
 #include "OcctConvert.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
+#include "kernel/Cover.h"
 #include "kernel/EntityList.h"
 #include "kernel/Topology.h"
 
+#include <BRepOffsetAPI_MakeFilling.hxx>
 #include <BRepOffsetAPI_MakePipe.hxx>
 #include <BRepOffsetAPI_ThruSections.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
@@ -210,6 +212,41 @@ outcome api_unite_wires(BODY* tool, BODY* blank) {
     });
     if (result.ok())
         api_del_entity(tool);
+    return dropOld(result, old);
+}
+
+outcome api_cover_wire(WIRE* wire, FACE*& face) {
+    bool planar = false;
+    if (wire && is_alive(wire) && is_WIRE(wire) && api_planar_wire(wire, planar).ok() && planar)
+        return api_cover_planar_wire(wire, face);
+    FACE* made = nullptr;
+    BODY* old = nullptr;
+    const outcome result = guardedEngine([&] {
+        if (!wire)
+            sys_error(err::NullArgument);
+        if (!is_alive(wire) || !is_WIRE(wire))
+            sys_error(err::WrongEntityType);
+        check_outcome(api_check_wire_closed(wire));
+        BODY* body = wire->body();
+        if (!body || body->wire() != wire || wire->next())
+            sys_error(err::InvalidArgument, "a curved cover takes the only wire of a wire body");
+        requireWireBody(body);
+        occt::ShapeMap map;
+        const TopoDS_Shape shape = shapeOf(body, map);
+        BRepOffsetAPI_MakeFilling filling;
+        for (TopExp_Explorer ex(shape, TopAbs_EDGE); ex.More(); ex.Next())
+            filling.Add(TopoDS::Edge(ex.Current()), GeomAbs_C0);
+        filling.Build();
+        if (!filling.IsDone())
+            sys_error(err::EngineFailure, "cover");
+        occt::ResultMap fresh;
+        old = replaceContents(body, occt::fromShape(filling.Shape(), &map, fresh));
+        if (!body->lump() || !body->lump()->shell() || !body->lump()->shell()->face())
+            sys_error(err::EngineFailure, "the cover made no face");
+        made = body->lump()->shell()->face();
+    });
+    if (result.ok())
+        face = made;
     return dropOld(result, old);
 }
 

@@ -9,6 +9,8 @@
 namespace kernel {
 
 class BODY;
+class FACE;
+class WIRE;
 
 // A new sheet body ruled between the first wires of the wire bodies, in
 // order; the wire bodies stay as they are.
@@ -26,6 +28,13 @@ outcome api_sweep_along_path(BODY* body, BODY* path);
 // edges whose ends meet within resabs into chains; tool is deleted. Bodies
 // with faces are refused.
 outcome api_unite_wires(BODY* tool, BODY* blank);
+
+// Covers the closed wire with a face on a surface of the kernel's choosing:
+// a plane for a planar wire (as api_cover_planar_wire), otherwise a filling
+// surface through the wire's edges, which must then be the only wire of a
+// wire body. The wire is replaced by the face. WireNotClosed for an open
+// wire.
+outcome api_cover_wire(WIRE* wire, FACE*& face);
 
 // Every face of the body becomes double-sided.
 outcome api_make_double_sided(BODY* body);
