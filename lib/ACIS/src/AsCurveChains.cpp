@@ -26,25 +26,22 @@ const kernel::COEDGE* firstCoedge(const kernel::BODY* body) {
     return wire->coedge();
 }
 
-bool startOf(const geodata::curve* c, Point3& p) { return c->startPoint(p); }
-bool endOf(const geodata::curve* c, Point3& p) { return c->endPoint(p); }
-
 } // namespace
 
 bool sortCurveChain(std::vector<geodata::curve*>& curves) {
     if (curves.size() < 2)
         return false;
     Point3 end;
-    if (!endOf(curves[0], end))
+    if (!curves[0]->endPoint(end))
         return false;
     for (std::size_t i = 1; i < curves.size(); ++i) {
         std::size_t found = curves.size();
         Point3 next;
         for (std::size_t j = i; j < curves.size() && found == curves.size(); ++j) {
             Point3 p;
-            if (startOf(curves[j], p) && p.samePoint(end) && endOf(curves[j], next))
+            if (curves[j]->startPoint(p) && p.samePoint(end) && curves[j]->endPoint(next))
                 found = j;
-            else if (endOf(curves[j], p) && p.samePoint(end) && startOf(curves[j], next))
+            else if (curves[j]->endPoint(p) && p.samePoint(end) && curves[j]->startPoint(next))
                 found = j;
         }
         if (found == curves.size())
@@ -54,10 +51,12 @@ bool sortCurveChain(std::vector<geodata::curve*>& curves) {
         end = next;
     }
     Point3 start;
-    return startOf(curves[0], start) && start.samePoint(end);
+    return curves[0]->startPoint(start) && start.samePoint(end);
 }
 
-kernel::SPAposition wireStartPoint(const kernel::BODY* body) { return firstCoedge(body)->start_pos(); }
+kernel::SPAposition wireStartPoint(const kernel::BODY* body) {
+    return firstCoedge(body)->start_pos();
+}
 
 kernel::SPAposition wireEndPoint(const kernel::BODY* body) {
     const kernel::COEDGE* first = firstCoedge(body);

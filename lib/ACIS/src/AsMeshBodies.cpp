@@ -8,7 +8,6 @@
 
 #include <kernel/Topology.h>
 
-
 int CAsModeler::createFromMesh(CDbAcisEntityData* out, const std::vector<Point3>* points,
                                const std::vector<int>* indices) {
     lastErrorCode = 0;

@@ -71,10 +71,6 @@ int CAsModeler::createPolyhedron(const Point3*, const Point3*, const Point3*, co
     return 0;
 }
 
-
-
-
-
 int CAsModeler::explodeFaces(const CDbAcisEntityData&, Entities*) {
     lastErrorCode = 0;
     return 0;
@@ -84,7 +80,6 @@ int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
     lastErrorCode = 0;
     return 0;
 }
-
 
 int CAsModeler::pickEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
     lastErrorCode = 0;
@@ -250,7 +245,6 @@ int CAsModeler::getMassProperties(const Entities*, const HostMatrix*, SolidMassP
     lastErrorCode = 0;
     return 0;
 }
-
 
 int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
     lastErrorCode = 0;

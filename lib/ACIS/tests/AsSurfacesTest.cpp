@@ -1,7 +1,6 @@
 // Sheets from the host's curves, bodies from meshes and end contacts of
 // curves through the modeler's interface: areas and kinds of the results,
 // the chains the cover accepts, and the inputs refused without a trace.
-#include "TestBodies.h"
 #include "ACIS/AsCurveChains.h"
 #include "ACIS/AsCurves.h"
 #include "ACIS/AsError.h"
@@ -10,6 +9,7 @@
 #include "ACIS/AsObject.h"
 #include "ACIS/CAsModeler.h"
 #include "ACIS/CAsViewer.h"
+#include "TestBodies.h"
 
 #include <host/geodata.h>
 
@@ -34,7 +34,9 @@ constexpr int kUntouched = 4242;
 
 using CurvePtr = std::shared_ptr<geodata::curve>;
 
-CurvePtr line(Point3 a, Point3 b) { return std::make_shared<geodata::line>(a, b); }
+CurvePtr line(Point3 a, Point3 b) {
+    return std::make_shared<geodata::line>(a, b);
+}
 
 // An arc of the circle about centre in the plane of normal, from angle s to e.
 CurvePtr arc(Point3 centre, double radius, double s, double e, Point3 normal = {0, 0, 1},
@@ -117,7 +119,9 @@ const CurvePtr kZAxis = line({0, 0, 0}, {0, 0, 1});
 
 const SheetCase kSheets[] = {
     {"ruled_between_coplanar_lines",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return ruled(m, o, line({0, 0, 0}, {2, 0, 0}), line({0, 1, 0}, {2, 1, 0})); },
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return ruled(m, o, line({0, 0, 0}, {2, 0, 0}), line({0, 1, 0}, {2, 1, 0}));
+     },
      2, Type::Region},
     {"ruled_frustum_between_circles",
      [](CAsModeler& m, CDbAcisEntityData* o) {
@@ -125,10 +129,14 @@ const SheetCase kSheets[] = {
      },
      pi * 3 * std::sqrt(2.0), Type::Sheet},
     {"revolved_segment_makes_annulus",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return revolved(m, o, line({1, 0, 0}, {2, 0, 0}), kZAxis, 0, 2 * pi); },
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return revolved(m, o, line({1, 0, 0}, {2, 0, 0}), kZAxis, 0, 2 * pi);
+     },
      3 * pi, Type::Region},
     {"revolved_parallel_segment_makes_half_cylinder",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return revolved(m, o, line({1, 0, 0}, {1, 0, 1}), kZAxis, 0, pi); },
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return revolved(m, o, line({1, 0, 0}, {1, 0, 1}), kZAxis, 0, pi);
+     },
      pi, Type::Sheet},
     {"revolved_backwards_keeps_its_area",
      [](CAsModeler& m, CDbAcisEntityData* o) {
@@ -136,7 +144,9 @@ const SheetCase kSheets[] = {
      },
      pi / 2, Type::Sheet},
     {"tabulated_along_far_line",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return tabulated(m, o, line({0, 0, 0}, {1, 0, 0}), line({5, 5, 5}, {5, 5, 7})); },
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return tabulated(m, o, line({0, 0, 0}, {1, 0, 0}), line({5, 5, 5}, {5, 5, 7}));
+     },
      2, Type::Region},
     {"tabulated_along_arc_is_curved",
      [](CAsModeler& m, CDbAcisEntityData* o) {
@@ -213,22 +223,31 @@ struct RefusalCase {
 const CurvePtr kUnit = line({0, 0, 0}, {1, 0, 0});
 
 const RefusalCase kRefusals[] = {
-    {"ruled_null_first", [](CAsModeler& m, CDbAcisEntityData* o) { return m.createRuledSurface(nullptr, kUnit.get(), 1, o); }},
-    {"ruled_null_second", [](CAsModeler& m, CDbAcisEntityData* o) { return m.createRuledSurface(kUnit.get(), nullptr, 1, o); }},
+    {"ruled_null_first",
+     [](CAsModeler& m, CDbAcisEntityData* o) { return m.createRuledSurface(nullptr, kUnit.get(), 1, o); }},
+    {"ruled_null_second",
+     [](CAsModeler& m, CDbAcisEntityData* o) { return m.createRuledSurface(kUnit.get(), nullptr, 1, o); }},
     {"revolved_null_axis",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return m.createRevolvedSurface(kUnit.get(), nullptr, 0, 1, 1, o); }},
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return m.createRevolvedSurface(kUnit.get(), nullptr, 0, 1, 1, o);
+     }},
     {"tabulated_null_profile",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return m.createTabulatedSurface(nullptr, kUnit.get(), 1, o); }},
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return m.createTabulatedSurface(nullptr, kUnit.get(), 1, o);
+     }},
     {"cover_no_curves", [](CAsModeler& m, CDbAcisEntityData* o) { return covered(m, o, {}); }},
     {"cover_one_closed_curve",
-     [](CAsModeler& m, CDbAcisEntityData* o) { return covered(m, o, {arc({0, 0, 0}, 1, 0, 2 * pi)}); }},
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return covered(m, o, {arc({0, 0, 0}, 1, 0, 2 * pi)});
+     }},
     {"cover_curves_that_do_not_join",
      [](CAsModeler& m, CDbAcisEntityData* o) {
          return covered(m, o, {line({0, 0, 0}, {1, 0, 0}), line({5, 0, 0}, {6, 0, 0})});
      }},
     {"cover_open_chain",
      [](CAsModeler& m, CDbAcisEntityData* o) {
-         return covered(m, o, {line({0, 0, 0}, {1, 0, 0}), line({1, 0, 0}, {1, 1, 0}), line({1, 1, 0}, {0, 1, 0})});
+         return covered(m, o,
+                        {line({0, 0, 0}, {1, 0, 0}), line({1, 0, 0}, {1, 1, 0}), line({1, 1, 0}, {0, 1, 0})});
      }},
     {"cover_null_entry_last",
      [](CAsModeler& m, CDbAcisEntityData* o) {
@@ -326,7 +345,8 @@ TEST_F(Surfaces, TouchRefusesANullCurve) {
 
 // Chains: the order found, and curves left as they were drawn.
 TEST(CurveChains, ReordersWithoutReversing) {
-    const CurvePtr a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 1, 0}, {1, 0, 0}), c = line({1, 1, 0}, {0, 0, 0});
+    const CurvePtr a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 1, 0}, {1, 0, 0}),
+                   c = line({1, 1, 0}, {0, 0, 0});
     std::vector<geodata::curve*> chain = {a.get(), c.get(), b.get()};
     EXPECT_TRUE(sortCurveChain(chain));
     EXPECT_EQ(chain, (std::vector<geodata::curve*>{a.get(), b.get(), c.get()}));
@@ -336,7 +356,8 @@ TEST(CurveChains, ReordersWithoutReversing) {
 }
 
 TEST(CurveChains, OpenChainIsFalseButStaysReordered) {
-    const CurvePtr a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 0, 0}, {2, 0, 0}), c = line({2, 0, 0}, {3, 0, 0});
+    const CurvePtr a = line({0, 0, 0}, {1, 0, 0}), b = line({1, 0, 0}, {2, 0, 0}),
+                   c = line({2, 0, 0}, {3, 0, 0});
     std::vector<geodata::curve*> chain = {a.get(), c.get(), b.get()};
     EXPECT_FALSE(sortCurveChain(chain));
     EXPECT_EQ(chain, (std::vector<geodata::curve*>{a.get(), b.get(), c.get()}));
