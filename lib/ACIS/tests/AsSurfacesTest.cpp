@@ -1,6 +1,7 @@
 // Sheets from the host's curves, bodies from meshes and end contacts of
 // curves through the modeler's interface: areas and kinds of the results,
 // the chains the cover accepts, and the inputs refused without a trace.
+#include "ACIS/AsColors.h"
 #include "ACIS/AsCurveChains.h"
 #include "ACIS/AsCurves.h"
 #include "ACIS/AsError.h"
@@ -69,6 +70,7 @@ protected:
         double area = -1;
         kernel::SPAbox box;
         bool doubleSided = true;
+        bool coloured = true; // every face carries the operation's colour
     };
     Measure measure(const CDbAcisEntityData& e) {
         std::unique_ptr<CAsObj> obj(CAsViewer::restoreFromSat(e));
@@ -80,8 +82,10 @@ protected:
         const kernel::outcome o = kernel::api_body_mass(obj->getBody(), volume, m.area);
         EXPECT_TRUE(o.ok()) << o.message();
         EXPECT_TRUE(kernel::api_get_entity_box(obj->getBody(), m.box).ok());
-        for (kernel::FACE* f : facesOf(obj->getBody()))
+        for (kernel::FACE* f : facesOf(obj->getBody())) {
             m.doubleSided = m.doubleSided && f->sides() == kernel::DOUBLE_SIDED;
+            m.coloured = m.coloured && getEntityColor(f) == 3;
+        }
         return m;
     }
 
@@ -178,6 +182,7 @@ TEST_P(Sheets, AreaAndKindAsComputedByHand) {
     const Measure m = measure(out);
     EXPECT_NEAR(m.area, c.area, 1e-5 * c.area);
     EXPECT_TRUE(m.doubleSided);
+    EXPECT_TRUE(m.coloured);
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, Sheets, ::testing::ValuesIn(kSheets),
@@ -293,6 +298,32 @@ TEST_P(Refusals, GiveZeroAndLeaveOutAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surfaces, Refusals, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A kernel that cannot build the sheet: 0 with its number, out as it was
+// and nothing left behind.
+const RefusalCase kKernelFailures[] = {
+    {"revolved_by_no_angle",
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return revolved(m, o, line({1, 0, 0}, {2, 0, 0}), kZAxis, 0, 0);
+     }},
+    {"ruled_between_closed_and_open",
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         return ruled(m, o, arc({0, 0, 0}, 1, 0, 2 * pi), line({0, 0, 1}, {1, 0, 1}));
+     }},
+};
+
+class KernelFailures : public Surfaces, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(KernelFailures, GiveZeroWithTheKernelsNumber) {
+    CDbAcisEntityData out("untouched", Type::Solid);
+    EXPECT_EQ(GetParam().call(modeler, &out), 0);
+    EXPECT_NE(lastErrorCode, 0);
+    EXPECT_NE(lastErrorCode, kUntouched);
+    EXPECT_EQ(out.getSat(), "untouched");
+}
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, KernelFailures, ::testing::ValuesIn(kKernelFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Surfaces, RevolutionAboutAnAxislessCurveFailsWithoutLeavingTheWire) {
