@@ -9,39 +9,12 @@ int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
     return 0;
 }
 
-int CAsModeler::createRuledSurface(const geodata::curve*, const geodata::curve*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::coverCurves(const Curves*, int, CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createRevolvedSurface(const geodata::curve*, const geodata::curve*, double, double, int,
-                                      CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createTabulatedSurface(const geodata::curve*, const geodata::curve*, int,
-                                       CDbAcisEntityData*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::explodeFaces(const CDbAcisEntityData&, Entities*) {
     lastErrorCode = 0;
     return 0;
 }
 
 int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::curvesTouch(bool*, const geodata::curve*, const geodata::curve*) {
     lastErrorCode = 0;
     return 0;
 }
@@ -180,11 +153,6 @@ int CAsModeler::getArea(const CDbAcisEntityData&, double*) {
 
 int CAsModeler::getMassProperties(const Entities*, const HostMatrix*, SolidMassProperties*,
                                   RegionMassProperties*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::createFromMesh(CDbAcisEntityData*, const std::vector<Point3>*, const std::vector<int>*) {
     lastErrorCode = 0;
     return 0;
 }
