@@ -1,4 +1,5 @@
 #include "kernel/Boolean.h"
+#include "EngineCalls.h"
 
 #include "BooleanStages.h"
 #include "OcctConvert.h"
@@ -28,33 +29,8 @@ namespace {
 
 constexpr int kChainLimit = 10000000;
 
-void requireBody(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-    if (!is_BODY(e))
-        sys_error(err::WrongEntityType);
-}
-
-// Runs engine code so that its exceptions, which are not std::exceptions,
-// become kernel errors.
-template <typename Fn> auto engine(Fn&& fn) -> decltype(fn()) {
-    try {
-        return fn();
-    } catch (const Standard_Failure& f) {
-        throw KernelError(err::EngineFailure, f.GetMessageString() ? f.GetMessageString() : "engine failure");
-    }
-}
-
-template <typename Fn> outcome guardedEngine(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, [&] { engine(fn); });
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
+using occt::guardedEngine;
+using occt::requireBody;
 
 // True when a vertex of inner lies inside a solid of outer.
 bool inside(const TopoDS_Shape& inner, const TopoDS_Shape& outer) {
