@@ -8,12 +8,15 @@
 
 #include <host/HostMatrix.h>
 #include <host/HostRecords.h>
+#include <host/geodata.h>
+#include <kernel/Math.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 using kernel_test::makeBlock;
@@ -359,6 +362,93 @@ TEST_F(Measuring, AnUnknownRecordIsRefused) {
     double out = kUntouched;
     EXPECT_EQ(modeler.getArea(broken, &out), 0);
     EXPECT_EQ(out, kUntouched);
+}
+
+using Owned = std::vector<std::unique_ptr<geodata::curve>>;
+
+Owned rectangle(double w, double h) {
+    Owned out;
+    const Point3 p[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::make_unique<geodata::line>(p[i], p[(i + 1) % 4]));
+    return out;
+}
+
+std::unique_ptr<geodata::curve> circle(Point3 centre, double radius) {
+    auto e = std::make_unique<geodata::ellipse>();
+    e->centre = centre;
+    e->planeNormal = {0, 0, 1};
+    e->majorAxis = {radius, 0, 0};
+    e->startParam = 0;
+    e->endParam = 2 * pi;
+    return e;
+}
+
+std::vector<geodata::curve*> pointers(const Owned& owned) {
+    std::vector<geodata::curve*> out;
+    for (const auto& c : owned)
+        out.push_back(c.get());
+    return out;
+}
+
+struct CurveRegionCase {
+    const char* name;
+    std::function<Owned()> curves;
+    double area, perimeter; // of the first face
+    Point3 centroid;
+    double ixx, iyy; // of all regions, about their centroid
+    friend std::ostream& operator<<(std::ostream& os, const CurveRegionCase& c) { return os << c.name; }
+};
+
+Owned twoCircles() {
+    Owned out;
+    out.push_back(circle({0, 0, 0}, 1));
+    out.push_back(circle({10, 0, 0}, 1));
+    return out;
+}
+
+const CurveRegionCase kCurveRegionCases[] = {
+    {"rectangle", [] { return rectangle(2, 4); }, 8, 12, {1, 2, 0}, 2 * 64 / 12.0, 4 * 8 / 12.0},
+    {"two_separate_circles", twoCircles, pi, 2 * pi, {5, 0, 0}, 2 * pi / 4, 2 * (pi / 4 + pi * 25)},
+};
+
+class CurveRegions : public Measuring, public ::testing::WithParamInterface<CurveRegionCase> {};
+
+TEST_P(CurveRegions, MeasureAllLoopsButTakeAreaFromTheFirstFace) {
+    const CurveRegionCase& c = GetParam();
+    const Owned owned = c.curves();
+    const std::vector<geodata::curve*> in = pointers(owned);
+    const HostMatrix identity;
+    const double resabs = kernel::SPAresabs, resnor = kernel::SPAresnor;
+    RegionMassProperties out;
+    ASSERT_EQ(modeler.getRegionProperties(in.data(), static_cast<int>(in.size()), &identity, 0, &out), 2);
+    EXPECT_EQ(kernel::SPAresabs, resabs);
+    EXPECT_EQ(kernel::SPAresnor, resnor);
+    EXPECT_NEAR(out.values[6], c.area, 1e-4);
+    EXPECT_NEAR(out.values[7], c.perimeter, 1e-6);
+    EXPECT_NEAR(out.values[8], c.centroid.x, 1e-6);
+    EXPECT_NEAR(out.values[9], c.centroid.y, 1e-6);
+    EXPECT_EQ(out.values[10], 0);
+    EXPECT_NEAR(out.values[11], c.ixx, c.ixx * 1e-4);
+    EXPECT_NEAR(out.values[12], c.iyy, c.iyy * 1e-4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, CurveRegions, ::testing::ValuesIn(kCurveRegionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Measuring, RegionPropertiesRefuseCurvesWithoutARegion) {
+    const Owned square = rectangle(2, 4);
+    std::vector<geodata::curve*> withNull = pointers(square);
+    withNull[2] = nullptr;
+    const std::vector<geodata::curve*> open{square[0].get()};
+    const HostMatrix identity;
+    RegionMassProperties out = untouchedRecord<RegionMassProperties>();
+    EXPECT_EQ(modeler.getRegionProperties(withNull.data(), 0, &identity, 0, &out), 0);
+    EXPECT_EQ(modeler.getRegionProperties(withNull.data(), 4, &identity, 0, &out), 0);
+    EXPECT_EQ(out.values[6], kUntouched);
+    EXPECT_EQ(modeler.getRegionProperties(open.data(), 1, &identity, 0, &out), 0);
+    EXPECT_EQ(out.values[6], 0);
+    EXPECT_EQ(out.values[8], kUntouched);
 }
 
 } // namespace
