@@ -257,7 +257,8 @@ int perimeter(CAsCache& cache, const CDbAcisEntityData& entity, double* out) {
 
 } // namespace
 
-int CAsViewer::getBoundingBox(const CDbAcisEntityData& entity, Point3* min, Point3* max, const HostMatrix* m) {
+int CAsViewer::getBoundingBox(const CDbAcisEntityData& entity, Point3* min, Point3* max,
+                              const HostMatrix* m) {
     return boundingBox(m_cache, entity, min, max, m);
 }
 

@@ -80,11 +80,26 @@ struct SolidCase {
 const double cylinderVolume = pi * 4 * 5;
 const double sphereVolume = 4.0 / 3.0 * pi * 125;
 const SolidCase kSolidCases[] = {
-    {"box", [] { return makeBlock(0, 0, 0, 2, 4, 6); }, 48, {1, 2, 3}, 48 * 52 / 12.0, 48 * 40 / 12.0,
+    {"box",
+     [] { return makeBlock(0, 0, 0, 2, 4, 6); },
+     48,
+     {1, 2, 3},
+     48 * 52 / 12.0,
+     48 * 40 / 12.0,
      48 * 20 / 12.0},
-    {"cylinder", [] { return makeCylinder(2, 5); }, cylinderVolume, {0, 0, 2.5}, cylinderVolume * 37 / 12,
-     cylinderVolume * 37 / 12, cylinderVolume * 2},
-    {"sphere", [] { return makeSphere(5); }, sphereVolume, {0, 0, 0}, sphereVolume * 10, sphereVolume * 10,
+    {"cylinder",
+     [] { return makeCylinder(2, 5); },
+     cylinderVolume,
+     {0, 0, 2.5},
+     cylinderVolume * 37 / 12,
+     cylinderVolume * 37 / 12,
+     cylinderVolume * 2},
+    {"sphere",
+     [] { return makeSphere(5); },
+     sphereVolume,
+     {0, 0, 0},
+     sphereVolume * 10,
+     sphereVolume * 10,
      sphereVolume * 10},
 };
 
@@ -135,6 +150,19 @@ TEST_F(Measuring, SolidsAreMeasuredInTheFrameOfTheMatrix) {
     EXPECT_NEAR(solids.values[7], 11, 1e-6);
 }
 
+TEST_F(Measuring, ASolidsOwnTransformIsKept) {
+    kernel::BODY* block = makeBlock(0, 0, 0, 2, 4, 6);
+    block->set_transform(new kernel::TRANSFORM(kernel::translate_transf({0, 0, 10})));
+    const std::vector<CDbAcisEntityData> in{record(block), record(makeBlock(0, 0, 0, 2, 4, 6))};
+    const HostMatrix identity;
+    SolidMassProperties solids;
+    RegionMassProperties regions;
+    ASSERT_EQ(modeler.getMassProperties(&in, &identity, &solids, &regions), MassSolidsFilled);
+    EXPECT_NEAR(solids.values[6], 96, 1e-6);
+    EXPECT_NEAR(solids.values[9], 8, 1e-6);
+    EXPECT_NEAR(solids.values[5], 16, 1e-6);
+}
+
 TEST_F(Measuring, ASheetIsMeasuredWithTheSolidsAndKeepsTheGyrationRadii) {
     const std::vector<CDbAcisEntityData> in{record(kernel_test::makeSplineSheet(), Type::Sheet)};
     const HostMatrix identity;
@@ -169,7 +197,13 @@ struct RegionCase {
 };
 
 const RegionCase kRegionCases[] = {
-    {"square", [] { return makeBlock(0, 0, 0, 2, 4, 6); }, {1, 2, 1}, 8, 12, {1, 2, 1}, 2 * 64 / 12.0,
+    {"square",
+     [] { return makeBlock(0, 0, 0, 2, 4, 6); },
+     {1, 2, 1},
+     8,
+     12,
+     {1, 2, 1},
+     2 * 64 / 12.0,
      4 * 8 / 12.0},
     {"circle", [] { return makeCylinder(2, 5); }, {0, 0, 1}, 4 * pi, 4 * pi, {0, 0, 1}, 4 * pi, 4 * pi},
 };
@@ -222,8 +256,9 @@ class RegionPlanes : public Measuring, public ::testing::WithParamInterface<Plan
 
 TEST_P(RegionPlanes, KeepToTheFirstPlaneAlongTheMeasuringAxis) {
     const PlaneCase& c = GetParam();
-    const std::vector<CDbAcisEntityData> in{region(makeBlock(0, 0, 0, 2, 4, 6), c.firstPoint, c.firstNormal),
-                                            region(makeBlock(0, 0, 0, 2, 4, 6), c.secondPoint, c.secondNormal)};
+    const std::vector<CDbAcisEntityData> in{
+        region(makeBlock(0, 0, 0, 2, 4, 6), c.firstPoint, c.firstNormal),
+        region(makeBlock(0, 0, 0, 2, 4, 6), c.secondPoint, c.secondNormal)};
     const HostMatrix identity;
     SolidMassProperties solids;
     RegionMassProperties regions;
@@ -241,7 +276,8 @@ TEST_F(Measuring, SolidsAndRegionsTogetherFillBothRecords) {
     const HostMatrix identity;
     SolidMassProperties solids;
     RegionMassProperties regions;
-    EXPECT_EQ(modeler.getMassProperties(&in, &identity, &solids, &regions), MassSolidsFilled | MassRegionsFilled);
+    EXPECT_EQ(modeler.getMassProperties(&in, &identity, &solids, &regions),
+              MassSolidsFilled | MassRegionsFilled);
     EXPECT_NEAR(solids.values[6], 4.0 / 3.0 * pi, 1e-2);
     EXPECT_NEAR(regions.values[6], 8, 1e-4);
 }

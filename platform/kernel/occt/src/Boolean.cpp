@@ -240,6 +240,10 @@ outcome api_combine_body(BODY* from, BODY* into) {
         requireBody(into);
         if (from == into)
             sys_error(err::InvalidArgument);
+        // The moved lumps leave their body's transform behind.
+        for (BODY* b : {from, into})
+            if (b->transform())
+                check_outcome(api_change_body_trans(b, nullptr));
         appendContents(from, into);
     });
     if (result.ok())

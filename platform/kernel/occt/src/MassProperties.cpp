@@ -52,7 +52,8 @@ BODY* requireBody(ENTITY* e) {
 }
 
 // The engine's shape of a face or an edge, converted with its whole body.
-TopoDS_Shape shapeOf(ENTITY* e, std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>> occt::ShapeMap::*list,
+TopoDS_Shape shapeOf(ENTITY* e,
+                     std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>> occt::ShapeMap::*list,
                      occt::ShapeMap& map) {
     BODY* body = owning_body(e);
     if (!body)

@@ -26,7 +26,7 @@ bool body_has_lump(const BODY* body);
 bool body_has_wire(const BODY* body);
 
 // Moves the lumps and wires of from behind those of into, without a
-// boolean, and deletes from.
+// boolean, and deletes from; the transforms of both are folded first.
 outcome api_combine_body(BODY* from, BODY* into);
 
 // Volume of the body's solids and area of all its faces.
