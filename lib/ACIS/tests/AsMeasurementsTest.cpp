@@ -270,6 +270,25 @@ TEST_P(RegionPlanes, KeepToTheFirstPlaneAlongTheMeasuringAxis) {
 INSTANTIATE_TEST_SUITE_P(Planes, RegionPlanes, ::testing::ValuesIn(kPlaneCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Measuring, TheMeasuringPlaneFollowsTheMatrix) {
+    // A quarter turn about x: the measuring z axis is the world's y axis.
+    HostMatrix turn;
+    turn.Y = {0, 0, 1};
+    turn.Z = {0, -1, 0};
+    turn.identity = false;
+    const std::vector<CDbAcisEntityData> in{region(makeBlock(0, 0, 0, 2, 4, 6), {1, 2, 3}, {0, 1, 0})};
+    SolidMassProperties solids;
+    RegionMassProperties regions;
+    ASSERT_EQ(modeler.getMassProperties(&in, &turn, &solids, &regions), MassRegionsFilled);
+    const double* v = regions.values;
+    EXPECT_NEAR(v[2], 2, 1e-9);
+    EXPECT_NEAR(v[6], 12, 1e-4);
+    EXPECT_NEAR(v[8], 1, 1e-6);
+    EXPECT_NEAR(v[9], -3, 1e-6);
+    EXPECT_NEAR(v[11], 36, 36e-4);
+    EXPECT_NEAR(v[12], 4, 4e-4);
+}
+
 TEST_F(Measuring, SolidsAndRegionsTogetherFillBothRecords) {
     const std::vector<CDbAcisEntityData> in{record(makeSphere(1)),
                                             region(makeBlock(0, 0, 0, 2, 4, 6), {1, 2, 1}, {0, 0, 1})};
