@@ -210,6 +210,23 @@ outcome api_entity_entity_touch(ENTITY* a, ENTITY* b, bool& touch) {
     });
 }
 
+outcome api_combine_body(BODY* from, BODY* into) {
+    outcome result = guardedEngine([&] {
+        requireBody(from);
+        requireBody(into);
+        if (from == into)
+            sys_error(err::InvalidArgument);
+        // The moved lumps leave their body's transform behind.
+        for (BODY* b : {from, into})
+            if (b->transform())
+                check_outcome(api_change_body_trans(b, nullptr));
+        appendContents(from, into);
+    });
+    if (result.ok())
+        api_del_entity(from);
+    return result;
+}
+
 outcome api_body_mass(BODY* body, double& volume, double& area) {
     volume = 0;
     area = 0;
