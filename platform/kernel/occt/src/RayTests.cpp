@@ -181,8 +181,8 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
                 ENTITY_LIST edges, vertices;
                 check_outcome(api_get_edges(face, edges));
                 check_outcome(api_get_vertices(face, vertices));
-                testAll(edges, body.edges, [&](auto... a) { ray.edgeHits(a...); }, found);
-                testAll(vertices, body.vertices, [&](auto... a) { ray.vertexHits(a...); }, found);
+                testAll(edges, body.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
+                testAll(vertices, body.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
             });
         });
     } catch (...) {
@@ -215,9 +215,9 @@ outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, do
                 check_outcome(api_get_faces(body, faces));
                 check_outcome(api_get_edges(body, edges));
                 check_outcome(api_get_vertices(body, vertices));
-                testAll(faces, shapes.faces, [&](auto... a) { ray.faceHits(a...); }, found);
-                testAll(edges, shapes.edges, [&](auto... a) { ray.edgeHits(a...); }, found);
-                testAll(vertices, shapes.vertices, [&](auto... a) { ray.vertexHits(a...); }, found);
+                testAll(faces, shapes.faces, [&](auto&&... a) { ray.faceHits(a...); }, found);
+                testAll(edges, shapes.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
+                testAll(vertices, shapes.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
             });
         });
     } catch (...) {
