@@ -68,7 +68,8 @@ void appendList(kernel::ENTITY_LIST& target, const kernel::ENTITY_LIST& source) 
             target.add(e);
 }
 
-kernel::ENTITY_LIST rayTest(kernel::BODY* body, const Point3& point, const kernel::SPAunit_vector& d, double radius) {
+kernel::ENTITY_LIST rayTest(kernel::BODY* body, const Point3& point, const kernel::SPAunit_vector& d,
+                            double radius) {
     kernel::ENTITY_LIST hits;
     std::vector<double> params; // the bridge needs only the order
     checkOutcome(kernel::api_ray_test_body(position(point), d, radius, 0, body, hits, params));
@@ -107,7 +108,8 @@ void appendLoopEdges(kernel::EDGE* edge, std::vector<kernel::ENTITY*>& out) {
     appendListToVector(edges, out);
 }
 
-PickRay makePickRay(const kernel::SPAbox& box, const Point3& point, const kernel::SPAunit_vector& u, double radius) {
+PickRay makePickRay(const kernel::SPAbox& box, const Point3& point, const kernel::SPAunit_vector& u,
+                    double radius) {
     const kernel::SPAposition lo = box.low(), hi = box.high();
     const double ex = hi.x() - lo.x(), ey = hi.y() - lo.y(), ez = hi.z() - lo.z();
     const double h = std::sqrt(ex * ex + ey * ey + ez * ez) / 2;
@@ -161,8 +163,8 @@ void appendFacesAround(kernel::BODY* body, kernel::ENTITY* sub, std::vector<kern
     }
 }
 
-void collectPickedFaces(kernel::BODY* body, std::vector<kernel::ray_hit>& hits, std::vector<kernel::ENTITY*>& out,
-                        int filter) {
+void collectPickedFaces(kernel::BODY* body, std::vector<kernel::ray_hit>& hits,
+                        std::vector<kernel::ENTITY*>& out, int filter) {
     std::sort(hits.begin(), hits.end(), hitParamLess);
     for (const kernel::ray_hit& hit : hits) {
         if (kernel::is_FACE(hit.entity)) {
@@ -293,8 +295,8 @@ int CAsModeler::getEdgeCurves(const CDbAcisEntityData& entity, Curves* out) {
         [&] { out->clear(); });
 }
 
-int CAsModeler::getCurvesOfEdges(const CDbAcisEntityData& entity, const std::vector<EDGE*>* edges, Curves* out,
-                                 const HostMatrix* m) {
+int CAsModeler::getCurvesOfEdges(const CDbAcisEntityData& entity, const std::vector<EDGE*>* edges,
+                                 Curves* out, const HostMatrix* m) {
     lastErrorCode = 0;
     if (!edges || edges->empty() || !out || !m)
         return 0;

@@ -71,6 +71,17 @@ BODY* makeSlottedBlock() {
     return kernel_test::makePolyhedron(points, faces);
 }
 
+BODY* block() {
+    return kernel_test::makeBlock(0, 0, 0, 10, 10, 10);
+}
+
+// The block moved by x + 100 through its transform.
+BODY* shiftedBlock() {
+    BODY* b = block();
+    b->set_transform(new TRANSFORM(translate_transf(SPAvector(100, 0, 0))));
+    return b;
+}
+
 class Picking : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -96,12 +107,11 @@ private:
     std::unique_ptr<CAsModeler> m_modeler;
 };
 
-
 // -- pickFaces ----------------------------------------------------------------
 
 struct FaceCase {
     const char* name;
-    bool slotted;
+    BODY* (*make)();
     Point3 point, direction;
     double radius;
     int filter;
@@ -117,8 +127,7 @@ class PickFaces : public Picking, public ::testing::WithParamInterface<FaceCase>
 
 TEST_P(PickFaces, AppendsTheFacesFrontToBack) {
     const FaceCase& c = GetParam();
-    CDbAcisEntityData e =
-        record(c.slotted ? makeSlottedBlock() : kernel_test::makeBlock(0, 0, 0, 10, 10, 10));
+    CDbAcisEntityData e = record(c.make());
     Handles out{nullptr}; // the host's own entry stays first
     EXPECT_EQ(modeler().pickFaces(e, &c.point, &c.direction, c.radius, c.filter, &out), c.result);
     EXPECT_EQ(lastErrorCode, 0);
@@ -132,13 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PickFaces,
     ::testing::Values(
         // The bottom faces away and the sides are edge-on: neither is tested.
-        FaceCase{"TopOnly", false, {5, 5, 3}, {0, 0, 1}, 0.01, 0, 1, {10}},
-        FaceCase{"EdgesOnlyFarFromEdges", false, {5, 5, 3}, {0, 0, 1}, 0.01, 1, 1, {}},
-        FaceCase{"FromBelow", false, {5, 5, 3}, {0, 0, -1}, 0.01, 0, 1, {0}},
-        FaceCase{"Beside", false, {20, 20, 3}, {0, 0, 1}, 0.01, 0, 0, {}},
-        FaceCase{"ThroughTheSlot", true, {6, 5, 0}, {0, 0, 1}, 0.01, 0, 1, {10, 2}},
+        FaceCase{"TopOnly", block, {5, 5, 3}, {0, 0, 1}, 0.01, 0, 1, {10}},
+        FaceCase{"EdgesOnlyFarFromEdges", block, {5, 5, 3}, {0, 0, 1}, 0.01, 1, 1, {}},
+        FaceCase{"FromBelow", block, {5, 5, 3}, {0, 0, -1}, 0.01, 0, 1, {0}},
+        FaceCase{"Beside", block, {20, 20, 3}, {0, 0, 1}, 0.01, 0, 0, {}},
+        FaceCase{"InWorldCoordinates", shiftedBlock, {105, 5, 3}, {0, 0, 1}, 0.01, 0, 1, {10}},
+        FaceCase{"WhereTheStoredBodyWas", shiftedBlock, {5, 5, 3}, {0, 0, 1}, 0.01, 0, 0, {}},
+        FaceCase{"ThroughTheSlot", makeSlottedBlock, {6, 5, 0}, {0, 0, 1}, 0.01, 0, 1, {10, 2}},
         // Near the top's edge at x = 10: the faces of that edge.
-        FaceCase{"NearAnEdge", false, {9.9, 5, 3}, {0, 0, 1}, 0.5, 1, 1, {10, 0}}),
+        FaceCase{"NearAnEdge", block, {9.9, 5, 3}, {0, 0, 1}, 0.5, 1, 1, {10, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // -- pickEdges, pickLoopEdges -------------------------------------------------
@@ -166,18 +177,18 @@ TEST_P(PickEdges, AppendsTheEdgesNearTheRay) {
         EXPECT_TRUE(is_EDGE(h));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PickEdges,
-    ::testing::Values(EdgeCase{"Along", {5, 0, 20}, {0, 0, -1}, 0.1, {10, 0}},
-                      // Nothing ahead: the ray behind, farthest first.
-                      EdgeCase{"Behind", {5, 0, 20}, {0, 0, 1}, 0.1, {0, 10}},
-                      EdgeCase{"OutsideTheRadius", {5, -1, 20}, {0, 0, -1}, 0.5, {}},
-                      EdgeCase{"Nothing", {20, 20, 20}, {0, 0, 1}, 0.1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PickEdges,
+                         ::testing::Values(EdgeCase{"Along", {5, 0, 20}, {0, 0, -1}, 0.1, {10, 0}},
+                                           // Nothing ahead: the ray behind, farthest first.
+                                           EdgeCase{"Behind", {5, 0, 20}, {0, 0, 1}, 0.1, {0, 10}},
+                                           EdgeCase{"OutsideTheRadius", {5, -1, 20}, {0, 0, -1}, 0.5, {}},
+                                           EdgeCase{"Nothing", {20, 20, 20}, {0, 0, 1}, 0.1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Picking, TangentChainFollowsTheHitEdge) {
     // Two collinear edges, then a corner.
-    CDbAcisEntityData e = record(kernel_test::makePolygonWire({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}}, false));
+    CDbAcisEntityData e =
+        record(kernel_test::makePolygonWire({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}}, false));
     const Point3 point{2, 0, 5}, down{0, 0, -1};
     Handles plain, chained;
     ASSERT_EQ(modeler().pickEdges(e, &point, &down, 0.1, 0, &plain), 1);
@@ -266,8 +277,8 @@ TEST_F(Picking, StaleHandleIsRefused) {
 // -- edges as host curves -----------------------------------------------------
 
 int countType(const Curves& curves, geodata::CurveType t) {
-    return static_cast<int>(std::count_if(curves.begin(), curves.end(),
-                                          [&](geodata::curve* c) { return c->type() == static_cast<int>(t); }));
+    return static_cast<int>(std::count_if(
+        curves.begin(), curves.end(), [&](geodata::curve* c) { return c->type() == static_cast<int>(t); }));
 }
 
 TEST_F(Picking, EdgeCurvesGiveEachEdgeOncePerFace) {

@@ -106,7 +106,8 @@ public:
         }
     }
 
-    void vertexHits(ENTITY* vertex, const std::vector<TopoDS_Shape>& shapes, std::vector<ray_hit>& hits) const {
+    void vertexHits(ENTITY* vertex, const std::vector<TopoDS_Shape>& shapes,
+                    std::vector<ray_hit>& hits) const {
         for (const TopoDS_Shape& s : shapes) {
             const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(s));
             const double t = along(p);
@@ -181,8 +182,10 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
                 ENTITY_LIST edges, vertices;
                 check_outcome(api_get_edges(face, edges));
                 check_outcome(api_get_vertices(face, vertices));
-                testAll(edges, body.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
-                testAll(vertices, body.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
+                testAll(
+                    edges, body.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
+                testAll(
+                    vertices, body.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
             });
         });
     } catch (...) {
@@ -196,8 +199,8 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
     return result;
 }
 
-outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, double radius, int wanted, BODY* body,
-                          ENTITY_LIST& hits, std::vector<double>& params) {
+outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, double radius, int wanted,
+                          BODY* body, ENTITY_LIST& hits, std::vector<double>& params) {
     hits.clear();
     params.clear();
     std::vector<ray_hit> found;
@@ -215,9 +218,12 @@ outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, do
                 check_outcome(api_get_faces(body, faces));
                 check_outcome(api_get_edges(body, edges));
                 check_outcome(api_get_vertices(body, vertices));
-                testAll(faces, shapes.faces, [&](auto&&... a) { ray.faceHits(a...); }, found);
-                testAll(edges, shapes.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
-                testAll(vertices, shapes.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
+                testAll(
+                    faces, shapes.faces, [&](auto&&... a) { ray.faceHits(a...); }, found);
+                testAll(
+                    edges, shapes.edges, [&](auto&&... a) { ray.edgeHits(a...); }, found);
+                testAll(
+                    vertices, shapes.vertices, [&](auto&&... a) { ray.vertexHits(a...); }, found);
             });
         });
     } catch (...) {
@@ -225,7 +231,8 @@ outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, do
     }
     if (!result.ok())
         return result;
-    std::stable_sort(found.begin(), found.end(), [](const ray_hit& a, const ray_hit& b) { return a.param < b.param; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ray_hit& a, const ray_hit& b) { return a.param < b.param; });
     for (const ray_hit& h : found) {
         if (wanted > 0 && hits.count() >= wanted)
             break;
@@ -245,7 +252,8 @@ bool ray_hits_box(const SPAposition& root, const SPAunit_vector& dir, const SPAb
     double enter = 0, leave = HUGE_VAL;
     const SPAposition lo = box.low(), hi = box.high();
     const double r[3] = {root.x(), root.y(), root.z()}, d[3] = {dir.x(), dir.y(), dir.z()};
-    const double l[3] = {lo.x() - tol, lo.y() - tol, lo.z() - tol}, h[3] = {hi.x() + tol, hi.y() + tol, hi.z() + tol};
+    const double l[3] = {lo.x() - tol, lo.y() - tol, lo.z() - tol},
+                 h[3] = {hi.x() + tol, hi.y() + tol, hi.z() + tol};
     for (int i = 0; i < 3; ++i) {
         if (std::abs(d[i]) < 1e-300) {
             if (r[i] < l[i] || r[i] > h[i])
@@ -298,7 +306,8 @@ outcome api_tangent_chain(EDGE* edge, ENTITY_LIST& chain) {
                 }
                 found.add(edge);
                 for (int i = 0; i < found.count(); ++i) {
-                    auto at = std::find_if(ends.begin(), ends.end(), [&](const EdgeEnds& x) { return x.edge == found[i]; });
+                    auto at = std::find_if(ends.begin(), ends.end(),
+                                           [&](const EdgeEnds& x) { return x.edge == found[i]; });
                     if (at == ends.end())
                         continue;
                     for (const EdgeEnds& other : ends)

@@ -32,8 +32,8 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
 // order along it (each entity once, at its nearest hit), with their
 // parameters; wanted > 0 keeps only the first that many. hits and params
 // are emptied first.
-outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, double radius, int wanted, BODY* body,
-                          ENTITY_LIST& hits, std::vector<double>& params);
+outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, double radius, int wanted,
+                          BODY* body, ENTITY_LIST& hits, std::vector<double>& params);
 
 // Whether the half-line passes within tol of the box.
 bool ray_hits_box(const SPAposition& root, const SPAunit_vector& dir, const SPAbox& box, double tol);
