@@ -150,14 +150,14 @@ template <typename Fn> void engineCall(Fn&& fn) {
 struct EdgeEnds {
     ENTITY* edge = nullptr;
     gp_Pnt points[2];
-    gp_Dir tangents[2];
+    gp_Dir away[2]; // the tangent at each end, pointing into the edge
 };
 
 bool meetSmoothly(const EdgeEnds& a, const EdgeEnds& b) {
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             if (a.points[i].Distance(b.points[j]) <= SPAresabs &&
-                a.tangents[i].IsParallel(b.tangents[j], smoothAngle))
+                a.away[i].IsOpposite(b.away[j], smoothAngle))
                 return true;
     return false;
 }
@@ -300,7 +300,7 @@ outcome api_tangent_chain(EDGE* edge, ENTITY_LIST& chain) {
                         curve.D1(params[i], end.points[i], tangent);
                         if (tangent.Magnitude() <= SPAresabs)
                             sys_error(err::EngineFailure, "an edge without a tangent at its end");
-                        end.tangents[i] = gp_Dir(tangent);
+                        end.away[i] = i == 0 ? gp_Dir(tangent) : gp_Dir(tangent.Reversed());
                     }
                     ends.push_back(end);
                 }

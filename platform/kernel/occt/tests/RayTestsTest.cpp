@@ -139,4 +139,12 @@ TEST(TangentChain, FollowsSmoothJoinsOnly) {
     EXPECT_EQ(corner.count(), 1);
 }
 
+TEST(TangentChain, TurningBackIsNoSmoothJoin) {
+    Body wire(makePolygonWire({{0, 0, 0}, {5, 0, 0}, {2, 0, 0}}, false));
+    ENTITY_LIST edges, chain;
+    ASSERT_TRUE(api_get_edges(wire.get(), edges).ok());
+    ASSERT_TRUE(api_tangent_chain(static_cast<EDGE*>(edges[0]), chain).ok());
+    EXPECT_EQ(chain.count(), 1);
+}
+
 } // namespace
