@@ -4,47 +4,7 @@
 
 #include "ACIS/AsError.h"
 
-int CAsModeler::getFirstPoint(const CDbAcisEntityData&, Point3*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::explodeFaces(const CDbAcisEntityData&, Entities*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getEdgeCurves(const CDbAcisEntityData&, Curves*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::pickEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::pickLoopEdges(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::pickFaces(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getFaces(const CDbAcisEntityData&, Handles*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getEdgesOf(const ENTITY*, Handles*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getEdges(const CDbAcisEntityData&, Handles*) {
     lastErrorCode = 0;
     return 0;
 }
@@ -78,17 +38,6 @@ int CAsModeler::deleteFaces(const CDbAcisEntityData&, CDbAcisEntityData*, const 
 }
 
 int CAsModeler::copyFaces(const CDbAcisEntityData&, const std::vector<FACE*>*, Entities*, const HostMatrix*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getCurvesOfEdges(const CDbAcisEntityData&, const std::vector<EDGE*>*, Curves*,
-                                 const HostMatrix*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getFaceCount(const CDbAcisEntityData&, int*) {
     lastErrorCode = 0;
     return 0;
 }
