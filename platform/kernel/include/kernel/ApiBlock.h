@@ -48,6 +48,27 @@ template <typename Fn> outcome runApiBlock(outcome& result, Fn&& fn) {
     }
 }
 
+// An API call's body inside a block; nothing of any kind leaves it (a failure
+// of the block's own undoing becomes the generic API failure).
+template <typename Fn> outcome runGuardedBlock(Fn&& fn) {
+    try {
+        outcome result;
+        return runApiBlock(result, std::forward<Fn>(fn));
+    } catch (...) {
+        return outcome(err::ApiFailed);
+    }
+}
+
+// A query that changes nothing: its failure as an outcome, without a block.
+template <typename Fn> outcome runQuery(Fn&& fn) {
+    try {
+        std::forward<Fn>(fn)();
+        return outcome();
+    } catch (...) {
+        return outcomeOfCurrentException();
+    }
+}
+
 } // namespace kernel
 
 // API_BEGIN ... API_END around kernel calls that are not API calls; declares

@@ -12,15 +12,6 @@ namespace kernel {
 
 namespace {
 
-template <typename Fn> outcome guarded(Fn&& fn) {
-    try {
-        fn();
-        return outcome();
-    } catch (...) {
-        return outcomeOfCurrentException();
-    }
-}
-
 double extentOf(const CURVE* c, double a, double b) {
     if (auto* e = dynamic_cast<const ELLIPSE*>(c)) {
         const double r = e->major_axis().len();
@@ -126,7 +117,7 @@ bool edge_closed(const EDGE* edge) {
 
 outcome api_tessellate_curve(const CURVE* curve, const SPAinterval& range, double tolerance,
                              SPAposition* points, int capacity, int& count) {
-    return guarded([&] {
+    return runQuery([&] {
         if (!curve || !points)
             sys_error(err::NullArgument);
         if (!is_alive(curve))

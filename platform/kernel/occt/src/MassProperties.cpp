@@ -1,4 +1,5 @@
 #include "kernel/MassProperties.h"
+#include "EngineCalls.h"
 
 #include "OcctConvert.h"
 #include "kernel/Api.h"
@@ -19,23 +20,6 @@
 namespace kernel {
 
 namespace {
-
-// Engine exceptions are not std::exceptions: they become kernel errors here.
-template <typename Fn> outcome guarded(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, [&] {
-            try {
-                fn();
-            } catch (const Standard_Failure& f) {
-                throw KernelError(err::EngineFailure,
-                                  f.GetMessageString() ? f.GetMessageString() : "engine failure");
-            }
-        });
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
 
 void requireAlive(const ENTITY* e) {
     if (!e)
@@ -74,7 +58,7 @@ SPAvector toVector(const gp_Vec& v) {
 
 outcome api_body_mass_props(BODY* body, double requested, double sheetThickness, MassProperties& out) {
     out = {};
-    return guarded([&] {
+    return occt::guardedEngine([&] {
         requireBody(body);
         if (requested <= 0 || sheetThickness < 0)
             sys_error(err::InvalidArgument);
@@ -120,7 +104,7 @@ outcome api_body_mass_props(BODY* body, double requested, double sheetThickness,
 
 outcome api_body_box(BODY* body, SPAbox& box) {
     box = {};
-    return guarded([&] {
+    return occt::guardedEngine([&] {
         requireBody(body);
         if (!body->lump() && !body->wire())
             return;
@@ -138,7 +122,7 @@ outcome api_body_box(BODY* body, SPAbox& box) {
 outcome api_ent_area(ENTITY* e, double requested, double& area, double& achieved) {
     area = 0;
     achieved = 0;
-    return guarded([&] {
+    return occt::guardedEngine([&] {
         requireAlive(e);
         if (requested <= 0)
             sys_error(err::InvalidArgument);
@@ -161,7 +145,7 @@ outcome api_ent_area(ENTITY* e, double requested, double& area, double& achieved
 
 outcome api_edge_length(EDGE* edge, double& length) {
     length = 0;
-    return guarded([&] {
+    return occt::guardedEngine([&] {
         requireAlive(edge);
         if (!is_EDGE(edge))
             sys_error(err::WrongEntityType);

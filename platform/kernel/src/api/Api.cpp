@@ -15,16 +15,6 @@
 namespace kernel {
 namespace {
 
-// Runs an API call's body in a block; nothing escapes.
-template <typename Fn> outcome guarded(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, std::forward<Fn>(fn));
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
-
 void requireAlive(const ENTITY* e) {
     if (!e)
         sys_error(err::NullArgument);
@@ -373,7 +363,7 @@ void foldBodyTransform(BODY* b) {
 }
 
 template <typename T> outcome listOf(ENTITY* e, ENTITY_LIST& list, bool (*test)(const ENTITY*)) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         requireAlive(e);
         walkTopology(e, [&](ENTITY* x) {
             if (test(x))
@@ -390,7 +380,7 @@ outcome api_del_entity(ENTITY* e) {
     if (!is_alive(e))
         return outcome(err::NotAlive);
     if (ApiJournal::open())
-        return guarded([&] { e->lose(); });
+        return runGuardedBlock([&] { e->lose(); });
     // Nothing to undo outside a block: a deletion cannot fail half-way, so
     // the fields of what goes need not be saved.
     try {
@@ -406,7 +396,7 @@ outcome api_del_entity(ENTITY* e) {
 
 outcome api_copy_entity(ENTITY* e, ENTITY*& copy) {
     ENTITY* made = nullptr;
-    outcome o = guarded([&] {
+    outcome o = runGuardedBlock([&] {
         requireAlive(e);
         Copier c;
         made = c.copy(e);
@@ -427,7 +417,7 @@ outcome api_copy_body(BODY* body, BODY*& copy) {
 }
 
 outcome api_apply_transf(ENTITY* e, const SPAtransf& t) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         requireAlive(e);
         if (is_BODY(e))
             foldBodyTransform(static_cast<BODY*>(e));
@@ -436,7 +426,7 @@ outcome api_apply_transf(ENTITY* e, const SPAtransf& t) {
 }
 
 outcome api_change_body_trans(BODY* body, TRANSFORM* t) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         requireAlive(body);
         if (!is_BODY(body))
             sys_error(err::WrongEntityType);
@@ -502,7 +492,7 @@ bool belongs_to(const ENTITY* sub, const BODY* body) {
 
 outcome api_get_entity_box(ENTITY* e, SPAbox& box) {
     SPAbox result;
-    outcome o = guarded([&] {
+    outcome o = runGuardedBlock([&] {
         requireAlive(e);
         SPAtransf t;
         if (is_BODY(e) && static_cast<BODY*>(e)->transform())

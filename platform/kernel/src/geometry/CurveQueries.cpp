@@ -13,16 +13,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
-// Queries change nothing, so they need no block; failures become outcomes.
-template <typename Fn> outcome query(Fn&& fn) {
-    try {
-        std::forward<Fn>(fn)();
-        return outcome();
-    } catch (...) {
-        return outcomeOfCurrentException();
-    }
-}
-
 using V4 = std::array<double, 4>;
 
 // de Boor's scheme on the p + 1 homogeneous points of span k; the knots are
@@ -190,11 +180,11 @@ void requireBounded(const BOUNDED_CURVE& c) {
 } // namespace
 
 outcome api_eval_curve(const CURVE* curve, double t, SPAposition& pos, SPAvector& deriv) {
-    return query([&] { evalCurve(curve, t, pos, deriv); });
+    return runQuery([&] { evalCurve(curve, t, pos, deriv); });
 }
 
 outcome api_edge_mid_pos(const EDGE* edge, SPAposition& pos) {
-    return query([&] {
+    return runQuery([&] {
         if (!edge)
             sys_error(err::NullArgument);
         if (!is_alive(edge))
@@ -224,7 +214,7 @@ SPAvector BOUNDED_CURVE::eval_deriv(double t) const {
 }
 
 outcome api_edge_bounded_curve(const EDGE* edge, BOUNDED_CURVE& out) {
-    return query([&] {
+    return runQuery([&] {
         if (!edge)
             sys_error(err::NullArgument);
         if (!is_alive(edge))
@@ -243,7 +233,7 @@ outcome api_edge_bounded_curve(const EDGE* edge, BOUNDED_CURVE& out) {
 
 outcome api_nearest_to_line(const BOUNDED_CURVE& curve, const SPAposition& point, const SPAvector& direction,
                             double& t, SPAposition& pos) {
-    return query([&] {
+    return runQuery([&] {
         requireBounded(curve);
         if (direction.len() <= SPAresnor)
             sys_error(err::ZeroVector);
@@ -274,7 +264,7 @@ outcome api_nearest_to_line(const BOUNDED_CURVE& curve, const SPAposition& point
 
 outcome api_perpendicular_foot(const BOUNDED_CURVE& curve, const SPAposition& from, double& t,
                                SPAposition& foot) {
-    return query([&] {
+    return runQuery([&] {
         requireBounded(curve);
         double found = 0;
         if (is_STRAIGHT(curve.curve())) {
@@ -293,7 +283,7 @@ outcome api_perpendicular_foot(const BOUNDED_CURVE& curve, const SPAposition& fr
 }
 
 outcome api_curve_bspline(const CURVE* curve, BsplineCurve& out) {
-    return query([&] {
+    return runQuery([&] {
         if (!curve)
             sys_error(err::NullArgument);
         if (!is_INTCURVE(curve))
@@ -313,11 +303,11 @@ outcome api_curve_bspline(const CURVE* curve, BsplineCurve& out) {
 }
 
 outcome api_eval_bspline(const BsplineCurve& bs, double t, SPAposition& pos, SPAvector& deriv) {
-    return query([&] { evalBspline(bs, t, pos, deriv); });
+    return runQuery([&] { evalBspline(bs, t, pos, deriv); });
 }
 
 outcome api_bspline_planar(const BsplineCurve& bs, bool& planar, SPAunit_vector& normal, double tol) {
-    return query([&] {
+    return runQuery([&] {
         const std::vector<SPAposition>& pts = bs.ctrlpts;
         if (pts.empty())
             sys_error(err::BadSplineData);
@@ -360,7 +350,7 @@ outcome api_bspline_planar(const BsplineCurve& bs, bool& planar, SPAunit_vector&
 outcome api_bspline_tangents_through(const BsplineCurve& bs, const SPAunit_vector& normal,
                                      const SPAposition& point, const SPAinterval& range,
                                      std::vector<double>& params, int maxCount) {
-    return query([&] {
+    return runQuery([&] {
         SPAinterval own = bs.range();
         double lo = own.start_pt(), hi = own.end_pt();
         if (range.bounded_below())

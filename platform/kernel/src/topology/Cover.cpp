@@ -13,15 +13,6 @@
 namespace kernel {
 namespace {
 
-template <typename Fn> outcome guarded(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, std::forward<Fn>(fn));
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
-
 WIRE* requireWire(WIRE* w) {
     if (!w)
         sys_error(err::NullArgument);
@@ -203,7 +194,7 @@ template <typename Owner> void unlinkWire(Owner* owner, WIRE* wire) {
 
 outcome api_planar_wire(WIRE* wire, bool& planar, SPAposition* root, SPAunit_vector* normal) {
     WirePlane plane;
-    outcome o = guarded([&] { plane = planeOf(wireCoedges(requireWire(wire))); });
+    outcome o = runGuardedBlock([&] { plane = planeOf(wireCoedges(requireWire(wire))); });
     if (!o.ok())
         return o;
     planar = plane.planar;
@@ -217,14 +208,14 @@ outcome api_planar_wire(WIRE* wire, bool& planar, SPAposition* root, SPAunit_vec
 }
 
 outcome api_check_wire_closed(WIRE* wire) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         if (!closedChain(wireCoedges(requireWire(wire))))
             sys_error(err::WireNotClosed);
     });
 }
 
 outcome api_check_wire_self_intersect(WIRE* wire) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         if (selfIntersects(wireCoedges(requireWire(wire))))
             sys_error(err::WireSelfIntersects);
     });
@@ -232,7 +223,7 @@ outcome api_check_wire_self_intersect(WIRE* wire) {
 
 outcome api_cover_planar_wire(WIRE* wire, FACE*& face) {
     FACE* made = nullptr;
-    outcome o = guarded([&] {
+    outcome o = runGuardedBlock([&] {
         const std::vector<COEDGE*> chain = wireCoedges(requireWire(wire));
         const WirePlane plane = planeOf(chain);
         if (!plane.planar)
@@ -273,7 +264,7 @@ outcome api_cover_planar_wire(WIRE* wire, FACE*& face) {
 }
 
 outcome api_reverse_face(FACE* face) {
-    return guarded([&] {
+    return runGuardedBlock([&] {
         if (!face)
             sys_error(err::NullArgument);
         if (!is_alive(face))

@@ -81,16 +81,11 @@ std::vector<Run> distinctPoints(int count, const SPAposition* points) {
     return kept;
 }
 
-template <typename Fn> outcome inBlock(Fn&& fn) {
-    outcome result;
-    return runApiBlock(result, std::forward<Fn>(fn));
-}
-
 } // namespace
 
 outcome api_make_line_edge(const SPAposition& a, const SPAposition& b, EDGE*& edge) {
     EDGE* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         VERTEX* start = newVertex(a);
         VERTEX* end = newVertex(b);
         if (same_point(a, b))
@@ -105,7 +100,7 @@ outcome api_make_line_edge(const SPAposition& a, const SPAposition& b, EDGE*& ed
 outcome api_make_ellipse_edge(const SPAposition& centre, const SPAvector& normal, const SPAvector& majorAxis,
                               double ratio, double start, double end, EDGE*& edge) {
     EDGE* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         if (normal.is_zero(0) || !std::isfinite(normal.len()))
             sys_error(err::ZeroVector, "ellipse normal");
         const SPAunit_vector n = normalise(normal);
@@ -136,7 +131,7 @@ outcome api_make_ellipse_edge(const SPAposition& centre, const SPAvector& normal
 
 outcome api_make_wire_body(int count, EDGE* const* edges, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         if (count < 1 || !edges)
             sys_error(err::NullArgument, "wire without edges");
         for (int i = 0; i < count; ++i)
@@ -186,7 +181,7 @@ namespace {
 outcome polylineWire(const SPAvector* normal, int count, const SPAposition* points, int bulgeCount,
                      const double* bulges, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         if (count < 2 || !points)
             sys_error(err::InvalidArgument, "polyline with fewer than two points");
         if (bulges && bulgeCount < count - 1)

@@ -16,11 +16,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2 * kPi;
 
-template <typename Fn> outcome inBlock(Fn&& fn) {
-    outcome result;
-    return runApiBlock(result, std::forward<Fn>(fn));
-}
-
 bool finite(const SPAposition& p) {
     return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
 }
@@ -119,7 +114,7 @@ SPAunit_vector perpendicular(const SPAunit_vector& a) {
 
 outcome api_make_cuboid(const SPAposition& corner1, const SPAposition& corner2, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         requireFinite(corner1);
         requireFinite(corner2);
         const double x0 = std::fmin(corner1.x(), corner2.x()), x1 = std::fmax(corner1.x(), corner2.x());
@@ -139,7 +134,7 @@ outcome api_make_cuboid(const SPAposition& corner1, const SPAposition& corner2, 
 
 outcome api_make_sphere(const SPAposition& centre, double radius, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         requireFinite(centre);
         requireRadius(radius, "sphere radius");
         made = solidOf(new FACE(nullptr, nullptr, new SPHERE(centre, radius), FORWARD));
@@ -151,7 +146,7 @@ outcome api_make_sphere(const SPAposition& centre, double radius, BODY*& body) {
 
 outcome api_make_torus(const SPAposition& centre, double majorRadius, double minorRadius, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         requireFinite(centre);
         requireRadius(majorRadius, "torus major radius");
         requireRadius(minorRadius, "torus minor radius");
@@ -169,7 +164,7 @@ outcome api_make_frustum(const SPAposition& base, const SPAposition& top, double
                          double minorRadius, double topMajorRadius, const SPAposition* directionPoint,
                          BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         requireFinite(base);
         requireFinite(top);
         if (directionPoint)
@@ -231,7 +226,7 @@ outcome api_make_spherical_face(const SPAposition& centre, double radius, const 
                                 const SPAvector& pole, double latitudeStart, double latitudeEnd,
                                 double longitudeStart, double longitudeEnd, FACE*& face) {
     FACE* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         requireFinite(centre);
         requireRadius(radius, "sphere radius");
         if (!finite(pole) || pole.is_zero(0))
@@ -274,7 +269,7 @@ outcome api_make_spherical_face(const SPAposition& centre, double radius, const 
 
 outcome api_sheet_from_faces(int count, FACE* const* faces, BODY*& body) {
     BODY* made = nullptr;
-    outcome result = inBlock([&] {
+    outcome result = runGuardedBlock([&] {
         if (count < 1 || !faces)
             sys_error(err::InvalidArgument, "no faces");
         FACE* first = nullptr;
