@@ -141,6 +141,12 @@ struct ExtrudeCase {
 
 const double kTan = std::tan(0.1);
 
+CurvePtr ellipse21() {
+    auto c = std::static_pointer_cast<geodata::ellipse>(arc({0, 0, 0}, 2, 0, 2 * pi));
+    c->ratio = 0.5;
+    return c;
+}
+
 const ExtrudeCase kExtrudeCases[] = {
     {"Square", square(2), 3, 0, 12},
     {"SquareDownwards", square(2), -3, 0, 12},
@@ -149,6 +155,11 @@ const ExtrudeCase kExtrudeCases[] = {
     {"TaperReducedByWholeTurns", square(2), 1, 2 * pi + 0.1, frustum(1, 4, std::pow(2 - 2 * kTan, 2))},
     {"SquareWidening", square(2), 1, -0.1, frustum(1, 4, std::pow(2 + 2 * kTan, 2))},
     {"CircleTapered", circle({0, 0, 0}, 1), 1, 0.1, frustum(1, pi, pi* std::pow(1 - kTan, 2))},
+    // The side faces of an ellipse lie on an unbounded extrusion surface,
+    // which the kernel does not take back: refused cleanly, region kept.
+    {"EllipseIsRefused", ellipse21(), 2, 0, -1},
+    // The engine drafts only the side faces of lines and circles.
+    {"EllipseTaperedIsRefused", ellipse21(), 1, 0.1, -1},
     {"ZeroHeight", square(2), 0, 0, -1},
     {"TaperPastTheApex", square(2), 10, 0.5, -1},
 };

@@ -157,6 +157,33 @@ gp_Dir firstFaceNormal(const TopoDS_Shape& profile) {
     return n;
 }
 
+// Side faces of the prism lean about the base plane, towards the sweep.
+TopoDS_Shape draftedSides(const TopoDS_Shape& profile, BRepPrimAPI_MakePrism& prism,
+                          const TopoDS_Shape& solid, const gp_Dir& pull, double draft) {
+    TopExp_Explorer vx(profile, TopAbs_VERTEX);
+    const gp_Pln base(BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())), pull);
+    BRepOffsetAPI_DraftAngle taper(solid);
+    for (TopExp_Explorer ex(profile, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopTools_ListOfShape& sides = prism.Generated(ex.Current());
+        for (TopTools_ListIteratorOfListOfShape it(sides); it.More(); it.Next()) {
+            if (it.Value().ShapeType() != TopAbs_FACE)
+                continue;
+            for (TopExp_Explorer fx(solid, TopAbs_FACE); fx.More(); fx.Next()) {
+                if (!fx.Current().IsSame(it.Value()))
+                    continue;
+                taper.Add(TopoDS::Face(fx.Current()), pull, draft, base);
+                if (!taper.AddDone())
+                    sys_error(err::EngineFailure, "draft of a side face");
+                break;
+            }
+        }
+    }
+    taper.Build();
+    if (!taper.IsDone())
+        sys_error(err::EngineFailure, "draft");
+    return taper.Shape();
+}
+
 } // namespace
 
 double reduce_to_range(double value, double low, double period) {
@@ -184,30 +211,8 @@ outcome api_sweep_region_by_distance(BODY* region, double distance, const sweep_
         const TopoDS_Shape solid = fusedSolids(prism.Shape());
         if (std::abs(draft) <= SPAresnor)
             return solid;
-        // Side faces lean about the base plane, towards the sweep direction.
         const gp_Dir pull = distance > 0 ? n : n.Reversed();
-        TopExp_Explorer vx(profile, TopAbs_VERTEX);
-        const gp_Pln base(BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())), pull);
-        BRepOffsetAPI_DraftAngle taper(solid);
-        for (TopExp_Explorer ex(profile, TopAbs_EDGE); ex.More(); ex.Next()) {
-            const TopTools_ListOfShape& sides = prism.Generated(ex.Current());
-            for (TopTools_ListIteratorOfListOfShape it(sides); it.More(); it.Next()) {
-                if (it.Value().ShapeType() != TopAbs_FACE)
-                    continue;
-                for (TopExp_Explorer fx(solid, TopAbs_FACE); fx.More(); fx.Next()) {
-                    if (!fx.Current().IsSame(it.Value()))
-                        continue;
-                    taper.Add(TopoDS::Face(fx.Current()), pull, draft, base);
-                    if (!taper.AddDone())
-                        sys_error(err::EngineFailure, "draft of a side face");
-                    break;
-                }
-            }
-        }
-        taper.Build();
-        if (!taper.IsDone())
-            sys_error(err::EngineFailure, "draft");
-        return taper.Shape();
+        return draftedSides(profile, prism, solid, pull, draft);
     });
 }
 
