@@ -117,6 +117,7 @@ protected:
     void expectSolid(const CDbAcisEntityData& out, double expected) {
         EXPECT_EQ(out.getType(), Type::Solid);
         EXPECT_EQ(lastErrorCode, 0);
+        EXPECT_EQ(modeler.cache().size(), 1u) << "the region's entry moved under the solid";
         EXPECT_NEAR(volume(out), expected, 1e-5 * std::fmax(1.0, expected));
         EXPECT_NE(modeler.cache().getObject(out), nullptr);
     }
@@ -153,6 +154,7 @@ const ExtrudeCase kExtrudeCases[] = {
     {"Circle", circle({0, 0, 0}, 1), 2, 0, 2 * pi},
     {"SquareTapered", square(2), 1, 0.1, frustum(1, 4, std::pow(2 - 2 * kTan, 2))},
     {"TaperReducedByWholeTurns", square(2), 1, 2 * pi + 0.1, frustum(1, 4, std::pow(2 - 2 * kTan, 2))},
+    {"TaperReducedFromBelow", square(2), 1, 0.1 - 4 * pi, frustum(1, 4, std::pow(2 - 2 * kTan, 2))},
     {"SquareWidening", square(2), 1, -0.1, frustum(1, 4, std::pow(2 + 2 * kTan, 2))},
     {"CircleTapered", circle({0, 0, 0}, 1), 1, 0.1, frustum(1, pi, pi* std::pow(1 - kTan, 2))},
     // The side faces of an ellipse lie on an unbounded extrusion surface,
