@@ -130,17 +130,6 @@ int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::v
     return 0;
 }
 
-int CAsModeler::getArea(const CDbAcisEntityData&, double*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getMassProperties(const Entities*, const HostMatrix*, SolidMassProperties*,
-                                  RegionMassProperties*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
     lastErrorCode = 0;
     return 0;
@@ -153,12 +142,6 @@ int CAsModeler::edgeHasNoBlend(const CDbAcisEntityData&, const ENTITY*, bool*) {
 
 int CAsModeler::chamfer(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, double,
                         double, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::getRegionProperties(geodata::curve* const*, int, const HostMatrix*, int,
-                                    RegionMassProperties*) {
     lastErrorCode = 0;
     return 0;
 }

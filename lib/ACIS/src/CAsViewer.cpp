@@ -79,17 +79,8 @@ int CAsViewer::transformEntity(const CDbAcisEntityData& entity, CDbAcisEntityDat
     });
 }
 
-// Built later: box and perimeter (display: AsDisplayOperations.cpp; snap and
-// grip points: AsSnapPoints.cpp).
-int CAsViewer::getBoundingBox(const CDbAcisEntityData&, Point3*, Point3*, const HostMatrix*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsViewer::getPerimeter(const CDbAcisEntityData&, double*) {
-    lastErrorCode = 0;
-    return 0;
-}
+// Box and perimeter: AsMeasurements.cpp (display: AsDisplayOperations.cpp;
+// snap and grip points: AsSnapPoints.cpp).
 
 int CAsViewer::lastError() {
     return lastErrorCode;

@@ -13,6 +13,8 @@
 #include <kernel/Boolean.h>
 #include <kernel/Topology.h>
 
+#include <kernel/Options.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,8 +37,13 @@ double length(const Point3& v) {
 
 class Sectioning : public ::testing::Test {
 protected:
-    void SetUp() override { acis_bridge::startModelerKernel(); }
+    void SetUp() override {
+        acis_bridge::startModelerKernel();
+        // A part that is the whole body keeps its text only within one second.
+        kernel::set_save_date("Sat Dec 19 12:00:00 2026");
+    }
     void TearDown() override {
+        kernel::set_save_date(nullptr);
         for (geodata::curve* c : curves)
             delete c;
         modeler.cache().clear();

@@ -19,6 +19,8 @@
 #include <kernel/Boolean.h>
 #include <kernel/Topology.h>
 
+#include <kernel/Options.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,10 +58,13 @@ class Surfaces : public ::testing::Test {
 protected:
     void SetUp() override {
         acis_bridge::startModelerKernel();
+        // Texts compared byte for byte must not differ by the second they were saved in.
+        kernel::set_save_date("Sat Dec 19 12:00:00 2026");
         m_live = kernel::kernelLiveObjects();
         lastErrorCode = kUntouched;
     }
     void TearDown() override {
+        kernel::set_save_date(nullptr);
         modeler.cache().clear();
         EXPECT_EQ(kernel::kernelLiveObjects(), m_live) << "kernel objects left behind";
         acis_bridge::stopModelerKernel();

@@ -1,4 +1,5 @@
 #include "kernel/Boolean.h"
+#include "EngineCalls.h"
 
 #include "BooleanStages.h"
 #include "OcctConvert.h"
@@ -28,33 +29,8 @@ namespace {
 
 constexpr int kChainLimit = 10000000;
 
-void requireBody(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-    if (!is_BODY(e))
-        sys_error(err::WrongEntityType);
-}
-
-// Runs engine code so that its exceptions, which are not std::exceptions,
-// become kernel errors.
-template <typename Fn> auto engine(Fn&& fn) -> decltype(fn()) {
-    try {
-        return fn();
-    } catch (const Standard_Failure& f) {
-        throw KernelError(err::EngineFailure, f.GetMessageString() ? f.GetMessageString() : "engine failure");
-    }
-}
-
-template <typename Fn> outcome guardedEngine(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, [&] { engine(fn); });
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
+using occt::guardedEngine;
+using occt::requireBody;
 
 // True when a vertex of inner lies inside a solid of outer.
 bool inside(const TopoDS_Shape& inner, const TopoDS_Shape& outer) {
@@ -232,6 +208,23 @@ outcome api_entity_entity_touch(ENTITY* a, ENTITY* b, bool& touch) {
             throw KernelError(err::EngineFailure, "distance");
         touch = dist.Value() <= SPAresabs || dist.InnerSolution() || inside(sa, sb) || inside(sb, sa);
     });
+}
+
+outcome api_combine_body(BODY* from, BODY* into) {
+    outcome result = guardedEngine([&] {
+        requireBody(from);
+        requireBody(into);
+        if (from == into)
+            sys_error(err::InvalidArgument);
+        // The moved lumps leave their body's transform behind.
+        for (BODY* b : {from, into})
+            if (b->transform())
+                check_outcome(api_change_body_trans(b, nullptr));
+        appendContents(from, into);
+    });
+    if (result.ok())
+        api_del_entity(from);
+    return result;
 }
 
 outcome api_body_mass(BODY* body, double& volume, double& area) {

@@ -1,4 +1,5 @@
 #include "kernel/Faceter.h"
+#include "EngineCalls.h"
 
 #include "OcctConvert.h"
 #include "OcctPoints.h"
@@ -61,14 +62,7 @@ void forgetDeadEntities() {
     std::erase_if(s.kept, [](const auto& entry) { return !is_alive(entry.first); });
 }
 
-void requireBody(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-    if (!is_BODY(e))
-        sys_error(err::WrongEntityType);
-}
+using occt::requireBody;
 
 SPAunit_vector unitOr(const SPAvector& v, const SPAunit_vector& fallback) {
     const double len = std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());

@@ -142,29 +142,6 @@ void faceSpans(const TopoDS_Face& image, int nFirst, int nSecond, std::vector<Sp
     }
 }
 
-INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve) & in) {
-    Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(in->Copy());
-    if (b->IsPeriodic())
-        b->SetNotPeriodic();
-    BsplineCurve d;
-    d.degree = b->Degree();
-    d.rational = b->IsRational();
-    d.form = b->IsClosed() ? BsForm::Closed : BsForm::Open;
-    for (int i = 1; i <= b->NbKnots(); ++i) {
-        d.knots.push_back(b->Knot(i));
-        int m = b->Multiplicity(i);
-        if (i == 1 || i == b->NbKnots())
-            --m; // the outermost knot of each end is implied
-        d.mults.push_back(m);
-    }
-    for (int i = 1; i <= b->NbPoles(); ++i) {
-        d.ctrlpts.push_back(occt::pos(b->Pole(i)));
-        if (d.rational)
-            d.weights.push_back(b->Weight(i));
-    }
-    return new INTCURVE(std::move(d));
-}
-
 // Our record for a span's line, parameterised as the engine's line; the span
 // moves to the record's parameters where a conversion changes them.
 CURVE* recordOf(Span& span) {
@@ -194,7 +171,7 @@ CURVE* recordOf(Span& span) {
         span.start = b->FirstParameter();
         span.end = b->LastParameter();
     }
-    return intcurveOf(b);
+    return occt::intcurveOf(b);
 }
 
 EDGE* edgeOf(Span& span, const SPAtransf& t) {

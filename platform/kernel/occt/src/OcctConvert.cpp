@@ -254,28 +254,6 @@ Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s) {
     return s;
 }
 
-INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& in) {
-    Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(in->Copy());
-    if (b->IsPeriodic())
-        b->SetNotPeriodic();
-    BsplineCurve d;
-    d.degree = b->Degree();
-    d.rational = b->IsRational();
-    d.form = b->IsClosed() ? BsForm::Closed : BsForm::Open;
-    for (int i = 1; i <= b->NbKnots(); ++i) {
-        d.knots.push_back(b->Knot(i));
-        int m = b->Multiplicity(i);
-        if (i == 1 || i == b->NbKnots())
-            --m;
-        d.mults.push_back(m);
-    }
-    for (int i = 1; i <= b->NbPoles(); ++i) {
-        d.ctrlpts.push_back(pos(b->Pole(i)));
-        if (d.rational)
-            d.weights.push_back(b->Weight(i));
-    }
-    return new INTCURVE(std::move(d));
-}
 
 // The record for the edge's curve, with its range in the record's parameters.
 CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, double& t1,
@@ -430,6 +408,33 @@ gp_Trsf trsfOf(const SPAtransf& t) {
 }
 
 } // namespace
+
+BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve)& b) {
+    BsplineCurve d;
+    d.degree = b->Degree();
+    d.rational = b->IsRational();
+    d.form = b->IsClosed() ? BsForm::Closed : BsForm::Open;
+    for (int i = 1; i <= b->NbKnots(); ++i) {
+        d.knots.push_back(b->Knot(i));
+        int m = b->Multiplicity(i);
+        if (i == 1 || i == b->NbKnots())
+            --m; // the outermost knot of each end is implied
+        d.mults.push_back(m);
+    }
+    for (int i = 1; i <= b->NbPoles(); ++i) {
+        d.ctrlpts.push_back(pos(b->Pole(i)));
+        if (d.rational)
+            d.weights.push_back(b->Weight(i));
+    }
+    return d;
+}
+
+INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& in) {
+    Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(in->Copy());
+    if (b->IsPeriodic())
+        b->SetNotPeriodic();
+    return new INTCURVE(bsplineDataOf(b));
+}
 
 const void* shapeKey(const TopoDS_Shape& s) {
     return s.TShape().get();

@@ -2,6 +2,7 @@
 // engine geometry once per record and come back as the very same records
 // wherever the engine reused that geometry.
 #pragma once
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <TopoDS_Shape.hxx>
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace kernel {
+struct BsplineCurve;
+class INTCURVE;
 class ENTITY;
 class BODY;
 class CURVE;
@@ -50,5 +53,11 @@ using ResultMap = std::unordered_map<const void*, ENTITY*>;
 BODY* fromShape(const TopoDS_Shape& shape, const ShapeMap* known, ResultMap& made);
 
 const void* shapeKey(const TopoDS_Shape& s);
+
+// Our data of a clamped, non-periodic engine spline (SAT leaves out the
+// outermost knot of each end).
+BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve)& b);
+// A new record for any engine spline (a periodic one is opened first).
+INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& b);
 
 } // namespace kernel::occt

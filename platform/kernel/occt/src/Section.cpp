@@ -1,4 +1,5 @@
 #include "kernel/Section.h"
+#include "EngineCalls.h"
 
 #include "OcctConvert.h"
 #include "PlaneTools.h"
@@ -18,14 +19,7 @@ namespace kernel {
 
 namespace {
 
-void requireBody(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-    if (!is_BODY(e))
-        sys_error(err::WrongEntityType);
-}
+using occt::requireBody;
 
 bool emptyBody(const BODY* b) {
     return !b->lump() && !b->wire();

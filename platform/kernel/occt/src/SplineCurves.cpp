@@ -1,6 +1,7 @@
 #include "kernel/SplineCurves.h"
 #include "kernel/CurveQueries.h"
 
+#include "OcctConvert.h"
 #include "OcctPoints.h"
 
 #include "kernel/ApiBlock.h"
@@ -111,24 +112,7 @@ Handle(Geom_BSplineCurve) clamped(const Handle(Geom_BSplineCurve) & b) {
 }
 
 BsplineCurve kernelData(const Handle(Geom_BSplineCurve) & in) {
-    Handle(Geom_BSplineCurve) b = clamped(in);
-    BsplineCurve d;
-    d.degree = b->Degree();
-    d.rational = b->IsRational();
-    d.form = b->IsClosed() ? BsForm::Closed : BsForm::Open;
-    for (int i = 1; i <= b->NbKnots(); ++i) {
-        d.knots.push_back(b->Knot(i));
-        int m = b->Multiplicity(i);
-        if (i == 1 || i == b->NbKnots())
-            --m;
-        d.mults.push_back(m);
-    }
-    for (int i = 1; i <= b->NbPoles(); ++i) {
-        d.ctrlpts.push_back(occt::pos(b->Pole(i)));
-        if (d.rational)
-            d.weights.push_back(b->Weight(i));
-    }
-    return d;
+    return occt::bsplineDataOf(clamped(in));
 }
 
 // A free edge over the whole of the spline.

@@ -1,4 +1,5 @@
 #include "kernel/Surfaces.h"
+#include "EngineCalls.h"
 
 #include "OcctConvert.h"
 #include "kernel/Api.h"
@@ -27,32 +28,8 @@ namespace kernel {
 
 namespace {
 
-// Runs engine code inside an API block; the engine's exceptions become
-// kernel errors.
-template <typename Fn> outcome guardedEngine(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, [&] {
-            try {
-                fn();
-            } catch (const Standard_Failure& f) {
-                throw KernelError(err::EngineFailure,
-                                  f.GetMessageString() ? f.GetMessageString() : "engine failure");
-            }
-        });
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
-
-void requireBody(const BODY* b) {
-    if (!b)
-        sys_error(err::NullArgument);
-    if (!is_alive(b))
-        sys_error(err::NotAlive);
-    if (!is_BODY(b))
-        sys_error(err::WrongEntityType);
-}
+using occt::guardedEngine;
+using occt::requireBody;
 
 void requireWireBody(BODY* b) {
     requireBody(b);

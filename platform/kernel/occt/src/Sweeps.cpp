@@ -1,5 +1,6 @@
 #include "kernel/Sweeps.h"
 
+#include "EngineCalls.h"
 #include "OcctConvert.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
@@ -15,7 +16,6 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
-#include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -29,27 +29,9 @@ namespace kernel {
 
 namespace {
 
-template <typename Fn> outcome guardedEngine(Fn&& fn) {
-    try {
-        outcome result;
-        return runApiBlock(result, [&] {
-            try {
-                fn();
-            } catch (const Standard_Failure& f) {
-                throw KernelError(err::EngineFailure,
-                                  f.GetMessageString() ? f.GetMessageString() : "engine failure");
-            }
-        });
-    } catch (...) {
-        return outcome(err::ApiFailed);
-    }
-}
-
+// A body with its transform folded into its geometry.
 void requireBody(BODY* b) {
-    if (!b)
-        sys_error(err::NullArgument);
-    if (!is_alive(b) || !is_BODY(b))
-        sys_error(err::WrongEntityType);
+    occt::requireBody(b);
     if (b->transform())
         check_outcome(api_change_body_trans(b, nullptr));
 }
@@ -132,7 +114,7 @@ TopoDS_Shape facesOf(const TopoDS_Shape& shape) {
 
 template <typename Make> outcome sweepRegion(BODY* region, const sweep_options& options, Make&& make) {
     BODY* old = nullptr;
-    const outcome result = guardedEngine([&] {
+    const outcome result = occt::guardedEngine([&] {
         requireRegion(region, options);
         occt::ShapeMap map;
         const TopoDS_Shape profile = facesOf(shapeOf(region, map));

@@ -25,6 +25,10 @@ outcome api_entity_entity_touch(ENTITY* a, ENTITY* b, bool& touch);
 bool body_has_lump(const BODY* body);
 bool body_has_wire(const BODY* body);
 
+// Moves the lumps and wires of from behind those of into, without a
+// boolean, and deletes from; the transforms of both are folded first.
+outcome api_combine_body(BODY* from, BODY* into);
+
 // Volume of the body's solids and area of all its faces.
 outcome api_body_mass(BODY* body, double& volume, double& area);
 
