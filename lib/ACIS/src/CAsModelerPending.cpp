@@ -79,22 +79,6 @@ int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::v
     return 0;
 }
 
-int CAsModeler::extrudeAlongPath(const CDbAcisEntityData&, CDbAcisEntityData*, const geodata::curve*, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::extrude(const CDbAcisEntityData&, CDbAcisEntityData*, double, double, int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::revolve(const CDbAcisEntityData&, CDbAcisEntityData*, const Point3*, const Point3*, double,
-                        int) {
-    lastErrorCode = 0;
-    return 0;
-}
-
 int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
     lastErrorCode = 0;
     return 0;
