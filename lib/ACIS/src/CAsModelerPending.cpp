@@ -78,19 +78,3 @@ int CAsModeler::shell(const CDbAcisEntityData&, CDbAcisEntityData*, const std::v
     lastErrorCode = 0;
     return 0;
 }
-
-int CAsModeler::fillet(const CDbAcisEntityData&, int, CDbAcisEntityData*, const std::vector<FilletEdge>*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::edgeHasNoBlend(const CDbAcisEntityData&, const ENTITY*, bool*) {
-    lastErrorCode = 0;
-    return 0;
-}
-
-int CAsModeler::chamfer(const CDbAcisEntityData&, CDbAcisEntityData*, const std::vector<EDGE*>*, double,
-                        double, int) {
-    lastErrorCode = 0;
-    return 0;
-}
