@@ -1,6 +1,6 @@
 #include "BooleanStages.h"
 
-#include "ResultPieces.h"
+#include "ResultGroups.h"
 #include "kernel/Outcome.h"
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -131,7 +131,7 @@ void StagedBoolean::unite() {
         if (hasContent(united))
             above.push_back(united);
     }
-    m_shape = resultPieces(compoundOf(above));
+    m_shape = resultGroups(compoundOf(above));
 }
 
 void StagedBoolean::intersect() {
@@ -148,7 +148,7 @@ void StagedBoolean::intersect() {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
     }
-    m_shape = resultPieces(s.shape);
+    m_shape = resultGroups(s.shape);
 }
 
 void StagedBoolean::subtract() {
@@ -174,7 +174,7 @@ void StagedBoolean::subtract() {
                 m_tool[t].stages.push_back({s.history});
         pieces.push_back(s.shape);
     }
-    m_shape = resultPieces(compoundOf(pieces));
+    m_shape = resultGroups(compoundOf(pieces));
 }
 
 std::vector<TopoDS_Shape> StagedBoolean::imagesOf(const TopoDS_Shape& s) const {

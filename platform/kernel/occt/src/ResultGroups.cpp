@@ -1,4 +1,4 @@
-#include "ResultPieces.h"
+#include "ResultGroups.h"
 
 #include <BOPTools_AlgoTools.hxx>
 #include <BRep_Builder.hxx>
@@ -75,7 +75,7 @@ void addChains(const std::vector<TopoDS_Edge>& edges, BRep_Builder& b, TopoDS_Co
 
 } // namespace
 
-TopoDS_Shape resultPieces(const TopoDS_Shape& s) {
+TopoDS_Shape resultGroups(const TopoDS_Shape& s) {
     BRep_Builder b;
     TopoDS_Compound out;
     b.MakeCompound(out);

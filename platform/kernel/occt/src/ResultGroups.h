@@ -9,6 +9,6 @@ namespace kernel::occt {
 // A compound of the solids of s, one shell per connected group of its faces
 // outside solids and one wire per unbranched chain of its edges outside faces.
 // Faces and edges stay the very shapes of s.
-TopoDS_Shape resultPieces(const TopoDS_Shape& s);
+TopoDS_Shape resultGroups(const TopoDS_Shape& s);
 
 } // namespace kernel::occt
