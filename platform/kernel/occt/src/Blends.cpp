@@ -1,4 +1,5 @@
 #include "kernel/Blends.h"
+#include "BodyContents.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"
@@ -26,21 +27,6 @@ using occt::guardedEngine;
 using occt::requireBody;
 using Olds = std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>;
 
-constexpr int kChainLimit = 10000000;
-
-// Moves every lump and wire of from into the empty body to.
-void moveContents(BODY* from, BODY* to) {
-    to->set_lump(from->lump());
-    to->set_wire(from->wire());
-    from->set_lump(nullptr);
-    from->set_wire(nullptr);
-    int guard = 0;
-    for (LUMP* l = to->lump(); l && guard++ < kChainLimit; l = l->next())
-        l->set_body(to);
-    guard = 0;
-    for (WIRE* w = to->wire(); w && guard++ < kChainLimit; w = w->next())
-        w->set_owner(to);
-}
 
 // What became of each old entity: its modified pieces, or itself when the
 // engine left it alone.
@@ -125,11 +111,7 @@ outcome blendBody(BODY* body, const std::vector<ENTITY*>& edges,
         transferAttributes(historyOf(*maker, map.vertices, made), historyOf(*maker, map.edges, made),
                            historyOf(*maker, map.faces, made));
 
-        auto* holder = new BODY();
-        moveContents(body, holder);
-        moveContents(fresh, body);
-        fresh->lose();
-        oldContents.reset(holder);
+        oldContents.reset(occt::replaceContents(body, fresh));
     });
     if (!result.ok())
         oldContents.release(); // the block already undid it

@@ -1,4 +1,5 @@
 #include "kernel/Boolean.h"
+#include "BodyContents.h"
 #include "EngineCalls.h"
 
 #include "BooleanStages.h"
@@ -50,35 +51,7 @@ bool emptyBody(const BODY* b) {
     return !b->lump() && !b->wire();
 }
 
-// Moves the lumps and wires of from into to (to's own go first).
-void appendContents(BODY* from, BODY* to) {
-    LUMP* lumps = from->lump();
-    WIRE* wires = from->wire();
-    from->set_lump(nullptr);
-    from->set_wire(nullptr);
-    LUMP* lastLump = to->lump();
-    int guard = 0;
-    while (lastLump && lastLump->next() && guard++ < kChainLimit)
-        lastLump = lastLump->next();
-    if (lastLump)
-        lastLump->set_next(lumps);
-    else
-        to->set_lump(lumps);
-    guard = 0;
-    for (LUMP* l = lumps; l && guard++ < kChainLimit; l = l->next())
-        l->set_body(to);
-    WIRE* lastWire = to->wire();
-    guard = 0;
-    while (lastWire && lastWire->next() && guard++ < kChainLimit)
-        lastWire = lastWire->next();
-    if (lastWire)
-        lastWire->set_next(wires);
-    else
-        to->set_wire(wires);
-    guard = 0;
-    for (WIRE* w = wires; w && guard++ < kChainLimit; w = w->next())
-        w->set_owner(to);
-}
+using occt::appendContents;
 
 // The images of one old shape in the result, as our new entities.
 std::vector<ENTITY*> imagesIn(const occt::StagedBoolean& staged, const std::vector<TopoDS_Shape>& shapes,

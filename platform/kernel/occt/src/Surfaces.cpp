@@ -1,4 +1,5 @@
 #include "kernel/Surfaces.h"
+#include "BodyContents.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"
@@ -58,30 +59,7 @@ TopoDS_Wire firstWireShape(const TopoDS_Shape& shape) {
     return TopoDS::Wire(wx.Current());
 }
 
-// Puts the contents of fresh into body (the BODY object stays the same);
-// fresh goes, and the old contents come back in a body of their own, to be
-// deleted once the block has succeeded.
-BODY* replaceContents(BODY* body, BODY* fresh) {
-    auto* old = new BODY();
-    old->set_lump(body->lump());
-    old->set_wire(body->wire());
-    body->set_lump(nullptr);
-    body->set_wire(nullptr);
-    for (LUMP* l = old->lump(); l; l = l->next())
-        l->set_body(old);
-    for (WIRE* w = old->wire(); w; w = w->next())
-        w->set_owner(old);
-    body->set_lump(fresh->lump());
-    body->set_wire(fresh->wire());
-    fresh->set_lump(nullptr);
-    fresh->set_wire(nullptr);
-    for (LUMP* l = body->lump(); l; l = l->next())
-        l->set_body(body);
-    for (WIRE* w = body->wire(); w; w = w->next())
-        w->set_owner(body);
-    fresh->lose();
-    return old;
-}
+using occt::replaceContents;
 
 template <typename Make> BODY* sweepInPlace(BODY* body, Make&& make) {
     occt::ShapeMap map;

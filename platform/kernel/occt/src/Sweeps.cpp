@@ -1,4 +1,5 @@
 #include "kernel/Sweeps.h"
+#include "BodyContents.h"
 
 #include "EngineCalls.h"
 #include "OcctConvert.h"
@@ -54,27 +55,7 @@ TopoDS_Shape shapeOf(BODY* body, occt::ShapeMap& map) {
     return shape;
 }
 
-// Puts the contents of fresh into body; the old contents come back in a body
-// of their own, deleted once the block has succeeded.
-BODY* replaceContents(BODY* body, BODY* fresh) {
-    auto* old = new BODY();
-    old->set_lump(body->lump());
-    old->set_wire(body->wire());
-    for (LUMP* l = old->lump(); l; l = l->next())
-        l->set_body(old);
-    for (WIRE* w = old->wire(); w; w = w->next())
-        w->set_owner(old);
-    body->set_lump(fresh->lump());
-    body->set_wire(fresh->wire());
-    fresh->set_lump(nullptr);
-    fresh->set_wire(nullptr);
-    for (LUMP* l = body->lump(); l; l = l->next())
-        l->set_body(body);
-    for (WIRE* w = body->wire(); w; w = w->next())
-        w->set_owner(body);
-    fresh->lose();
-    return old;
-}
+using occt::replaceContents;
 
 // A prism of several faces is a compound of solids; the region is one solid.
 TopoDS_Shape fusedSolids(const TopoDS_Shape& shape) {
