@@ -7,7 +7,9 @@
 
 #include <wx/hyperlink.h>
 
+#include <chrono>
 #include <ostream>
+#include <thread>
 
 namespace roamset_test {
 namespace {
@@ -208,13 +210,23 @@ TEST_F(AppFixture, EnterOnTheLinkButtonOpensTheLinkAndKeepsTheDialog) {
     m_dlg = std::make_unique<CSetwrightDlg>(kBrennoxRoot);
     m_app.m_pMainWnd = m_dlg.get();
     bool stillRunning = false;
+    // The display server moves the focus in its own time; a loaded machine
+    // needs more than one round of events.
+    const auto focusOn = [](CWnd* wnd) {
+        wnd->SetFocus();
+        for (int i = 0; i < 200; ++i) {
+            ui_testing::settle();
+            CWnd* focus = CWnd::GetFocus();
+            if (focus && focus->m_hWnd == wnd->m_hWnd)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
     ui::post([&] {
-        m_dlg->m_link.SetFocus();
-        ui_testing::settle();
+        focusOn(&m_dlg->m_link);
         m_dlg->OnOK();
         stillRunning = m_dlg->isModalRunning();
-        m_dlg->GetDlgItem(IDC_PROFILES)->SetFocus();
-        ui_testing::settle();
+        focusOn(m_dlg->GetDlgItem(IDC_PROFILES));
         m_dlg->OnOK(); // elsewhere Enter closes the dialog
     });
     EXPECT_EQ(m_dlg->DoModal(), IDOK);
