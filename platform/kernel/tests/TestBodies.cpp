@@ -1,4 +1,5 @@
 #include "TestBodies.h"
+#include "kernel/Options.h"
 
 #include <cmath>
 #include <map>
@@ -235,6 +236,19 @@ std::string saveText(ENTITY* e) {
 }
 
 std::string saveText(const ENTITY_LIST& list) {
+    // Two saves of one body compare equal even across a second; a test that
+    // fixed its own date keeps it.
+    struct DateScope {
+        bool mine = !save_date_fixed();
+        DateScope() {
+            if (mine)
+                set_save_date("Thu Jan  1 00:00:00 2026");
+        }
+        ~DateScope() {
+            if (mine)
+                set_save_date(nullptr);
+        }
+    } date;
     SatTextStream stream;
     outcome o = api_save_entity_list_file(&stream, list);
     if (!o.ok())

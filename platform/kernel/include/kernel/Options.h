@@ -44,6 +44,7 @@ outcome api_get_file_info(FileInfo& info);
 // The date of SAT headers: null writes the current time (in ctime form);
 // a text fixes it, so that two saves of one body give the same bytes.
 void set_save_date(const char* ctimeText);
+bool save_date_fixed();
 
 // Kernel switch of the viewer set-up; it has no effect beyond its outcome.
 outcome api_logging(bool on);

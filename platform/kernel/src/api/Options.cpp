@@ -120,6 +120,10 @@ void set_save_date(const char* ctimeText) {
     g_fixedDate = ctimeText ? ctimeText : "";
 }
 
+bool save_date_fixed() {
+    return g_dateFixed;
+}
+
 std::string currentSaveDate() {
     if (g_dateFixed)
         return g_fixedDate;
