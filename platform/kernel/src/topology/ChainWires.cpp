@@ -2,6 +2,7 @@
 
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
+#include "WireChain.h"
 
 namespace kernel {
 namespace {
@@ -49,13 +50,7 @@ outcome api_make_chain_wire_body(int count, EDGE* const* edges, BODY*& body) {
     BODY* made = nullptr;
     outcome status;
     outcome result = runApiBlock(status, [&] {
-        if (count < 1 || !edges)
-            sys_error(err::NullArgument, "wire without edges");
-        for (int i = 0; i < count; ++i)
-            if (!edges[i] || !edges[i]->start() || !edges[i]->end())
-                sys_error(err::NullArgument, "wire edge missing");
-            else if (edges[i]->coedge())
-                sys_error(err::BadTopology, "wire edge already in use");
+        requireFreeEdges(count, edges);
         COEDGE* first = nullptr;
         COEDGE* last = nullptr;
         for (int i = 0; i < count; ++i) {

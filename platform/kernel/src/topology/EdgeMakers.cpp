@@ -3,6 +3,7 @@
 #include "kernel/ApiBlock.h"
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
+#include "WireChain.h"
 
 #include <cmath>
 #include <vector>
@@ -132,13 +133,7 @@ outcome api_make_ellipse_edge(const SPAposition& centre, const SPAvector& normal
 outcome api_make_wire_body(int count, EDGE* const* edges, BODY*& body) {
     BODY* made = nullptr;
     outcome result = runGuardedBlock([&] {
-        if (count < 1 || !edges)
-            sys_error(err::NullArgument, "wire without edges");
-        for (int i = 0; i < count; ++i)
-            if (!edges[i] || !edges[i]->start() || !edges[i]->end())
-                sys_error(err::NullArgument, "wire edge missing");
-            else if (edges[i]->coedge())
-                sys_error(err::BadTopology, "wire edge already in use");
+        requireFreeEdges(count, edges);
         COEDGE* first = nullptr;
         COEDGE* last = nullptr;
         for (int i = 0; i < count; ++i) {

@@ -1,11 +1,24 @@
 // A wire's coedges in chain order and the points that stand for its shape,
 // shared by the planar-wire test, the wire checks and the cover.
 #pragma once
+#include "kernel/Outcome.h"
 #include "kernel/Topology.h"
 
 #include <vector>
 
 namespace kernel {
+
+// Refuses a list of edges a new wire cannot be made of: none, a missing edge
+// or vertex (NullArgument), or an edge some coedge already uses (BadTopology).
+inline void requireFreeEdges(int count, EDGE* const* edges) {
+    if (count < 1 || !edges)
+        sys_error(err::NullArgument, "wire without edges");
+    for (int i = 0; i < count; ++i)
+        if (!edges[i] || !edges[i]->start() || !edges[i]->end())
+            sys_error(err::NullArgument, "wire edge missing");
+        else if (edges[i]->coedge())
+            sys_error(err::BadTopology, "wire edge already in use");
+}
 
 // The coedges from the start of the chain, each once. A closed ring starts
 // at the wire's own coedge; an open chain at the coedge whose previous link
