@@ -2,6 +2,7 @@
 // drawings and previews taken out into the library's cache folder.
 #include "store/LibData.h"
 
+#include "files/AtomicFile.h"
 #include "folders/LibraryFolders.h"
 #include "folders/LibraryPaths.h"
 #include "jet/CDaoDatabase.h"
@@ -254,6 +255,8 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
         if (!folderAsked) {
             folder = folders::createLibraryCacheFolder(Path);
             folderAsked = true;
+            if (folder) // what a killed read was writing
+                files::removeStaleTemporariesIn(std::filesystem::path(folder.value().toUtf8()));
         }
         COleVariant picture = rs.GetFieldValue(u"Picture");
         if (!picture.isNull() && folder) {

@@ -11,6 +11,7 @@
 #include "jet/COleVariant.h"
 
 #include <cstring>
+#include <unistd.h>
 
 #include "testing/TempHome.h"
 
@@ -181,6 +182,25 @@ TEST_F(LibraryFile, anUnmatchedPictureTypeGivesAnEmptyViewName) {
     EXPECT_EQ(path(d.Views[0]->PictureFile), cache() / "M8_3_.dwg");
     EXPECT_EQ(readFile(cache() / "M8_3_.dwg"), "dwg");
     EXPECT_EQ(readFile(cache() / "M8_3_.emf"), "emf");
+}
+
+TEST_F(LibraryFile, aReadClearsWhatAKilledReadLeftInTheCache) {
+    Table types;
+    Table pics = pictureTables(
+        types, {{number(3), number(7), text("x.dwg"), bytesOf("dwg"), text("x.emf"), bytesOf("emf")}});
+    jet_testing::writeWithDao(file, {types, pics});
+    std::filesystem::create_directories(cache());
+    // pid 2^22 + 1 is above any Linux pid: its process is surely gone.
+    const auto left = cache() / ".M8_3_.dwg.tmp-4194305-0";
+    const auto live = cache() / (".M8_3_.dwg.tmp-" + std::to_string(getpid()) + "-0");
+    writeFile(left, "half a drawing");
+    writeFile(live, "a write under way");
+    LibData d;
+    d.Name = u"M8";
+    ASSERT_TRUE(d.OpenDatabase(str(file), 0, 0, 0, 1));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_EQ(readFile(cache() / "M8_3_.dwg"), "dwg");
 }
 
 struct ViewNameCase {
