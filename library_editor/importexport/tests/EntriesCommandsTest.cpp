@@ -85,6 +85,15 @@ TEST_F(EntriesCommands, NothingReadLeavesTheGridAndSaysSo) {
     }
 }
 
+// A1 and XFD1048576: the used range is the whole sheet, the grid gets A1.
+TEST_F(EntriesCommands, ImportOfAWorkbookWithACellAtItsFarCornerReadsWhatTheGridHolds) {
+    script.answerFile(testing_support::fixture("hostile/xlsx-far-cell-memory-blowup.xlsx").string());
+    MemoryTable table = sampleGrid();
+    EXPECT_TRUE(importEntries(nullptr, table));
+    EXPECT_EQ(table, MemoryTable::of(200, 2, {{"名称", "规格"}, {"1"}}));
+    EXPECT_TRUE(script.messages().empty());
+}
+
 // Every workbook either fills the grid or is refused with the message.
 TEST_F(EntriesCommands, EveryFixtureWorkbookImportsOrIsRefused) {
     int imported = 0;
