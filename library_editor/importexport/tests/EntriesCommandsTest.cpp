@@ -74,7 +74,10 @@ TEST_F(EntriesCommands, NothingReadLeavesTheGridAndSaysSo) {
     std::ofstream(garbled, std::ios::binary) << "\x81\x20\r\n";
     const auto notABook = home.root() / "notes.csv";
     std::ofstream(notABook) << "A1,B2\n";
-    for (const auto& path : {empty, garbled, notABook}) {
+    // Crafted workbooks that take libfreexl outside its buffers.
+    const auto freexlSegv = testing_support::fixture("hostile/xls-freexl-segv.xls");
+    const auto freexlUnderflow = testing_support::fixture("hostile/xls-freexl-stack-underflow.xls");
+    for (const auto& path : {empty, garbled, notABook, freexlSegv, freexlUnderflow}) {
         script.clear();
         script.answerFile(path.string());
         script.answerMessage(IDOK);
