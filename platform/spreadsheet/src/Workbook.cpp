@@ -1,6 +1,7 @@
 #include "spreadsheet/Workbook.h"
 
 #include "WorkbookImpl.h"
+#include "base/RetryOnSignal.h"
 #include "files/AtomicFile.h"
 #include "files/Folders.h"
 
@@ -37,9 +38,7 @@ base::Result<std::string> readFile(const std::filesystem::path& path) {
     std::string bytes;
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(fd, buf, sizeof buf); });
         if (n < 0) {
             const int err = errno;
             close(fd);
