@@ -399,6 +399,37 @@ TEST_F(Modify, EntriesBeyondRow199GetRowsAndSurviveASave) {
     EXPECT_EQ(readBack(file)->Entries.GetSize(), 300);
 }
 
+// The small "..." buttons beside the drawing and preview names show their
+// label: the button's middle holds dots darker than its face.
+TEST_F(Modify, ThePickButtonsShowTheirLabel) {
+    CPartavoModify& dlg = edit("", "M8", false);
+    selectRow(dlg, 1);
+    // The first shot raises the dialog; the display paints it while the
+    // events settle.
+    const fs::path png = fs::path(PARTAVO_SCREENSHOT_DIR) / "pick-buttons.png";
+    fs::create_directories(png.parent_path());
+    ui_testing::saveScreenshot(dlg, png);
+    for (int i = 0; i < 10; ++i) {
+        dlg.RedrawNow();
+        ui_testing::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (int id : {IDC_PICK_DRAWING, IDC_PICK_VIEW_PREVIEW}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(ui_testing::saveScreenshot(*dlg.GetDlgItem(id), png));
+        const ui_testing::Picture shot = ui_testing::readPng(png);
+        ASSERT_GT(shot.width, 4);
+        auto brightness = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        const std::uint32_t face = brightness(shot.at(shot.width / 2, 3));
+        int ink = 0;
+        for (int y = shot.height / 4; y < shot.height * 3 / 4; ++y)
+            for (int x = shot.width / 4; x < shot.width * 3 / 4; ++x)
+                if (brightness(shot.at(x, y)) + 150 < face)
+                    ++ink;
+        EXPECT_GE(ink, 3) << png;
+    }
+}
+
 // The whole road through the program's modal loop: define a library, fill
 // entries, bind a drawing and a preview, save, quit; start again with the
 // library's name and find everything back. Leaves a screenshot of the edit
