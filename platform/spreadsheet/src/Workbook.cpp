@@ -188,6 +188,17 @@ base::Result<UsedRange> Workbook::usedRange(int sheet) {
     return range;
 }
 
+base::Result<int> Workbook::lastRow(int sheet, int lastColumn) {
+    auto range = usedRange(sheet); // loads the sheet
+    if (!range)
+        return range.error();
+    const auto& cells = m_impl->sheets[size_t(sheet)].cells;
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        if (it->first.second <= lastColumn)
+            return it->first.first;
+    return 0;
+}
+
 base::Result<CellValue> Workbook::cell(int sheet, int row, int column) {
     if (sheet < 0 || sheet >= sheetCount())
         return base::Error{kBadSheet, "没有第 " + std::to_string(sheet + 1) + " 个工作表"};
