@@ -286,6 +286,11 @@ struct UnsafeCase {
 class UnsafeNames : public Next, public ::testing::WithParamInterface<UnsafeCase> {};
 
 TEST_P(UnsafeNames, AreRefusedBeforeAnyFileIsLookedFor) {
+    // A link inside the library folder that leads out of it.
+    const auto outside = m_home.root() / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(libraryRoot());
+    std::filesystem::create_directory_symlink(outside, libraryRoot() / "Out");
     open();
     typePath(GetParam().path);
     typeName(GetParam().typed);
@@ -294,6 +299,7 @@ TEST_P(UnsafeNames, AreRefusedBeforeAnyFileIsLookedFor) {
     next();
     EXPECT_EQ(messageTexts().size(), 1u);
     EXPECT_FALSE(editDialogShown());
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
 }
 
 const UnsafeCase kUnsafe[] = {
@@ -301,6 +307,7 @@ const UnsafeCase kUnsafe[] = {
     {"name_with_separator", "", "a/b"},
     {"path_climbing_up", "../..", "M8"},
     {"absolute_path", "/etc", "M8"},
+    {"path_through_a_link_out_of_the_root", "Out/Bolts", "M8"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeNames, ::testing::ValuesIn(kUnsafe),
                          [](const auto& info) { return std::string(info.param.name); });
