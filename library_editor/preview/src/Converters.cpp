@@ -133,7 +133,11 @@ CString DwgToEmf(const CString& path, const CString& suffix) {
             reportException(drawing.error().text);
         } else {
             dwg::Scene scene = dwg::vectorizeActiveLayout(*drawing.value());
-            metafile = CreateEnhMetaFileW(nullptr, name.GetString(), nullptr, u"Metafile\0");
+            // Part of a drawing would pass for all of it.
+            if (!scene.complete)
+                reportException("the drawing is too large to preview");
+            else
+                metafile = CreateEnhMetaFileW(nullptr, name.GetString(), nullptr, u"Metafile\0");
             if (metafile) {
                 dwg::drawScene(metafile, scene, dwg::View{520, 480, 1.02});
                 HENHMETAFILE closed = CloseEnhMetaFile(metafile);

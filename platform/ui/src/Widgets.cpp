@@ -122,9 +122,13 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
             w = new wxStaticBox(this, id, text, r.GetPosition(), r.GetSize());
             break;
         case ControlKind::Static: {
-            auto* s =
-                new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+            const bool framed = (c.style & WS_BORDER) != 0;
+            const wxRect inside = framed ? wxRect(r).Deflate(2) : r;
+            auto* s = new wxStaticText(this, id, wxString(), inside.GetPosition(), inside.GetSize(),
+                                       wxST_NO_AUTORESIZE);
             s->SetLabelText(text);
+            if (framed)
+                m_framed.push_back(s);
             w = s;
             break;
         }
@@ -223,6 +227,11 @@ void DialogWindow::onClose(wxCloseEvent& event) {
 void DialogWindow::onPaint(wxPaintEvent& event) {
     wxPaintDC dc(this);
     paintWindowItself(this, dc);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (wxWindow* w : m_framed)
+        if (w->IsShown())
+            dc.DrawRectangle(w->GetRect().Inflate(2));
 }
 
 } // namespace ui::detail

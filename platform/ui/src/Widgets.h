@@ -73,6 +73,9 @@ private:
     void onPaint(wxPaintEvent& event);
 
     CDialog* m_owner;
+    // Static texts whose template asks for a border: the toolkit draws none
+    // around a label, so the dialog frames them itself.
+    std::vector<wxWindow*> m_framed;
 };
 
 // Pixels of a dialog-unit rectangle for the window's font.
