@@ -9,6 +9,7 @@
 #include "files/Folders.h"
 #include "folders/LibraryFolders.h"
 #include "folders/LibraryPaths.h"
+#include "store/SaveLock.h"
 #include "ui/CWinApp.h"
 
 #include <filesystem>
@@ -57,17 +58,6 @@ void CPartavoModify::OnOK() {
         return;
     LibData& r = *found;
 
-    for (LibContItem* e : r.Entries)
-        DeleteLibContItem(e);
-    r.Entries.RemoveAll();
-    for (const auto& [row, col, text] : CollectEntries()) {
-        auto* e = new LibContItem;
-        e->Rows = row;
-        e->ListIndex = col;
-        e->Value = text;
-        r.Entries.Add(e);
-    }
-
     const CString root = GetLibraryRoot();
     auto target = folders::libraryFile(root, r.Path, r.Name, extensionOf(r.Type));
     if (!target) {
@@ -78,6 +68,25 @@ void CPartavoModify::OnOK() {
     if (auto made = files::createFolders(toPath(file).parent_path()); !made) {
         reportFailure("无法创建库文件夹：" + made.error().text);
         return;
+    }
+    // Held to the end: the library, the old file and the cache are one
+    // save, and a second program saving the same library waits its turn.
+    const LibrarySaveLock lock(file);
+    if (lock.busy()) {
+        AfxMessageBox("另一个程序正在保存库“" + r.Name.toUtf8() +
+                      "”，这次没有保存，所做的更改都还在。请稍后再保存。");
+        return;
+    }
+
+    for (LibContItem* e : r.Entries)
+        DeleteLibContItem(e);
+    r.Entries.RemoveAll();
+    for (const auto& [row, col, text] : CollectEntries()) {
+        auto* e = new LibContItem;
+        e->Rows = row;
+        e->ListIndex = col;
+        e->Value = text;
+        r.Entries.Add(e);
     }
     // Only the file of the type last saved is the record's own.
     CString oldFile;

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "dialogs/CPartavoApp.h"
 #include "dialogs/PartavoResources.h"
+#include "store/SaveLock.h"
 #include "testing/Fixtures.h"
 #include "ui/Deferred.h"
 #include "ui/Native.h"
@@ -385,6 +386,29 @@ TEST_F(Modify, EntriesOutsideTheGridAreSkippedAndHugeRowsRefused) {
     EXPECT_EQ(dlg.m_gridEntries.GetRowCount(), 200);
     EXPECT_EQ(dlg.m_gridEntries.GetItemText(0, 0), "D");
     EXPECT_EQ(dlg.m_gridEntries.GetItemText(3, 0), "ok");
+}
+
+// While another program saves the same library, a save says so, writes
+// nothing and keeps every edit; the next save after that one goes through.
+TEST_F(Modify, ASaveWhileAnotherProgramSavesTheLibraryKeepsEverything) {
+    const fs::path file = writeLibrary({"", "M8", LibType::Part, {{"D"}}, {{1, "old"}}});
+    CPartavoModify& dlg = edit("", "M8");
+    dlg.m_gridEntries.SetItemText(1, 0, "new");
+    const std::string before = fileBytes(file);
+    {
+        const LibrarySaveLock other(CString::fromUtf8(file.string()));
+        ASSERT_TRUE(other.held());
+        save(dlg);
+        EXPECT_EQ(lastMessage().rfind("另一个程序正在保存库“M8”", 0), 0u) << lastMessage();
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(dlg.m_gridEntries.GetItemText(1, 0), "new");
+        EXPECT_TRUE(dlg.IsDirty());
+        EXPECT_EQ(dlg.IsSaved(), 0);
+    }
+    save(dlg);
+    EXPECT_EQ(lastMessage(), "入库成功！");
+    ASSERT_EQ(readBack(file)->Entries.GetSize(), 1);
+    EXPECT_EQ(readBack(file)->Entries[0]->Value, u"new");
 }
 
 TEST_F(Modify, EntriesBeyondRow199GetRowsAndSurviveASave) {
