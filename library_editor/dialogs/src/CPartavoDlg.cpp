@@ -147,6 +147,9 @@ BOOL CPartavoDlg::OnInitDialog() {
         InstallGridCommands(*grid);
 
     FillFolderCombo();
+    // What saves killed on the way left in either tree goes now.
+    folders::removeStaleTemporariesBelow(GetLibraryRoot());
+    folders::removeStaleTemporariesBelow(GetCacheFolder());
     if (!m_strPath.IsEmpty())
         m_comboPath.SetWindowText(u8(m_strPath));
     if (!m_strName.IsEmpty()) {

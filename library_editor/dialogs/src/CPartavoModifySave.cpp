@@ -5,6 +5,7 @@
 #include "ModifyShared.h"
 #include "dialogs/CPartavoDlg.h"
 #include "dialogs/CPartavoModify.h"
+#include "files/AtomicFile.h"
 #include "files/FileOps.h"
 #include "files/Folders.h"
 #include "folders/LibraryFolders.h"
@@ -77,6 +78,8 @@ void CPartavoModify::OnOK() {
                       "”，这次没有保存，所做的更改都还在。请稍后再保存。");
         return;
     }
+    // What killed saves left beside the file goes (a running save's stays).
+    files::removeStaleTemporariesIn(toPath(file).parent_path());
 
     for (LibContItem* e : r.Entries)
         DeleteLibContItem(e);
@@ -128,6 +131,7 @@ void CPartavoModify::OnOK() {
         cacheFailures.push_back(cache.error().text);
     } else {
         const CString c = cache.value();
+        files::removeStaleTemporariesIn(toPath(c));
         if (auto name = folders::libraryPreviewFileName(r.Name))
             placeInCache(r.PreviewFile, c + name.value(), true, cacheFailures);
         for (ViewType* v : r.Views) {

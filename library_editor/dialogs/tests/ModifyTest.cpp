@@ -9,15 +9,22 @@
 #include <wx/combobox.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace dialogs_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -409,6 +416,58 @@ TEST_F(Modify, ASaveWhileAnotherProgramSavesTheLibraryKeepsEverything) {
     EXPECT_EQ(lastMessage(), "入库成功！");
     ASSERT_EQ(readBack(file)->Entries.GetSize(), 1);
     EXPECT_EQ(readBack(file)->Entries[0]->Value, u"new");
+}
+
+// A process that has ended: its number names temporaries nobody writes.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporaries that killed saves left go at the next start, in both trees at
+// any depth, and at the next save beside the library and in its cache; those
+// of a running save and other files stay.
+TEST_F(Modify, TemporariesOfKilledSavesGoAtStartAndAtTheNextSave) {
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    const fs::path bolts = libraryRoot() / "Standard" / "Bolts";
+    const fs::path cacheBolts = cacheRoot() / "Standard" / "Bolts";
+    writeLibrary({"Standard/Bolts", "M8", LibType::Part, {{"D"}}, {{1, "8"}}});
+    fs::create_directories(cacheBolts);
+    auto plant = [&](const fs::path& folder) {
+        writeFile(folder / (".M8.mdb.tmp-" + dead + "-0"), "stale library");
+        writeFile(folder / ("..M8.mdb.tmp-" + dead + "-0.tmp-" + dead + "-1"), "stale pages");
+        writeFile(folder / (".M8_1_主视图.dwg.tmp-" + dead + "-2"), "stale drawing");
+        writeFile(folder / (".M8.mdb.tmp-" + alive + "-9"), "a save under way");
+        writeFile(folder / ".keep", "not a temporary");
+    };
+    auto left = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string()[0] == '.')
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept{".M8.mdb.tmp-" + alive + "-9", ".keep"};
+    for (const fs::path& folder : {libraryRoot(), bolts, cacheRoot(), cacheBolts})
+        plant(folder);
+    open("Standard/Bolts", "M8", true);
+    for (const fs::path& folder : {libraryRoot(), bolts, cacheRoot(), cacheBolts})
+        EXPECT_EQ(left(folder), kept) << folder;
+
+    for (const fs::path& folder : {bolts, cacheBolts})
+        plant(folder);
+    ui_testing::click(*m_dlg, IDOK);
+    ui_testing::settle();
+    ASSERT_NE(m_dlg->GetModifyDialog(), nullptr);
+    save(*m_dlg->GetModifyDialog());
+    EXPECT_EQ(lastMessage(), "入库成功！");
+    for (const fs::path& folder : {bolts, cacheBolts})
+        EXPECT_EQ(left(folder), kept) << folder;
 }
 
 TEST_F(Modify, EntriesBeyondRow199GetRowsAndSurviveASave) {
