@@ -104,14 +104,14 @@ void removeFile(const CString& path) {
 bool LibData::CreateDatabase(const CString& path) {
     CloseDatabase();
     m_targetPath = path;
-    // The library is built under the safe save's temporary name, so that a
-    // later run finds what a killed save left. The engine makes its file by
-    // name and refuses one that exists: the reserved name is handed over empty.
-    auto build = files::AtomicFile::create(std::filesystem::path(path.toUtf8()));
+    const std::filesystem::path target(path.toUtf8());
+    files::removeStaleTemporaries(target); // of saves that were killed
+    auto build = files::AtomicFile::create(target);
     if (!build)
         return false;
-    m_build = std::make_unique<files::AtomicFile>(std::move(build).value());
+    m_build = std::make_unique<files::AtomicFile>(std::move(build.value()));
     m_buildPath = CString::fromUtf8(m_build->tempPath().string());
+    // The engine makes its file itself and refuses one that exists.
     removeFile(m_buildPath);
     auto db = std::make_unique<CDaoDatabase>();
     try {
@@ -154,15 +154,15 @@ bool LibData::CreateTables() {
         def.Close();
     }
     PictureTypes.clear();
-    if (StoreFailures.empty()) {
-        const base::Status done = m_build->commit();
-        if (done) {
-            m_build.reset();
-            m_buildPath.Empty();
+    if (StoreFailures.empty() && m_build) {
+        // Every table is on disk (each recordset saved as it closed).
+        auto committed = m_build->commit();
+        m_build.reset();
+        m_buildPath.Empty();
+        if (committed)
             return true;
-        }
         StoreFailures.push_back(
-            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + done.error().text));
+            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + committed.error().text));
     }
     // The old library stays as it was; the unfinished one goes.
     try {

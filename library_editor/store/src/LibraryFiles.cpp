@@ -43,8 +43,8 @@ bool ReadFileBytes(const CString& path, std::vector<uint8_t>& bytes) {
 bool WriteBlobToFile(const CString& path, const COleVariant& value) {
     if (value.isNull() || path.IsEmpty())
         return false;
+    // A cache file is either whole or absent, so the next read writes it again.
     const auto& b = value.bytes();
-    return files::saveFile(std::filesystem::path(path.toUtf8()),
-                           std::string_view(reinterpret_cast<const char*>(b.data()), b.size()))
-        .ok();
+    return bool(files::saveFile(std::filesystem::path(path.toUtf8()),
+                                std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
 }

@@ -11,10 +11,10 @@
 #include <vector>
 
 class CDaoDatabase;
-class CDaoRecordset;
 namespace files {
 class AtomicFile;
 }
+class CDaoRecordset;
 class CDaoTableDef;
 class COleVariant;
 
@@ -139,7 +139,7 @@ public:
 
 private:
     CString m_targetPath; // where CreateTables puts the finished file
-    CString m_buildPath;  // where it is being built: the safe save's temporary
+    CString m_buildPath;  // where it is being built
     std::unique_ptr<files::AtomicFile> m_build;
     int m_writingRecord = 0; // 1-based record of the table being written
 };
