@@ -10,9 +10,11 @@
 #include "jet/CDaoRecordset.h"
 #include "jet/COleVariant.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
+#include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
 #include "IndependentReaders.h"
@@ -391,6 +393,41 @@ TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {
     EXPECT_FALSE(d.OpenDatabase(str(home.root() / "junk.mdb"), 1, 1, 1, 1));
     EXPECT_FALSE(d.Database);
     EXPECT_EQ(d.Declare, CString(u"kept"));
+}
+
+// Tables a save over the file would drop: any but a library's five.
+TEST_F(LibraryFile, foreignTablesAreThoseNoLibraryHas) {
+    Table orders;
+    orders.name = "Orders";
+    orders.columns = {column("OrderID", ColumnType::Long, 4, true), column("Item", ColumnType::Text, 50)};
+    orders.rows = {{number(1), text("bolt")}};
+    const auto mixed = home.root() / "mixed.mdb";
+    jet_testing::writeWithDao(mixed,
+                              {declare({{text("Declare"), text("dbText"), {}, text("x"), {}}}), orders});
+    LibData library;
+    library.Name = u"M8";
+    saveChecked(library, file);
+    const auto notJet = home.root() / "text.mdb";
+    writeFile(notJet, "not a database");
+    struct Case {
+        std::filesystem::path file;
+        std::vector<CString> foreign;
+    };
+    const Case cases[] = {
+        {file, {}},
+        {mixed, {u"Orders"}},
+        {testing_support::fixture("mdb/mdbreader_V1997_test.mdb"),
+         {u"Table1", u"Table2", u"Table3", u"Table4"}},
+        {testing_support::fixture("mdb/mdbreader_V2000_empty.mdb"), {}},
+        {notJet, {}},
+        {home.root() / "missing.mdb", {}},
+    };
+    for (const Case& c : cases) {
+        auto found = ForeignTables(str(c.file));
+        std::sort(found.begin(), found.end(),
+                  [](const CString& a, const CString& b) { return a.str() < b.str(); });
+        EXPECT_EQ(found, c.foreign) << c.file.filename().string();
+    }
 }
 
 TEST_F(LibraryFile, lookupPictureTypeFindsTheFirstMatchingRow) {

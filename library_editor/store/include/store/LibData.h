@@ -146,6 +146,11 @@ private:
 
 void DeleteLibData(LibData* data);
 
+// The tables of the database at path that are none of a library's five (the
+// engine's own aside): what a save over that file would drop. Empty for a
+// library, and for a file that cannot be read.
+std::vector<CString> ForeignTables(const CString& path);
+
 // The first PictureType record whose PictureTypeID (NULL as 0) equals id
 // gives name (NULL as empty) and TRUE; none gives FALSE and an empty name.
 bool LookupPictureType(CDaoRecordset& recordset, long id, CString& name);
