@@ -350,7 +350,13 @@ outcome api_hollow_body(BODY* body, int count, FACE* const* faces, double thickn
                                          Standard_False, Standard_False, GeomAbs_Intersection);
             if (!hollow->IsDone())
                 sys_error(err::EngineFailure, "the wall cannot be so thick");
-            return Edited{occt::withSolidReplaced(shape, solid, hollow->Shape()), occt::imagesOf(*hollow)};
+            // Opened faces leave the body with their attributes.
+            Images images = [hollow, opened](const TopoDS_Shape& s) {
+                if (opened.Contains(s))
+                    return TopTools_ListOfShape();
+                return occt::imagesOf(*hollow)(s);
+            };
+            return Edited{occt::withSolidReplaced(shape, solid, hollow->Shape()), images};
         });
 }
 
