@@ -32,6 +32,7 @@ namespace {
 
 const double pi = std::numbers::pi;
 const double kBox = 40.0 * 30 * 20;
+const double kStepped = kBox + 20.0 * 30 * 10;
 const int kBodyColour = 3, kTopColour = 5;
 
 struct Direction {
@@ -63,6 +64,15 @@ protected:
         CDbAcisEntityData out;
         deliverCreatedBody(modeler.cache(), held, type, &out);
         return out;
+    }
+
+    // Two upward faces: 40 x 30 x 20 with 20 x 30 x 10 on its left half.
+    CDbAcisEntityData steppedBlock() {
+        kernel::BODY* stepped = kernel_test::makeBlock(0, 0, 0, 40, 30, 20);
+        EXPECT_TRUE(
+            kernel::api_boolean(kernel_test::makeBlock(0, 0, 20, 20, 30, 30), stepped, kernel::BoolOp::Unite)
+                .ok());
+        return cached(stepped);
     }
 
     kernel::BODY* cachedBody(const CDbAcisEntityData& e) {
@@ -487,12 +497,6 @@ TEST_F(FaceEdits, ImprintOfABodyKeepsOrConsumesTheTool) {
 }
 
 TEST_F(FaceEdits, FaceSweepsWalkEveryChosenFace) {
-    // A stepped block: two upward faces at heights 30 and 20.
-    kernel::BODY* stepped = kernel_test::makeBlock(0, 0, 0, 40, 30, 20);
-    ASSERT_TRUE(
-        kernel::api_boolean(kernel_test::makeBlock(0, 0, 20, 20, 30, 30), stepped, kernel::BoolOp::Unite)
-            .ok());
-    const double steppedVolume = kBox + 20.0 * 30 * 10;
     auto upwardFaces = [&](const CDbAcisEntityData& e) {
         std::vector<FACE*> out;
         for (kernel::FACE* f : facesOf(cachedBody(e)))
@@ -501,30 +505,45 @@ TEST_F(FaceEdits, FaceSweepsWalkEveryChosenFace) {
         return out;
     };
     {
-        const CDbAcisEntityData input = cached(stepped);
+        const CDbAcisEntityData input = steppedBlock();
         const std::vector<FACE*> tops = upwardFaces(input);
         ASSERT_EQ(tops.size(), 2u);
         geodata::line path({10, 15, 30}, {10, 15, 35});
         CDbAcisEntityData out;
         ASSERT_EQ(modeler.sweepFacesAlongPath(input, &out, &tops, &path), 1) << lastErrorCode;
-        EXPECT_NEAR(volumeOf(out), steppedVolume + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
-        expectSoundMesh(out, steppedVolume + 2 * 20.0 * 30 * 5, "swept along a path");
+        EXPECT_NEAR(volumeOf(out), kStepped + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
+        expectSoundMesh(out, kStepped + 2 * 20.0 * 30 * 5, "swept along a path");
         EXPECT_FALSE(modeler.cache().contains(input));
     }
     {
-        kernel::BODY* again = kernel_test::makeBlock(0, 0, 0, 40, 30, 20);
-        ASSERT_TRUE(
-            kernel::api_boolean(kernel_test::makeBlock(0, 0, 20, 20, 30, 30), again, kernel::BoolOp::Unite)
-                .ok());
-        const CDbAcisEntityData input = cached(again);
+        const CDbAcisEntityData input = steppedBlock();
         const std::vector<FACE*> tops = upwardFaces(input);
         CDbAcisEntityData out;
         ASSERT_EQ(modeler.extrudeFaces(input, &out, &tops, 5, 0), 1) << lastErrorCode;
-        EXPECT_NEAR(volumeOf(out), steppedVolume + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
+        EXPECT_NEAR(volumeOf(out), kStepped + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
         EXPECT_FALSE(modeler.cache().contains(input));
         for (kernel::FACE* f : facesOf(cachedBody(out)))
             EXPECT_EQ(findMarker(f), nullptr);
     }
+}
+
+// A marker a body brought along from an earlier sweep must not pull a face
+// the host did not choose into the walk.
+TEST_F(FaceEdits, StaleMarkersDoNotJoinTheWalk) {
+    const CDbAcisEntityData input = steppedBlock();
+    std::vector<FACE*> tops;
+    for (kernel::FACE* f : facesOf(cachedBody(input))) {
+        if (!kernel::is_PLANE(f->geometry()))
+            continue;
+        if ((outward(f) - kernel::SPAvector(0, 0, 1)).len() < 1e-9)
+            tops.push_back(f);
+        else
+            new CAsAttribMarker(f); // owned by the face
+    }
+    ASSERT_EQ(tops.size(), 2u);
+    CDbAcisEntityData out;
+    ASSERT_EQ(modeler.extrudeFaces(input, &out, &tops, 5, 0), 1);
+    EXPECT_NEAR(volumeOf(out), kStepped + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
 }
 
 TEST_F(FaceEdits, ExtrudeReducesTheDraftByWholeTurns) {

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,37 @@ TEST(OffsetFaces, FacesMoveAlongTheirNormals) {
     ASSERT_TRUE(succeeded(api_offset_faces(static_cast<int>(curved.size()), curved.data(), 1, kNoBox)));
     EXPECT_NEAR(volumeOf(cylinder), M_PI * 36 * 10, 1e-4);
     api_del_entity(cylinder);
+}
+
+// Seeded blocks: pushing any face along its normal by a distance the block
+// can take gives the block with that side changed, whether by a move or an
+// offset, and moving it back gives the block again.
+TEST(MoveFaces, AnyFaceOfAnyBlockMovesAndComesBack) {
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<double> size(1, 50), corner(-100, 100), share(-0.9, 2);
+    const SPAvector normals[6] = {up, down, east, west, north, south};
+    for (int i = 0; i < 24; ++i) {
+        const double x0 = corner(random), y0 = corner(random), z0 = corner(random);
+        const double dx = size(random), dy = size(random), dz = size(random);
+        const SPAvector n = normals[i % 6];
+        const double across = std::abs(n.x()) * dx + std::abs(n.y()) * dy + std::abs(n.z()) * dz;
+        const double d = share(random) * across;
+        const double volume = dx * dy * dz / across * (across + d);
+        for (bool byOffset : {false, true}) {
+            BODY* b = makeBlock(x0, y0, z0, x0 + dx, y0 + dy, z0 + dz);
+            FACE* f = faceFacing(b, n);
+            const outcome o = byOffset ? api_offset_faces(1, &f, d, kNoBox)
+                                       : api_move_faces(1, &f, translate_transf(d * n), kNoBox);
+            ASSERT_TRUE(succeeded(o)) << i << (byOffset ? " offset " : " move ") << d;
+            EXPECT_NEAR(volumeOf(b), volume, 1e-7 * volume) << i;
+            f = faceFacing(b, n);
+            ASSERT_NE(f, nullptr) << i;
+            ASSERT_TRUE(succeeded(api_move_faces(1, &f, translate_transf(-d * n), kNoBox))) << i;
+            EXPECT_NEAR(volumeOf(b), dx * dy * dz, 1e-7 * dx * dy * dz) << i;
+            expectClean(b);
+            api_del_entity(b);
+        }
+    }
 }
 
 TEST(OffsetFaces, AnOffsetThroughTheBodyIsRefused) {
