@@ -3,6 +3,7 @@
 #include "StoreTesting.h"
 
 #include "DaoWriting.h"
+#include "files/SaveFault.h"
 #include "folders/LibraryFolders.h"
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoException.h"
@@ -41,9 +42,10 @@ std::vector<std::vector<Value>> withIds(const std::vector<std::vector<Value>>& r
 Table declare(std::vector<std::vector<Value>> rows) {
     Table t;
     t.name = "Declare";
-    t.columns = {column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
-                 column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
-                 column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
+    t.columns = {
+        column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
+        column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
+        column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(rows, id);
     return t;
@@ -68,10 +70,11 @@ Table pictureTables(Table& types, std::vector<std::vector<Value>> pictures) {
                      column("PictureType", ColumnType::Text, 255)};
     Table t;
     t.name = "Pictures";
-    t.columns = {column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
-                 column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
-                 column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
-                 column("Preview", ColumnType::LongBinary)};
+    t.columns = {
+        column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+        column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
+        column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
+        column("Preview", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(pictures, id);
     return t;
@@ -278,6 +281,83 @@ TEST_F(LibraryFile, aSaveBegunButNotFinishedLeavesNothingBehind) {
     EXPECT_EQ(readFile(file), before);
     for (auto& e : std::filesystem::directory_iterator(home.root()))
         EXPECT_EQ(e.path().filename().string().find(".M8.mdb"), std::string::npos) << e.path();
+}
+
+// Temporaries of a save are hidden files named after the library.
+int temporariesBeside(const std::filesystem::path& file) {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        n += e.path().filename().string().rfind("." + file.filename().string(), 0) == 0;
+    return n;
+}
+
+TEST_F(LibraryFile, aSaveFailingAtAnyStepKeepsTheOldLibraryAndSaysWhy) {
+    LibData d;
+    d.Name = u"M8";
+    d.Version = u"1";
+    saveChecked(d, file);
+    const std::string before = readFile(file);
+    d.Version = u"2";
+    struct Outcome {
+        bool saved;
+        std::string why;
+    };
+    const int steps = files::failEachStep(
+        [&] {
+            Outcome o{false, "无法创建库文件"};
+            if (d.CreateDatabase(str(file))) {
+                o.saved = d.CreateTables() && d.StoreFailures.empty();
+                o.why.clear();
+                for (const CString& failure : d.StoreFailures)
+                    o.why += failure.toUtf8();
+            }
+            d.CloseDatabase();
+            return o;
+        },
+        [&](int step, const Outcome& o) {
+            EXPECT_FALSE(o.saved) << "step " << step;
+            EXPECT_FALSE(o.why.empty()) << "step " << step;
+            // Past the rename only the folder sync can fail: the new file is whole.
+            if (o.why.find("saved, but") == std::string::npos) {
+                EXPECT_EQ(readFile(file), before) << "step " << step << ": " << o.why;
+            } else {
+                LibData now;
+                ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
+                EXPECT_EQ(now.Version, CString(u"2"));
+            }
+            EXPECT_EQ(temporariesBeside(file), 0) << "step " << step;
+        });
+    EXPECT_GE(steps, 7);
+    LibData now;
+    ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
+    EXPECT_EQ(now.Version, CString(u"2"));
+}
+
+TEST_F(LibraryFile, aCacheFileFailingAtAnyStepIsWholeOrAbsent) {
+    const auto out = home.root() / "view.emf";
+    const std::vector<uint8_t> bytes(70000, 7);
+    const int steps = files::failEachStep([&] { return WriteBlobToFile(str(out), COleVariant(bytes)); },
+                                          [&](int step, bool written) {
+                                              EXPECT_FALSE(written) << "step " << step;
+                                              std::vector<uint8_t> now;
+                                              if (ReadFileBytes(str(out), now)) {
+                                                  EXPECT_EQ(now, bytes) << "step " << step;
+                                              }
+                                              std::filesystem::remove(out);
+                                              EXPECT_EQ(temporariesBeside(out), 0) << "step " << step;
+                                          });
+    EXPECT_GE(steps, 6);
+}
+
+TEST_F(LibraryFile, aKilledSaveLeavesNothingForTheNextSave) {
+    LibData d;
+    d.Name = u"M8";
+    saveChecked(d, file);
+    // What a save killed mid-way leaves: pid 2^22 + 1 is above any Linux pid.
+    const auto left = file.parent_path() / ("." + file.filename().string() + ".tmp-4194305-0");
+    writeFile(left, "half a library");
+    saveChecked(d, file);
+    EXPECT_FALSE(std::filesystem::exists(left));
 }
 
 TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {

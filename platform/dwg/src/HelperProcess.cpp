@@ -89,7 +89,12 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
     posix_spawnattr_setpgroup(&attr, 0);
 
     std::string scriptArg = script.string();
-    char* argv[] = {node.data(), scriptArg.data(), drawingArg.data(), nullptr};
+    // The reader is WebAssembly that runs once: its baseline code is all the
+    // run needs, and without the optimising tier Node has no background
+    // compiles to wait for at exit (about half the helper's time). Its output
+    // is the same either way.
+    std::string baselineOnly = "--liftoff-only";
+    char* argv[] = {node.data(), baselineOnly.data(), scriptArg.data(), drawingArg.data(), nullptr};
     pid_t pid = -1;
     int rc = posix_spawn(&pid, node.c_str(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);

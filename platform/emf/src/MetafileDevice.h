@@ -51,7 +51,7 @@ public:
     BOOL lineTo(int x, int y) override;
     BOOL polyline(const POINT* points, int count) override;
     BOOL polygon(const POINT* points, int count) override;
-    BOOL polyPolygon(const POINT* points, const INT* counts, int polygons);
+    BOOL polyPolygon(const POINT* points, const INT* counts, int polygons) override;
     BOOL rectangle(int left, int top, int right, int bottom) override;
     BOOL ellipse(int left, int top, int right, int bottom) override;
     BOOL fillRect(const RECT& rect, HBRUSH brush) override;

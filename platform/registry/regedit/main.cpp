@@ -52,7 +52,7 @@ base::Result<std::string> readFile(const std::string& path) {
 // the old file (or none), never half a file.
 base::Status writeFile(const std::string& path, std::string_view bytes) {
     const std::string tmp = path + ".regedit." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return base::Error{errno, "cannot create " + tmp + ": " + std::strerror(errno)};
     std::size_t done = 0;

@@ -123,7 +123,7 @@ base::Result<std::shared_ptr<const Key>> load(const std::string& path) {
         if (cache().tree && cache().id == id && cache().bytes == bytes)
             return cache().tree;
     }
-    auto parsed = regfile::parse(bytes);
+    auto parsed = regfile::parse(bytes, regfile::Reading::Store);
     if (!parsed)
         return base::Error{ERROR_BADDB, "the registry store " + path + " is damaged (" + parsed.error().text +
                                             "); it is left as it is"};

@@ -11,6 +11,9 @@
 #include <vector>
 
 class CDaoDatabase;
+namespace files {
+class AtomicFile;
+}
 class CDaoRecordset;
 class CDaoTableDef;
 class COleVariant;
@@ -135,8 +138,9 @@ public:
     bool ReadPictures(CDaoRecordset& recordset);
 
 private:
-    CString m_targetPath;    // where CreateTables puts the finished file
-    CString m_buildPath;     // where it is being built
+    CString m_targetPath; // where CreateTables puts the finished file
+    CString m_buildPath;  // where it is being built
+    std::unique_ptr<files::AtomicFile> m_build;
     int m_writingRecord = 0; // 1-based record of the table being written
 };
 
