@@ -1,5 +1,7 @@
 #include "process/Isolated.h"
 
+#include "base/RetryOnSignal.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,9 +32,7 @@ base::Error failure(IsolationFailure kind, std::string text) {
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::write(fd, data, size); });
         if (n <= 0)
             return false;
         data += n;
@@ -86,23 +86,18 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
     char buffer[1 << 16];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
         pollfd p{in, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        // The time left is counted again after a signal; none left reads as a timeout.
+        const int ready = base::retryOnSignal([&] {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            return left.count() <= 0 ? 0 : ::poll(&p, 1, int(left.count()));
+        });
         if (ready <= 0) {
             timedOut = ready == 0;
             break;
         }
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(in, buffer, sizeof buffer); });
         if (n <= 0)
             break;
         if (out.size() + size_t(n) > limits.maxOutputBytes + 1) {
@@ -115,8 +110,7 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     if (timedOut || tooLarge)
         ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retryOnSignal([&] { return ::waitpid(pid, &status, 0); });
     if (timedOut)
         return failure(IsolationFailure::TimedOut, "读取超时");
     if (tooLarge)
