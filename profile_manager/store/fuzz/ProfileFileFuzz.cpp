@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!::mkdtemp(folder))
         std::abort();
     g_folder = folder;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(g_folder, ec);
+    });
     ::setenv("PROJECT_REGISTRY_DIR", folder, 1);
     registry::HKEY key = nullptr;
     if (registry::RegCreateKeyExA(registry::HKEY_CURRENT_USER, kRoot, 0, nullptr, 0,
