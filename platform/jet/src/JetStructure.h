@@ -25,6 +25,12 @@ struct Layout {
 
 using Bytes = std::span<const uint8_t>;
 
+// The most rows a file of this layout can hold: more were read from pages
+// read again, which is a loop.
+inline size_t maxRows(const Layout& layout) {
+    return layout.pages * 255;
+}
+
 // The layout of a file that starts as a Jet database, or nothing.
 std::optional<Layout> checkHeader(Bytes file);
 
