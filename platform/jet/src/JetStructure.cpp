@@ -85,6 +85,9 @@ std::optional<Layout> checkHeader(Bytes file) {
         layout.rowCountOffset = 8;
         layout.usageMapOffset = 35;
         layout.freeMapOffset = 39;
+        layout.columnCountOffset = 25;
+        layout.indexCountOffset = 27;
+        layout.realIndexCountOffset = 31;
     }
     layout.pages = file.size() / layout.pageSize;
     // Page 2 holds the catalogue's own definition.
@@ -112,6 +115,10 @@ std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow)
 bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {
     const uint8_t* first = page(layout, file, number);
     if (!first || first[0] != kTableDefinitionPage)
+        return false;
+    if (get16(first + layout.columnCountOffset) > kMaxColumns ||
+        get32(first + layout.indexCountOffset) > kMaxIndexes ||
+        get32(first + layout.realIndexCountOffset) > kMaxIndexes)
         return false;
     // The definition may go on over further pages; a chain longer than the
     // file has pages runs in a circle.

@@ -112,6 +112,37 @@ TEST(UsageMap, startingBeyondTheFileIsRefused) {
     EXPECT_EQ(reader.error().code, 3343);
 }
 
+// Counts in the catalogue's own definition beyond Jet's limits: libmdb
+// allocates as many columns or indexes as they say.
+struct CountCase {
+    const char* name;
+    size_t jet4Offset;
+    uint32_t value;
+    size_t width;
+};
+class DefinitionCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(DefinitionCounts, beyondJetsLimitsAreRefused) {
+    std::string bytes;
+    {
+        std::ifstream in(testing_support::fixture("mdb/mdbreader_V2000_test.mdb"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::memcpy(bytes.data() + 2 * 4096 + GetParam().jet4Offset, &GetParam().value, GetParam().width);
+    testing_support::TempDir dir;
+    const auto file = dir.path() / "counts.mdb";
+    std::ofstream(file, std::ios::binary) << bytes;
+    auto reader = jet::FileReader::open(file);
+    ASSERT_FALSE(reader.ok());
+    EXPECT_EQ(reader.error().code, 3343);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogue, DefinitionCounts,
+                         ::testing::Values(CountCase{"columns", 45, 256, 2},
+                                           CountCase{"indexes", 47, 0x7fffffff, 4},
+                                           CountCase{"real_indexes", 51, 33, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Inputs the fuzz target found, each once a fault: every table reads to its
 // end or stops at damage.
 TEST(FuzzFindings, readToTheirEndOrAreRefused) {
