@@ -1,14 +1,14 @@
 #!/bin/sh
-# Seeds for the fuzz target: the helper's output for each fixture drawing,
-# made once into the given folder.
-#   make-seeds.sh <helper folder> <drawings folder> <seed folder>
+# Makes the fuzz target's seeds: the helper's output for each named fixture
+# drawing (those in fuzz/seeds were made so).
+#   make-seeds.sh <seed folder> <drawing>...
 set -u
-helper=$1 drawings=$2 seeds=$3
+here=$(cd "$(dirname "$0")/.." && pwd)
+seeds=$1
+shift
 mkdir -p "$seeds"
-for f in "$drawings"/*.dwg; do
+for f in "$@"; do
   out="$seeds/$(basename "$f" .dwg).json"
-  [ -s "$out" ] && continue
-  timeout 60 node "$helper/read-dwg.mjs" "$f" > "$out.part" 2>/dev/null && mv "$out.part" "$out"
+  timeout 60 node "$here/helper/read-dwg.mjs" "$f" > "$out.part" 2>/dev/null && mv "$out.part" "$out"
   rm -f "$out.part"
 done
-exit 0

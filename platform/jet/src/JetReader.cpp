@@ -50,7 +50,7 @@ bool fetchedRowMoved(MdbTableDef* t) {
 // The catalogue as libmdb's own reader builds it, less the object
 // properties: their parser loops on damaged property blocks, and nothing
 // here needs them.
-bool readCatalog(MdbHandle* mdb) {
+bool readCatalog(MdbHandle* mdb, const structure::Layout& layout) {
     mdb_free_catalog(mdb);
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
@@ -75,7 +75,7 @@ bool readCatalog(MdbHandle* mdb) {
             return false;
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
-        if (fetchedRowMoved(table))
+        if (fetchedRowMoved(table) || mdb->num_catalog >= structure::maxRows(layout))
             return false;
         auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
         entry->mdb = mdb;
@@ -120,7 +120,7 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
         return unreadable();
     impl->layout = *layout;
     impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
-    if (!impl->mdb || !readCatalog(impl->mdb))
+    if (!impl->mdb || !readCatalog(impl->mdb, impl->layout))
         return unreadable();
     // A table whose definition is damaged makes the whole file damaged.
     for (unsigned i = 0; i < impl->mdb->num_catalog; ++i) {
@@ -327,7 +327,10 @@ bool TableCursor::next(std::vector<Value>& row) {
         m.damaged = m.fetched < t->num_rows;
         return false;
     }
-    ++m.fetched;
+    if (++m.fetched > structure::maxRows(m.file->layout)) {
+        m.damaged = true;
+        return false;
+    }
     const unsigned ncols = t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
