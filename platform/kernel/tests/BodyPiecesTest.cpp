@@ -71,9 +71,10 @@ TEST(UnhookFace, RefusalsChangeNothing) {
     ENTITY_LIST faces;
     api_get_faces(block, faces);
     BODY* first = nullptr;
-    ASSERT_TRUE(api_unhook_face(static_cast<FACE*>(faces[0]), first).ok());
+    FACE* gone = block->lump()->shell()->face();
+    ASSERT_TRUE(api_unhook_face(gone, first).ok());
     // The unhooked face itself is gone; its copy is the sheet's.
-    EXPECT_EQ(api_unhook_face(static_cast<FACE*>(faces[0]), sheet).error_number(), err::NotAlive);
+    EXPECT_EQ(api_unhook_face(gone, sheet).error_number(), err::NotAlive);
     EXPECT_EQ(sheet, nullptr);
     const std::string before = saveText(block);
     EXPECT_FALSE(api_unhook_face(reinterpret_cast<FACE*>(block), sheet).ok());
