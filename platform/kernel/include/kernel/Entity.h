@@ -84,6 +84,9 @@ private:
     unsigned long long m_savedIn = 0;
     unsigned long long m_mark = 0;
     long m_markValue = 0;
+    // The topology walk's own mark, apart from the one above: a save or a
+    // restore may walk topology while its numbering is held in that one.
+    unsigned long long m_walked = 0;
 };
 
 // The live-entity registry: true while the entity has not been deleted.
