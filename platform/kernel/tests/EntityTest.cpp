@@ -77,7 +77,8 @@ TEST(Traversal, AWalkInsideAWalkSeesEverythingOnce) {
     BodyGuard g(makeBlock(0, 0, 0, 1, 1, 1));
     std::map<ENTITY*, int> outer, inner;
     walkTopology(g.body, [&](ENTITY* e) {
-        if (outer.empty())
+        // Half-way, when the outer walk has marks of its own to lose.
+        if (outer.size() == 30)
             walkTopology(g.body, [&](ENTITY* x) { ++inner[x]; });
         ++outer[e];
     });
