@@ -1,3 +1,4 @@
+#include "base/RetryOnSignal.h"
 #include "dwg/DwgReader.h"
 
 #include <cerrno>
@@ -119,14 +120,10 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
             break;
         }
         pollfd p{readEnd.get(), POLLIN, 0};
-        int n = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            continue;
-        ssize_t got = read(readEnd.get(), buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const int wait = int(std::min<long long>(left.count(), 1000));
+        if (base::retryOnSignal([&] { return poll(&p, 1, wait); }) == 0)
+            continue; // the time left is counted again
+        const ssize_t got = base::retryOnSignal([&] { return read(readEnd.get(), buf, sizeof buf); });
         if (got <= 0)
             break;
         if (out.size() + size_t(got) > options.outputCap) {
@@ -140,8 +137,7 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
         killChild();
     readEnd.reset();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retryOnSignal([&] { return waitpid(pid, &status, 0); });
     if (failure.code)
         return failure;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
