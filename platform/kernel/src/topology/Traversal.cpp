@@ -159,6 +159,39 @@ private:
 
 } // namespace
 
+unsigned long long body_changed(BODY* body) {
+    if (!is_alive(body))
+        return ~0ull;
+    unsigned long long latest = 0;
+    bool dead = false;
+    const auto see = [&](const ENTITY* e) {
+        if (!e)
+            return;
+        if (!is_alive(e))
+            dead = true;
+        else if (e->changed() > latest)
+            latest = e->changed();
+    };
+    see(body->transform());
+    walkTopology(body, [&](ENTITY* e) {
+        see(e);
+        switch (e->identity()) {
+        case EntityType::Face:
+            see(static_cast<FACE*>(e)->geometry());
+            break;
+        case EntityType::Edge:
+            see(static_cast<EDGE*>(e)->geometry());
+            break;
+        case EntityType::Vertex:
+            see(static_cast<VERTEX*>(e)->geometry());
+            break;
+        default:
+            break;
+        }
+    });
+    return dead ? ~0ull : latest;
+}
+
 void walkTopology(ENTITY* start, const std::function<void(ENTITY*)>& visit, WalkDepth depth) {
     Walker w(visit, depth);
     w.any(start);
