@@ -157,6 +157,15 @@ bool LibData::CreateTables() {
     }
     PictureTypes.clear();
     if (StoreFailures.empty()) {
+        // The engine writes the whole file once, here, before it takes the old one's place.
+        try {
+            Database->Flush();
+        } catch (const CDaoException& e) {
+            StoreFailures.push_back(CString::fromUtf8("无法写入资源库文件 " + m_targetPath.toUtf8() + "：" +
+                                                      e.GetDescription().toUtf8()));
+        }
+    }
+    if (StoreFailures.empty()) {
         std::error_code ec;
         std::filesystem::rename(std::filesystem::path(m_buildPath.toUtf8()),
                                 std::filesystem::path(m_targetPath.toUtf8()), ec);

@@ -6,25 +6,32 @@
 #include "jet/CDaoTableDef.h"
 
 namespace jet {
-// A recordset on a table being written walks its rows in memory; one on a
-// read-only file walks a cursor, holding only the current row.
+// A recordset on a table being written reads its rows back from their
+// pages; one on a read-only file walks a cursor. Either holds only the
+// current row.
 struct RecordsetState {
     bool open = false;
-    Table* table = nullptr;              // a table of the database being written
+    TableBuilder* table = nullptr;       // a table of the database being written
     std::unique_ptr<TableCursor> cursor; // a table read from a file
-    std::vector<Value> fileRow;          // the cursor's current row
+    std::vector<Value> fileRow;          // the current row
     bool haveFileRow = false;
     long position = 0; // index of the current record
+    long rowAt = -1;   // the row of a table being written that fileRow holds
     bool editing = false;
     std::vector<Value> edit;
-    bool added = false;
 
-    const Table& schema() const { return table ? *table : cursor->schema(); }
-    long count() const { return table ? long(table->rows.size()) : long(cursor->count()); }
-    const std::vector<Value>* row() const {
-        if (table)
-            return position >= 0 && position < long(table->rows.size()) ? &table->rows[size_t(position)]
-                                                                        : nullptr;
+    const Table& schema() const { return table ? table->schema() : cursor->schema(); }
+    long count() const { return table ? long(table->rowCount()) : long(cursor->count()); }
+    const std::vector<Value>* row() {
+        if (table) {
+            if (position < 0 || position >= count())
+                return nullptr;
+            if (rowAt != position) {
+                fileRow = table->row(size_t(position));
+                rowAt = position;
+            }
+            return &fileRow;
+        }
         return haveFileRow && position < count() ? &fileRow : nullptr;
     }
     void fetch() { haveFileRow = position < count() && cursor->next(fileRow); }
@@ -152,13 +159,7 @@ void CDaoRecordset::Open(CDaoTableDef* tableDef, int openType, int options) {
 }
 
 void CDaoRecordset::Close() {
-    if (!m_state->open)
-        return;
-    bool added = m_state->added;
     *m_state = RecordsetState{};
-    DaoState& db = m_pDatabase->state();
-    if (added && db.mode == DaoMode::Created)
-        db.save();
 }
 
 bool CDaoRecordset::IsOpen() const {
@@ -171,7 +172,7 @@ void CDaoRecordset::AddNew() {
     if (!m_state->table || m_pDatabase->state().mode != DaoMode::Created)
         throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
     m_state->editing = true;
-    m_state->edit.assign(m_state->table->columns.size(), Value{});
+    m_state->edit.assign(m_state->table->schema().columns.size(), Value{});
 }
 
 void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& value) {
@@ -180,7 +181,7 @@ void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& 
     int c = m_state->column(name.toUtf8());
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
-    const Column& col = m_state->table->columns[size_t(c)];
+    const Column& col = m_state->table->schema().columns[size_t(c)];
     if (col.autoIncrement)
         throwDao(err::FieldNotUpdatable, "Field cannot be updated.");
     m_state->edit[size_t(c)] = toValue(col, value);
@@ -189,7 +190,8 @@ void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& 
 void CDaoRecordset::Update() {
     if (!m_state->editing)
         throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    Table& t = *m_state->table;
+    TableBuilder& builder = *m_state->table;
+    Table& t = builder.schema();
     std::vector<Value> row = m_state->edit;
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const Column& c = t.columns[i];
@@ -216,7 +218,7 @@ void CDaoRecordset::Update() {
     std::vector<std::pair<std::set<std::string>*, std::string>> inserts;
     for (size_t k = 0; k < t.indexes.size(); ++k) {
         const Index& ix = t.indexes[k];
-        if (!ix.unique && !ix.primary)
+        if ((!ix.unique && !ix.primary) || uniqueByItself(t, ix))
             continue;
         bool hasNull = false;
         std::string key = encodeKey(t, ix, row, hasNull);
@@ -224,7 +226,7 @@ void CDaoRecordset::Update() {
             throwDao(err::NullKey, "Index or primary key cannot contain a Null value.");
         if (hasNull)
             continue;
-        auto& set = db.keySet(t, k);
+        auto& set = db.keySet(builder, k);
         if (set.count(key))
             throwDao(err::DuplicateKey, kDuplicate);
         for (auto& pending : inserts)
@@ -232,13 +234,16 @@ void CDaoRecordset::Update() {
                 throwDao(err::DuplicateKey, kDuplicate);
         inserts.emplace_back(&set, std::move(key));
     }
+    try {
+        builder.addRow(row);
+    } catch (const WriteFailure& w) {
+        throwDao(err::ResourcesExceeded, w.error.text);
+    }
     for (auto& ins : inserts)
         ins.first->insert(std::move(ins.second));
     if (usesAuto)
         t.lastAutoNumber = nextAuto;
-    t.rows.push_back(std::move(row));
     m_state->editing = false;
-    m_state->added = true;
     db.dirty = true;
 }
 

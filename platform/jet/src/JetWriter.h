@@ -18,7 +18,8 @@ struct WriteOptions {
     std::function<base::Status(const char* step)> failAt;
 };
 
-// The file appears at target complete or not at all: pages go to a
+// Writes a whole database at once (DatabaseBuilder adds tables and rows one
+// by one). The file appears at target complete or not at all: pages go to a
 // temporary file in the same folder, which is flushed and then renamed
 // over target. On failure target is untouched and the temporary is gone.
 // Error codes: 1 too large, 2 file system, 3 unsupported content.

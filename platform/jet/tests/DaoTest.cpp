@@ -248,7 +248,7 @@ TEST_F(Dao, createAndOpenReportTheEngineErrors) {
     EXPECT_FALSE(db.IsOpen());
 }
 
-TEST_F(Dao, rowsReachTheFileWhenTheRecordsetCloses) {
+TEST_F(Dao, changesReachTheFileTogetherWhenFlushedOrClosed) {
     CDaoDatabase db;
     CDaoTableDef def(&db);
     makeTable(db, def);
@@ -256,8 +256,18 @@ TEST_F(Dao, rowsReachTheFileWhenTheRecordsetCloses) {
     rs.Open(&def, dbOpenTable, 0);
     addRow(rs, u"a", 1);
     rs.Close();
-    // The database is still open, as it is after a save.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    db.Flush();
+    // The database is still open, as it is after a save, and takes more rows.
     EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "1\n");
+    rs.Open(&def, dbOpenTable, 0);
+    addRow(rs, u"b", 2);
+    EXPECT_EQ(errorOf([&] { addRow(rs, u"c", 1); }), 3022);
+    rs.CancelUpdate();
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(jet_testing::run("mdb-export " + jet_testing::quote(file) + " Fields"),
+              "ID,Name,Flag,Small,ListIndex,Blob\n1,\"a\",0,,1,\n2,\"b\",0,,2,\n");
 }
 
 struct DdlCase {

@@ -22,7 +22,7 @@ public:
 
     // Only dbOpenTable; the table definition must be open or appended.
     void Open(CDaoTableDef* tableDef, int openType = dbOpenTable, int options = 0);
-    // Rows added before Close reach the file at Close.
+    // Rows added reach the file when the database is flushed or closed.
     void Close();
     bool IsOpen() const;
 

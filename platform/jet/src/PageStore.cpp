@@ -1,0 +1,48 @@
+#include "PageStore.h"
+
+#include "files/AtomicFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace jet {
+
+void fail(int code, std::string text) {
+    throw WriteFailure{{code, std::move(text)}};
+}
+
+PageStore::PageStore(uint64_t maxFileBytes) : m_maxPages(maxFileBytes / format::kPageSize) {}
+
+uint32_t PageStore::allocate(uint32_t count) {
+    if (uint64_t(m_count) + count > m_maxPages)
+        fail(1, "the database would exceed the format's limit of 2 GB");
+    uint32_t first = m_count;
+    while (m_blocks.size() * kBlockPages < uint64_t(m_count) + count)
+        m_blocks.push_back(
+            std::make_unique_for_overwrite<uint8_t[]>(size_t(kBlockPages) * format::kPageSize));
+    for (uint32_t n = first; n < first + count; ++n)
+        std::memset(page(n), 0, format::kPageSize);
+    m_count += count;
+    return first;
+}
+
+void PageStore::truncate(uint32_t count) {
+    if (count >= m_count)
+        return;
+    m_count = count;
+    m_blocks.resize((size_t(count) + kBlockPages - 1) / kBlockPages);
+}
+
+base::Status PageStore::writeTo(files::AtomicFile& file) const {
+    for (uint32_t first = 0; first < m_count; first += kBlockPages) {
+        uint32_t pages = std::min(kBlockPages, m_count - first);
+        auto s = file.write(
+            std::string_view(reinterpret_cast<const char*>(page(first)), size_t(pages) * format::kPageSize));
+        if (!s)
+            return s;
+    }
+    return {};
+}
+
+} // namespace jet
