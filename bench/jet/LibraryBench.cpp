@@ -376,15 +376,19 @@ void verdicts() {
 }
 
 // Each save runs before its read and its peers, so that files exist and
-// the peak memory of a save is its own.
+// the peak memory of a save is its own. Smaller libraries run more often:
+// the machine is shared and the best run counts.
 void entries(benchmark::internal::Benchmark* b) {
-    for (int n : kEntrySizes)
-        b->Arg(n);
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
-BENCHMARK(BM_EntriesSave)->Apply(entries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_EntriesCsv)->Apply(entries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_EntriesRead)->Apply(entries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_EntriesMdbExport)->Apply(entries)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+#define ENTRIES(fn)                                                                                          \
+    BENCHMARK(fn)->Apply(entries)->Arg(1000)->Iterations(15);                                                \
+    BENCHMARK(fn)->Apply(entries)->Arg(10000)->Iterations(7);                                                \
+    BENCHMARK(fn)->Apply(entries)->Arg(100000)->Iterations(3)
+ENTRIES(BM_EntriesSave);
+ENTRIES(BM_EntriesCsv);
+ENTRIES(BM_EntriesRead);
+ENTRIES(BM_EntriesMdbExport);
 BENCHMARK(BM_DrawingsSave)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_DrawingsPlain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 

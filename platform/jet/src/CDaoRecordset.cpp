@@ -5,6 +5,8 @@
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoTableDef.h"
 
+#include "base/Text.h"
+
 namespace jet {
 // A recordset on a table being written reads its rows back from their
 // pages; one on a read-only file walks a cursor. Either holds only the
@@ -18,7 +20,10 @@ struct RecordsetState {
     long position = 0; // index of the current record
     long rowAt = -1;   // the row of a table being written that fileRow holds
     bool editing = false;
+    // The new row; values stay between rows (NULL unless assigned again), so
+    // that a text or byte string reuses the room the last one had.
     std::vector<Value> edit;
+    std::vector<char> assigned;
 
     const Table& schema() const { return table ? table->schema() : cursor->schema(); }
     long count() const { return table ? long(table->rowCount()) : long(cursor->count()); }
@@ -35,11 +40,26 @@ struct RecordsetState {
         return haveFileRow && position < count() ? &fileRow : nullptr;
     }
     void fetch() { haveFileRow = position < count() && cursor->next(fileRow); }
-    int column(std::string_view name) const {
-        const Table& t = schema();
-        for (size_t i = 0; i < t.columns.size(); ++i)
-            if (sameName(t.columns[i].name, name))
+    // Column names as callers pass them, looked up without converting the
+    // name; callers mostly name the columns in order, so the search starts
+    // after the last one found.
+    std::vector<std::u16string> names;
+    mutable size_t lastColumn = 0;
+    void nameColumns() {
+        names.clear();
+        for (const auto& c : schema().columns)
+            names.push_back(base::utf8ToUtf16(c.name));
+    }
+    int column(std::u16string_view name) const {
+        size_t i = lastColumn;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (++i >= names.size())
+                i = 0;
+            if (sameName(names[i], name)) {
+                lastColumn = i;
                 return int(i);
+            }
+        }
         return -1;
     }
 };
@@ -155,6 +175,7 @@ void CDaoRecordset::Open(CDaoTableDef* tableDef, int openType, int options) {
         m_state->cursor = std::move(cursor).value();
         m_state->fetch();
     }
+    m_state->nameColumns();
     m_state->open = true;
 }
 
@@ -172,19 +193,45 @@ void CDaoRecordset::AddNew() {
     if (!m_state->table || m_pDatabase->state().mode != DaoMode::Created)
         throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
     m_state->editing = true;
-    m_state->edit.assign(m_state->table->schema().columns.size(), Value{});
+    size_t n = m_state->table->schema().columns.size();
+    m_state->edit.resize(n);
+    m_state->assigned.assign(n, 0);
 }
 
 void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& value) {
+    setField(name.str(), value);
+}
+
+void CDaoRecordset::SetFieldValue(const char16_t* name, const COleVariant& value) {
+    setField(name ? std::u16string_view(name) : std::u16string_view(), value);
+}
+
+void CDaoRecordset::setField(std::u16string_view name, const COleVariant& value) {
     if (!m_state->editing)
         throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    int c = m_state->column(name.toUtf8());
+    int c = m_state->column(name);
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
     const Column& col = m_state->table->schema().columns[size_t(c)];
     if (col.autoIncrement)
         throwDao(err::FieldNotUpdatable, "Field cannot be updated.");
-    m_state->edit[size_t(c)] = toValue(col, value);
+    Value& slot = m_state->edit[size_t(c)];
+    bool text = col.type == ColumnType::Text || col.type == ColumnType::Memo;
+    bool bytes = col.type == ColumnType::Binary || col.type == ColumnType::LongBinary;
+    if (text && value.vt == VT_BSTR) {
+        if (auto s = std::get_if<std::u16string>(&slot))
+            s->assign(value.bstrVal().str());
+        else
+            slot = value.bstrVal().str();
+    } else if (bytes && value.vt == (VT_ARRAY | VT_UI1)) {
+        if (auto b = std::get_if<Bytes>(&slot))
+            b->assign(value.bytes().begin(), value.bytes().end());
+        else
+            slot = value.bytes();
+    } else {
+        slot = toValue(col, value);
+    }
+    m_state->assigned[size_t(c)] = 1;
 }
 
 void CDaoRecordset::Update() {
@@ -192,7 +239,11 @@ void CDaoRecordset::Update() {
         throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
     TableBuilder& builder = *m_state->table;
     Table& t = builder.schema();
-    std::vector<Value> row = m_state->edit;
+    // Checked and added in place: a refused row stays in edit mode as it is.
+    std::vector<Value>& row = m_state->edit;
+    for (size_t i = 0; i < row.size(); ++i)
+        if (!m_state->assigned[i] && row[i].index() != 0)
+            row[i] = Value{};
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const Column& c = t.columns[i];
         if (c.type == ColumnType::Text)
@@ -289,12 +340,13 @@ bool CDaoRecordset::IsBOF() const {
 COleVariant CDaoRecordset::GetFieldValue(const base::CString& name) const {
     if (!m_state->open)
         throwDao(err::NotOpen, "Object is invalid or not set.");
-    int c = m_state->column(name.toUtf8());
+    int c = m_state->column(name.str());
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
     const auto* row = m_state->row();
     if (!row)
         throwDao(err::NoCurrentRecord, "No current record.");
+    static const Value null;
     return toVariant(m_state->schema().columns[size_t(c)],
-                     size_t(c) < row->size() ? (*row)[size_t(c)] : Value{});
+                     size_t(c) < row->size() ? (*row)[size_t(c)] : null);
 }

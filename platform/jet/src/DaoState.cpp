@@ -20,6 +20,16 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 TableBuilder* DaoState::builderTable(std::string_view name) {
     if (!builder)
         return nullptr;

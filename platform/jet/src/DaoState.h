@@ -45,7 +45,9 @@ constexpr long InvalidArgument = 3001;
 
 [[noreturn]] void throwDao(long code, std::string text);
 
-bool sameName(std::string_view a, std::string_view b); // as Jet compares names: ASCII case folded
+// As Jet compares names: ASCII case folded.
+bool sameName(std::string_view a, std::string_view b);
+bool sameName(std::u16string_view a, std::u16string_view b);
 
 enum class DaoMode { Closed, Created, Opened };
 

@@ -18,11 +18,17 @@ namespace {
 constexpr uint32_t kTableMarker = 0x0659; // Jet repeats this in each definition block
 constexpr uint32_t kRealIndexMarker = 0x0783;
 constexpr size_t kInlineLongValue = 256;
+// A row shorter than its table reads NULL for the rest; a named value, so
+// that choosing it never copies the row's own values.
+const Value kNull;
 
 void appendUtf16(std::vector<uint8_t>& out, const std::u16string& s) {
+    size_t at = out.size();
+    out.resize(at + 2 * s.size());
+    uint8_t* p = out.data() + at;
     for (char16_t ch : s) {
-        out.push_back(uint8_t(ch));
-        out.push_back(uint8_t(ch >> 8));
+        *p++ = uint8_t(ch);
+        *p++ = uint8_t(ch >> 8);
     }
 }
 
@@ -249,7 +255,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
     m_varStart.assign(size_t(m_layout.varCount), 0);
     for (size_t i = 0; i < n; ++i) {
         const Column& c = t.columns[i];
-        const Value& v = i < values.size() ? values[i] : Value{};
+        const Value& v = i < values.size() ? values[i] : kNull;
         bool null = std::holds_alternative<std::monostate>(v);
         if (c.type == ColumnType::Boolean) {
             if (!null && intOf(v) != 0)
@@ -299,7 +305,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         if (l.varIndex < 0)
             continue;
         m_varStart[size_t(l.varIndex)] = uint16_t(row.size());
-        const Value& v = i < values.size() ? values[i] : Value{};
+        const Value& v = i < values.size() ? values[i] : kNull;
         if (std::holds_alternative<std::monostate>(v))
             continue;
         const Column& c = t.columns[i];
@@ -312,18 +318,20 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         if (row.size() > kMaxRowBytes)
             fail(3, "a row is too large for a page");
     }
-    if (m_layout.varCount > 0) {
-        uint8_t two[2];
-        put16(two, uint16_t(row.size()));
-        row.insert(row.end(), two, two + 2);
-        for (int k = m_layout.varCount - 1; k >= 0; --k) {
-            put16(two, m_varStart[size_t(k)]);
-            row.insert(row.end(), two, two + 2);
-        }
-        put16(two, uint16_t(m_layout.varCount));
-        row.insert(row.end(), two, two + 2);
+    // The end of the data, the offsets last to first, their count, the mask.
+    size_t at = row.size();
+    size_t table = m_layout.varCount > 0 ? 4 + 2 * size_t(m_layout.varCount) : 0;
+    row.resize(at + table + maskBytes);
+    uint8_t* p = row.data() + at;
+    if (table > 0) {
+        put16(p, uint16_t(at));
+        p += 2;
+        for (int k = m_layout.varCount - 1; k >= 0; --k, p += 2)
+            put16(p, m_varStart[size_t(k)]);
+        put16(p, uint16_t(m_layout.varCount));
+        p += 2;
     }
-    row.insert(row.end(), mask, mask + maskBytes);
+    std::memcpy(p, mask, maskBytes);
 }
 
 RowPacker& TableBuilder::longValuePacker(int column) {
