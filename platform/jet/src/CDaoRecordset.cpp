@@ -39,7 +39,11 @@ struct RecordsetState {
         }
         return haveFileRow && position < count() ? &fileRow : nullptr;
     }
-    void fetch() { haveFileRow = position < count() && cursor->next(fileRow); }
+    void fetch() {
+        haveFileRow = position < count() && cursor->next(fileRow);
+        if (cursor->damaged())
+            jet::throwDao(3343, "The table holds damaged rows.");
+    }
     // Column names as callers pass them, looked up without converting the
     // name; callers mostly name the columns in order, so the search starts
     // after the last one found.

@@ -93,15 +93,15 @@ private:
         }
         std::set<int64_t> used;
         for (size_t r = 0; r < rows; ++r) {
-            std::vector<Value> row;
+            std::vector<Value> row(t.columns.size());
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const Column& col = t.columns[c];
                 if (col.autoIncrement)
-                    row.push_back(int64_t(r + 1));
+                    row[c].emplace<int64_t>(int64_t(r + 1));
                 else if (int(c) == uniqueColumn)
-                    row.push_back(distinct(used, !t.indexes.back().primary));
+                    row[c] = distinct(used, !t.indexes.back().primary);
                 else
-                    row.push_back(value(col, int(c) == textIndexColumn));
+                    row[c] = value(col, int(c) == textIndexColumn);
             }
             t.rows.push_back(std::move(row));
         }
