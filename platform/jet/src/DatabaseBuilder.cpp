@@ -63,12 +63,6 @@ struct SaveScope {
     ~SaveScope() { store.truncate(mark); }
 };
 
-base::Status step(const WriteOptions& options, const char* name) {
-    if (options.failAt)
-        return options.failAt(name);
-    return {};
-}
-
 } // namespace
 
 DatabaseBuilder::DatabaseBuilder(double created, uint64_t maxFileBytes)
@@ -134,21 +128,15 @@ void DatabaseBuilder::writeCatalogueAndMaps() {
     writeDefinitionPage(m_store.page(m_header), m_created);
 }
 
-base::Status DatabaseBuilder::save(const std::filesystem::path& target, const WriteOptions& options) {
+base::Status DatabaseBuilder::save(const std::filesystem::path& target) {
     SaveScope scope{m_store, m_store.count()};
     try {
         writeCatalogueAndMaps();
         auto file = files::AtomicFile::create(target);
         if (!file)
             return base::Error{2, file.error().text};
-        if (auto s = step(options, "write"); !s)
-            return s;
         if (auto s = m_store.writeTo(file.value()); !s)
             return base::Error{2, "cannot write the database: " + s.error().text};
-        if (auto s = step(options, "sync"); !s)
-            return s;
-        if (auto s = step(options, "rename"); !s)
-            return s;
         if (auto s = file.value().commit(); !s)
             return base::Error{2, "cannot save the database: " + s.error().text};
         return {};

@@ -21,7 +21,7 @@ public:
 
     // The file appears at target complete or not at all; on failure target
     // is untouched and no temporary is left. Error codes as writeDatabase's.
-    base::Status save(const std::filesystem::path& target, const WriteOptions& options = {});
+    base::Status save(const std::filesystem::path& target);
 
 private:
     void writeCatalogueAndMaps();

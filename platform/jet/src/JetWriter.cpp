@@ -15,7 +15,7 @@ base::Status writeDatabase(const Database& db, const std::filesystem::path& targ
             for (const auto& row : t.rows)
                 b.addRow(row);
         }
-        return builder.save(target, options);
+        return builder.save(target);
     } catch (const WriteFailure& w) {
         return w.error;
     } catch (const std::bad_alloc&) {
