@@ -142,16 +142,16 @@ uint32_t writeIndex(PageStore& store, uint32_t tdefPage, const Table& table, con
                     std::vector<uint32_t>& pagesOut) {
     Entries entries;
     entries.ends.reserve(rowPointers.size());
+    // Room for keys of fixed columns; texts and byte strings grow it.
+    entries.bytes.reserve(rowPointers.size() * (4 + 5 * index.columns.size()));
     for (uint32_t ptr : rowPointers) {
         auto [at, len] = rowAt(store, ptr);
         RowView row(at, len, layout);
         for (int c : index.columns)
             appendKey(entries.bytes, table, index, table.columns[size_t(c)], size_t(c), row);
-        uint32_t page = ptr >> 8;
-        entries.bytes.push_back(uint8_t(page >> 16));
-        entries.bytes.push_back(uint8_t(page >> 8));
-        entries.bytes.push_back(uint8_t(page));
-        entries.bytes.push_back(uint8_t(ptr & 0xff));
+        // The row's address: page in three bytes, then the row, most significant first.
+        const uint8_t address[4] = {uint8_t(ptr >> 24), uint8_t(ptr >> 16), uint8_t(ptr >> 8), uint8_t(ptr)};
+        entries.bytes.insert(entries.bytes.end(), address, address + 4);
         entries.close();
     }
     // Keys that grow with the rows (an auto number) come in order already.
