@@ -51,7 +51,7 @@ double doubleOf(const Value& v) {
 
 TableBuilder::TableBuilder(PageStore& store, Table schema, uint32_t tdefPage)
     : m_store(store), m_schema(std::move(schema)), m_tdefPage(tdefPage), m_layout(layoutOf(m_schema)),
-      m_data(store, tdefPage, false) {
+      m_data(store, tdefPage, false), m_row(kPageSize), m_varStart(size_t(m_layout.varCount)) {
     m_schema.rows.clear();
     for (size_t i = 0; i < m_schema.columns.size(); ++i)
         if (isLongValue(m_schema.columns[i].type))
@@ -60,7 +60,7 @@ TableBuilder::TableBuilder(PageStore& store, Table schema, uint32_t tdefPage)
 
 void TableBuilder::addRow(const std::vector<Value>& values) {
     buildRow(values);
-    m_rowPointers.push_back(m_data.add(m_row.data(), m_row.size()));
+    m_rowPointers.push_back(m_data.add(m_row.data(), m_rowSize));
 }
 
 Value TableBuilder::value(size_t r, size_t column) const {
@@ -241,9 +241,17 @@ void TableBuilder::writeDefinition() {
 void TableBuilder::buildRow(const std::vector<Value>& values) {
     const Table& t = m_schema;
     const size_t n = t.columns.size();
-    std::vector<uint8_t>& row = m_row;
-    row.assign(2 + size_t(m_layout.fixedBytes), 0);
-    put16(row.data(), uint16_t(n));
+    // The row is built in place in a page-sized buffer; room() keeps it
+    // within what a page holds.
+    uint8_t* row = m_row.data();
+    size_t size = 2 + size_t(m_layout.fixedBytes);
+    auto room = [&](size_t more) {
+        if (size + more > kMaxRowBytes)
+            fail(3, "a row is too large for a page");
+    };
+    room(0);
+    std::memset(row, 0, size);
+    put16(row, uint16_t(n));
     const size_t maskBytes = (n + 7) / 8;
     uint8_t maskSmall[32] = {};
     std::vector<uint8_t> maskLarge;
@@ -252,10 +260,10 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         maskLarge.assign(maskBytes, 0);
         mask = maskLarge.data();
     }
-    m_varStart.assign(size_t(m_layout.varCount), 0);
     for (size_t i = 0; i < n; ++i) {
         const Column& c = t.columns[i];
         const Value& v = i < values.size() ? values[i] : kNull;
+        const ColumnLayout& l = m_layout.columns[i];
         bool null = std::holds_alternative<std::monostate>(v);
         if (c.type == ColumnType::Boolean) {
             if (!null && intOf(v) != 0)
@@ -264,9 +272,9 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         }
         if (!null)
             mask[i / 8] |= uint8_t(1u << (i % 8));
-        if (!isFixedType(c.type) || null)
+        if (l.varIndex >= 0 || null)
             continue;
-        uint8_t* at = row.data() + 2 + m_layout.columns[i].fixedOffset;
+        uint8_t* at = row + 2 + l.fixedOffset;
         switch (c.type) {
         case ColumnType::Byte:
             at[0] = uint8_t(intOf(v));
@@ -304,27 +312,32 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         const ColumnLayout& l = m_layout.columns[i];
         if (l.varIndex < 0)
             continue;
-        m_varStart[size_t(l.varIndex)] = uint16_t(row.size());
+        m_varStart[size_t(l.varIndex)] = uint16_t(size);
         const Value& v = i < values.size() ? values[i] : kNull;
         if (std::holds_alternative<std::monostate>(v))
             continue;
-        const Column& c = t.columns[i];
-        if (isLongValue(c.type))
-            appendLongValue(int(i), v);
-        else if (auto s = std::get_if<std::u16string>(&v))
-            appendUtf16(row, *s);
-        else if (auto b = std::get_if<Bytes>(&v))
-            row.insert(row.end(), b->begin(), b->end());
-        if (row.size() > kMaxRowBytes)
-            fail(3, "a row is too large for a page");
+        if (isLongValue(t.columns[i].type)) {
+            size = appendLongValue(int(i), v, size);
+        } else if (auto s = std::get_if<std::u16string>(&v)) {
+            room(2 * s->size());
+            uint8_t* p = row + size;
+            for (char16_t ch : *s) {
+                *p++ = uint8_t(ch);
+                *p++ = uint8_t(ch >> 8);
+            }
+            size += 2 * s->size();
+        } else if (auto b = std::get_if<Bytes>(&v); b && !b->empty()) {
+            room(b->size());
+            std::memcpy(row + size, b->data(), b->size());
+            size += b->size();
+        }
     }
     // The end of the data, the offsets last to first, their count, the mask.
-    size_t at = row.size();
     size_t table = m_layout.varCount > 0 ? 4 + 2 * size_t(m_layout.varCount) : 0;
-    row.resize(at + table + maskBytes);
-    uint8_t* p = row.data() + at;
+    room(table + maskBytes);
+    uint8_t* p = row + size;
     if (table > 0) {
-        put16(p, uint16_t(at));
+        put16(p, uint16_t(size));
         p += 2;
         for (int k = m_layout.varCount - 1; k >= 0; --k, p += 2)
             put16(p, m_varStart[size_t(k)]);
@@ -332,6 +345,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         p += 2;
     }
     std::memcpy(p, mask, maskBytes);
+    m_rowSize = size + table + maskBytes;
 }
 
 RowPacker& TableBuilder::longValuePacker(int column) {
@@ -341,7 +355,7 @@ RowPacker& TableBuilder::longValuePacker(int column) {
     fail(3, "no long-value store for a column");
 }
 
-void TableBuilder::appendLongValue(int column, const Value& v) {
+size_t TableBuilder::appendLongValue(int column, const Value& v, size_t at) {
     std::vector<uint8_t>& bytes = m_longValue;
     bytes.clear();
     const uint8_t* data = nullptr;
@@ -357,13 +371,18 @@ void TableBuilder::appendLongValue(int column, const Value& v) {
     if (size >= 0x3fffffff)
         fail(1, "a long value is larger than the format allows");
     uint8_t header[kLongValueHeader] = {};
-    std::vector<uint8_t>& row = m_row;
+    uint8_t* row = m_row.data();
     if (size <= kInlineLongValue) {
+        if (at + sizeof header + size > kMaxRowBytes)
+            fail(3, "a row is too large for a page");
         put32(header, uint32_t(size) | kLongValueInline);
-        row.insert(row.end(), header, header + sizeof header);
-        row.insert(row.end(), data, data + size);
-        return;
+        std::memcpy(row + at, header, sizeof header);
+        if (size > 0)
+            std::memcpy(row + at + sizeof header, data, size);
+        return at + sizeof header + size;
     }
+    if (at + sizeof header > kMaxRowBytes)
+        fail(3, "a row is too large for a page");
     RowPacker& lv = longValuePacker(column);
     if (size <= kMaxRowBytes) {
         put32(header, uint32_t(size) | kLongValueSinglePage);
@@ -390,7 +409,8 @@ void TableBuilder::appendLongValue(int column, const Value& v) {
         put32(header, uint32_t(size));
         put32(header + 4, rowPointer(first, 0));
     }
-    row.insert(row.end(), header, header + sizeof header);
+    std::memcpy(row + at, header, sizeof header);
+    return at + sizeof header;
 }
 
 } // namespace jet

@@ -35,7 +35,9 @@ public:
 
 private:
     void buildRow(const std::vector<Value>& values);
-    void appendLongValue(int column, const Value& v);
+    // Writes the value's header (and an inline value) into the row at `at`;
+    // answers where the row goes on.
+    size_t appendLongValue(int column, const Value& v, size_t at);
     RowPacker& longValuePacker(int column);
 
     PageStore& m_store;
@@ -45,7 +47,9 @@ private:
     RowPacker m_data;
     std::vector<std::pair<int, std::unique_ptr<RowPacker>>> m_longValues;
     std::vector<uint32_t> m_rowPointers;
-    std::vector<uint8_t> m_row, m_longValue; // reused for every row
+    std::vector<uint8_t> m_row; // a page's room, reused for every row
+    size_t m_rowSize = 0;
+    std::vector<uint8_t> m_longValue;
     std::vector<uint16_t> m_varStart;
 
     // Made by the current save.
