@@ -42,9 +42,14 @@ public:
 
 private:
     static constexpr uint32_t kBlockPages = 256;
+    struct Free {
+        void operator()(uint8_t* p) const;
+    };
     uint64_t m_maxPages;
     uint32_t m_count = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    uint32_t m_handedOut = 0; // pages below this may hold old content
+    // Zeroed by calloc, which fresh memory from the system costs nothing.
+    std::vector<std::unique_ptr<uint8_t[], Free>> m_blocks;
 };
 
 } // namespace jet
