@@ -8,6 +8,7 @@
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsModeler.h"
 #include "AsOperation.h"
+#include "files/AtomicFile.h"
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>
@@ -154,7 +155,6 @@ int CAsModeler::exportSat(const char* path, const Entities* in, int colour, cons
         return 0;
     std::vector<ExportedColor> undo;
     std::vector<const CDbAcisEntityData*> converted;
-    std::string partial;
     int result = runOperation(cache(), 0, [&] {
         MemoScope memo;
         SaveVersionScope saveVersion;
@@ -172,23 +172,14 @@ int CAsModeler::exportSat(const char* path, const Entities* in, int colour, cons
         // An index the palette has no entry for is refused, not read.
         if (refused)
             failBridgeCheck();
-        // Written beside the target first, so a failure leaves no half file.
-        partial = std::string(path) + ".partial";
-        File file(std::fopen(partial.c_str(), "w"));
-        if (!file)
-            failBridgeCheck();
-        checkOutcome(kernel::api_save_entity_list(file.get(), true, list));
-        if (std::fflush(file.get()) != 0)
-            failBridgeCheck();
-        file.reset();
-        if (std::rename(partial.c_str(), path) != 0)
-            failBridgeCheck();
-        partial.clear();
+        kernel::SatTextStream text;
+        checkOutcome(kernel::api_save_entity_list_file(&text, list));
+        // A failed save leaves the old file whole and no temporary behind.
+        if (auto saved = files::saveFile(path, text.text()); !saved)
+            checkOutcome(kernel::outcome(kernel::err::WriteFailed, saved.error().text));
         saveVersion.restore();
         return 1;
     });
-    if (!partial.empty())
-        std::remove(partial.c_str());
     // The cached bodies leave the export as they entered it; a body that
     // cannot be put back is dropped from the cache rather than kept changed.
     if (!undoExportColors(undo)) {

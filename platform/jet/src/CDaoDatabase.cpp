@@ -5,7 +5,10 @@
 
 #include "files/AtomicFile.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace {
 double oleNow() {
@@ -154,6 +157,43 @@ void CDaoDatabase::Flush() {
     m_state->requireOpen();
     if (m_state->mode == DaoMode::Created && m_state->dirty)
         m_state->save();
+}
+
+namespace {
+struct TableEntry {
+    std::string name;
+    bool system = false;
+};
+std::vector<TableEntry> tablesOf(const jet::DaoState& state) {
+    std::vector<TableEntry> out;
+    if (state.mode == jet::DaoMode::Created) {
+        for (const auto& t : state.builder->tables())
+            out.push_back({t.schema().name, false});
+    } else if (state.mode == jet::DaoMode::Opened) {
+        const auto user = state.reader->tableNames(false);
+        for (auto& n : state.reader->tableNames(true)) {
+            const bool system = std::find(user.begin(), user.end(), n) == user.end();
+            out.push_back({std::move(n), system});
+        }
+    }
+    return out;
+}
+} // namespace
+
+short CDaoDatabase::GetTableDefCount() {
+    m_state->requireOpen();
+    return short(std::min<size_t>(tablesOf(*m_state).size(), 32767));
+}
+
+void CDaoDatabase::GetTableDefInfo(int index, CDaoTableDefInfo& info, int infoOptions) {
+    using namespace jet;
+    m_state->requireOpen();
+    const auto tables = tablesOf(*m_state);
+    if (index < 0 || size_t(index) >= tables.size())
+        throwDao(err::ItemNotFound, "Item not found in this collection.");
+    const TableEntry& t = tables[size_t(index)];
+    GetTableDefInfo(base::CString::fromUtf8(t.name), info, infoOptions);
+    info.m_lAttributes = t.system ? long(dbSystemObject) : 0L;
 }
 
 bool CDaoDatabase::IsOpen() const {

@@ -8,8 +8,10 @@
 
 #include "base/Result.h"
 #include "files/SaveFault.h"
+#include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -225,6 +227,49 @@ TEST_F(Dao, aReadOnlyDatabaseRefusesChangesAndAnswersMissingTables) {
     EXPECT_EQ(errorOf([&] { rs.AddNew(); }), 3027);
     CDaoTableDef missing(&db);
     EXPECT_EQ(errorOf([&] { missing.Open(u"Declare"); }), 3265);
+}
+
+// The table list by position, of a file we wrote and of ones Jet wrote: the
+// user tables and the engine's own, told apart by their attribute.
+TEST_F(Dao, tablesAreListedByPositionWithTheEnginesOwnMarked) {
+    {
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+    }
+    struct Case {
+        std::filesystem::path file;
+        std::vector<std::string> user;
+    };
+    const Case cases[] = {
+        {file, {"Fields"}},
+        {testing_support::fixture("mdb/mdbreader_V1997_test.mdb"), {"Table1", "Table2", "Table3", "Table4"}},
+        {testing_support::fixture("mdb/mdbreader_V2003_empty.mdb"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        CDaoDatabase db;
+        db.Open(u(c.file), false, true, u"");
+        std::vector<std::string> user;
+        int system = 0;
+        const int count = db.GetTableDefCount();
+        for (int i = 0; i < count; ++i) {
+            CDaoTableDefInfo info;
+            db.GetTableDefInfo(i, info);
+            if (info.m_lAttributes & dbSystemObject) {
+                ++system;
+                EXPECT_EQ(info.m_strName.toUtf8().rfind("MSys", 0), 0u) << info.m_strName.toUtf8();
+            } else {
+                user.push_back(info.m_strName.toUtf8());
+            }
+        }
+        std::sort(user.begin(), user.end());
+        EXPECT_EQ(user, c.user);
+        EXPECT_GT(system, 0);
+        CDaoTableDefInfo info;
+        EXPECT_EQ(errorOf([&] { db.GetTableDefInfo(count, info); }), 3265);
+        EXPECT_EQ(errorOf([&] { db.GetTableDefInfo(-1, info); }), 3265);
+    }
 }
 
 TEST_F(Dao, createAndOpenReportTheEngineErrors) {

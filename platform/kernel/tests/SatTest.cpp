@@ -479,6 +479,8 @@ const DamageCase kDamageCases[] = {
      err::BadToken, "'0.0.1'"},
     {"HugeKnotCount", [] { return replaced(goodSheet(), "none none 2 2", "none none 999999999 2"); },
      err::TooLarge, "knot counts"},
+    {"FewerControlPointsThanDegree", [] { return readFile("hostile/sat-bspline-oob-2.sat"); },
+     err::BadSplineData, "below degree 8 + 1"},
     {"HugeMultiplicity", [] { return replaced(goodSheet(), "0 1 1 1", "0 1 1 900000000"); },
      err::BadSplineData, "multiplicity"},
     {"HugeRecordCount", [] { return replaced(goodBlock(), "600 0 1 0", "600 99999999999 1 0"); },

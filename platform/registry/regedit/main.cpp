@@ -3,7 +3,7 @@
 //   regedit [/s] [/i] <file>         import (merge) a file
 // /s keeps it silent. Exit code 0 on success, 1 on any failure, 2 for a bad
 // command line. An import is applied in one store write, or not at all.
-#include "base/RetryOnSignal.h"
+#include "files/AtomicFile.h"
 #include "registry/RegFile.h"
 #include "registry/Registry.h"
 #include "registry/Store.h"
@@ -11,10 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,33 +46,6 @@ base::Result<std::string> readFile(const std::string& path) {
     return bytes;
 }
 
-// Writes beside the target and renames over it, so a failed export leaves
-// the old file (or none), never half a file.
-base::Status writeFile(const std::string& path, std::string_view bytes) {
-    const std::string tmp = path + ".regedit." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return base::Error{errno, "cannot create " + tmp + ": " + std::strerror(errno)};
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            base::retryOnSignal([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
-        if (n < 0) {
-            const int e = errno;
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return base::Error{e, "cannot write " + path + ": " + std::strerror(e)};
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(tmp.c_str());
-        return base::Error{e, "cannot write " + path + ": " + std::strerror(e)};
-    }
-    return {};
-}
-
 int exportKey(const std::string& file, const std::string& keyPath) {
     auto parts = registry::regfile::splitKeyPath(keyPath);
     if (!parts)
@@ -93,7 +64,9 @@ int exportKey(const std::string& file, const std::string& keyPath) {
                                                                                         : "HKEY_CURRENT_USER";
     if (slash != std::string::npos)
         top += keyPath.substr(slash);
-    if (auto st = writeFile(file, registry::regfile::exportUtf16(*key, top)); !st)
+    // Written whole or not at all, readable by the user only: profile data.
+    files::removeStaleTemporaries(file);
+    if (auto st = files::saveFile(file, registry::regfile::exportUtf16(*key, top), 0600); !st)
         return failure(1, st.error().text);
     return 0;
 }

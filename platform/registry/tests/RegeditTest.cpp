@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -196,6 +197,22 @@ TEST_F(RegeditTest, ExportsAreReadableByTheirOwnerOnly) {
     for (const auto& e : std::filesystem::directory_iterator(m_home.tmp()))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.reg"});
+}
+
+TEST_F(RegeditTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing) {
+    makeTree();
+    // A folder where the file should go: the replace step fails.
+    const auto out = m_home.tmp() / "out.reg";
+    std::filesystem::create_directories(out / "inside");
+    const auto messages = m_home.tmp() / "messages.txt";
+    EXPECT_EQ(runRegedit({"/e", out.string(), "HKEY_CURRENT_USER\\Software\\Test"}, messages.string()), 1);
+    EXPECT_NE(readBytes(messages).find(out.string()), std::string::npos) << readBytes(messages);
+    EXPECT_TRUE(std::filesystem::is_directory(out / "inside"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_home.tmp()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"messages.txt", "out.reg"}));
 }
 
 TEST_F(RegeditTest, ExportOfAMissingKeyFailsAndWritesNothing) {

@@ -44,6 +44,10 @@ public:
     // Throws 3265 when there is no such table.
     void GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& info,
                          int infoOptions = AFX_DAO_PRIMARY_INFO);
+    // Every table, the engine's own among them (attribute dbSystemObject).
+    short GetTableDefCount();
+    // Throws 3265 for an index outside 0 .. GetTableDefCount() - 1.
+    void GetTableDefInfo(int index, CDaoTableDefInfo& info, int infoOptions = AFX_DAO_PRIMARY_INFO);
     bool IsOpen() const;
     // Writes the changes so far now, for a caller whose last change is made
     // and who needs the file before closing; the database stays open. A

@@ -1,4 +1,4 @@
-#include "Isolated.h"
+#include "process/Isolated.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,7 +18,10 @@
 #define ISOLATED_UNDER_ASAN 1
 #endif
 
-namespace spreadsheet {
+// Present only in sanitized builds.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace process {
 namespace {
 
 base::Error failure(IsolationFailure kind, std::string text) {
@@ -39,6 +42,10 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 [[noreturn]] void runChild(int out, const std::function<std::string()>& work, const IsolationLimits& limits) {
+    // A fault here is the child's alone: a death callback of the parent's
+    // (a fuzzer records its current input as a crash) must not run.
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
 #ifndef ISOLATED_UNDER_ASAN
     rlimit memory{limits.maxMemoryBytes, limits.maxMemoryBytes};
     ::setrlimit(RLIMIT_AS, &memory);
@@ -120,4 +127,4 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     return out;
 }
 
-} // namespace spreadsheet
+} // namespace process
