@@ -223,8 +223,7 @@ void expectDaoReadsBack(CDaoDatabase& db, const std::deque<Table>& tables) {
     }
 }
 
-// Our reader: every value as written, dates (which it gives as text) only
-// as present or NULL.
+// Our reader: every value as written, dates as days.
 void expectOurReaderAgrees(const std::filesystem::path& file, const std::deque<Table>& tables) {
     auto reader = FileReader::open(file);
     ASSERT_TRUE(reader.ok());
@@ -236,11 +235,7 @@ void expectOurReaderAgrees(const std::filesystem::path& file, const std::deque<T
             for (size_t c = 0; c < t.columns.size(); ++c) {
                 const Value& want = t.rows[r][c];
                 const Value& got = read.value().rows[r][c];
-                std::string where = t.name + " row " + std::to_string(r) + " column " + t.columns[c].name;
-                if (t.columns[c].type == ColumnType::DateTime)
-                    EXPECT_EQ(want.index() == 0, got.index() == 0) << where;
-                else
-                    ASSERT_TRUE(want == got) << where;
+                ASSERT_TRUE(want == got) << t.name << " row " << r << " column " << t.columns[c].name;
             }
     }
 }
