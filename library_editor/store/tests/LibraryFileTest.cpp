@@ -339,10 +339,10 @@ TEST_F(LibraryFile, aSaveFailingAtAnyStepKeepsTheOldLibraryAndSaysWhy) {
         [&](int step, const Outcome& o) {
             EXPECT_FALSE(o.saved) << "step " << step;
             EXPECT_FALSE(o.why.empty()) << "step " << step;
-            // Past the rename only the folder sync can fail: the new file is whole.
-            if (o.why.find("saved, but") == std::string::npos) {
-                EXPECT_EQ(readFile(file), before) << "step " << step << ": " << o.why;
-            } else {
+            // The old library stays, unless only the folder sync after the
+            // last rename failed: then the new file is in place whole.
+            if (readFile(file) != before) {
+                EXPECT_NE(o.why.find("saved, but"), std::string::npos) << "step " << step << ": " << o.why;
                 LibData now;
                 ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
                 EXPECT_EQ(now.Version, CString(u"2"));
