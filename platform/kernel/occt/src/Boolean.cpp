@@ -5,6 +5,7 @@
 #include "BooleanStages.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
+#include "ResultCheck.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
@@ -146,6 +147,7 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);
+        occt::requireSoundBody(fresh);
         transferAttributes(historyOf(staged, blankVertices, made), historyOf(staged, blankEdges, made),
                            historyOf(staged, blankFaces, made));
 
