@@ -1,6 +1,7 @@
 #include "ACIS/AsError.h"
 
 #include <kernel/Api.h>
+#include <kernel/BodyCheck.h>
 #include <kernel/Outcome.h>
 #include <kernel/Topology.h>
 
@@ -17,5 +18,9 @@ void checkBody(kernel::BODY* body) {
     kernel::ENTITY_LIST problems;
     checkOutcome(kernel::api_check_entity(body, &problems));
     if (!problems.empty())
-        failBridgeCheck();
+        checkOutcome(kernel::outcome(kernel::err::CheckFailed));
+    std::vector<kernel::BodyProblem> geometric;
+    checkOutcome(kernel::api_check_body_geometry(body, geometric, kernel::BodyCheckLevel::Quick));
+    if (!geometric.empty())
+        checkOutcome(kernel::outcome(geometric.front().code, geometric.front().text));
 }

@@ -19,7 +19,8 @@ extern int lastErrorCode;
 
 void checkOutcome(const kernel::outcome& result);
 
-// The kernel's entity check of a body the bridge built; any problem throws.
+// The kernel's entity check and quick geometric check of a body about to be
+// handed out; a problem throws with its error number in lastErrorCode.
 void checkBody(kernel::BODY* body);
 
 // A failed check of the bridge's own.

@@ -4,6 +4,7 @@
 #include "OcctConvert.h"
 #include "ResultCheck.h"
 
+#include "kernel/Math.h"
 #include "kernel/Topology.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -13,17 +14,23 @@
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom_Plane.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Pln.hxx>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -78,6 +85,7 @@ public:
             for (const auto& [ours, images] : *list)
                 for (const TopoDS_Shape& s : images)
                     m_owner.emplace(shapeKey(s), ours);
+        shape = regionsAsSheets(shape);
         analyze(shape);
         tolerances(shape);
         solids(shape);
@@ -116,12 +124,51 @@ private:
         }
     }
 
+    // A region is a lump of one-sided faces in one plane, a half-space a
+    // lump of whole planes: the engine gets them as solids, but they have no
+    // closed shell to have.
+    static bool regionLike(const TopoDS_Shape& solid) {
+        std::optional<gp_Pln> plane;
+        for (TopExp_Explorer fx(solid, TopAbs_FACE); fx.More(); fx.Next()) {
+            Handle(Geom_Plane) p =
+                Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(TopoDS::Face(fx.Current())));
+            if (p.IsNull())
+                return false;
+            if (!TopExp_Explorer(fx.Current(), TopAbs_EDGE).More())
+                return true;
+            const gp_Pln pln = p->Pln();
+            if (!plane)
+                plane = pln;
+            else if (!plane->Axis().IsParallel(pln.Axis(), 1e-9) ||
+                     plane->Distance(pln.Location()) > SPAresabs)
+                return false;
+        }
+        return plane.has_value();
+    }
+
+    static TopoDS_Shape regionsAsSheets(const TopoDS_Shape& shape) {
+        BRep_Builder b;
+        TopoDS_Compound out;
+        b.MakeCompound(out);
+        for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+            if (it.Value().ShapeType() == TopAbs_SOLID && regionLike(it.Value())) {
+                for (TopoDS_Iterator sh(it.Value()); sh.More(); sh.Next())
+                    b.Add(out, sh.Value());
+            } else {
+                b.Add(out, it.Value());
+            }
+        }
+        return out;
+    }
+
     void analyze(const TopoDS_Shape& shape) {
         BRepCheck_Analyzer analyzer(shape, Standard_True);
         if (analyzer.IsValid())
             return;
-        TopTools_IndexedMapOfShape all;
+        TopTools_IndexedMapOfShape all, solidShells;
         TopExp::MapShapes(shape, all);
+        for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next())
+            TopExp::MapShapes(sx.Current(), TopAbs_SHELL, solidShells);
         for (int i = 1; i <= all.Extent(); ++i) {
             const TopoDS_Shape& s = all(i);
             if (s.ShapeType() == TopAbs_COMPOUND)
@@ -129,6 +176,15 @@ private:
             Handle(BRepCheck_Result) r = analyzer.Result(s);
             if (r.IsNull())
                 continue;
+            // A sheet may gather faces that do not meet; a solid's shell may not.
+            if (s.ShapeType() == TopAbs_SHELL && !solidShells.Contains(s)) {
+                BRepCheck_ListOfStatus kept;
+                for (BRepCheck_Status st : r->Status())
+                    if (st != BRepCheck_NotConnected)
+                        kept.Append(st);
+                addStatus(s, kept);
+                continue;
+            }
             addStatus(s, r->Status());
             for (r->InitContextIterator(); r->MoreShapeInContext(); r->NextShapeInContext())
                 addStatus(s, r->StatusOnShape());

@@ -148,8 +148,9 @@ TEST_P(ForeignBodies, CombineAsTheBodiesWrittenHere) {
     BODY* tool = c.tool();
     ASSERT_TRUE(api_boolean(tool, original, c.op).ok());
     const double expected = volumeOf(original);
-    if (c.volume != 0)
+    if (c.volume != 0) {
         EXPECT_NEAR(expected, c.volume, 1e-6 * (1 + c.volume));
+    }
     api_del_entity(original);
 
     ENTITY_LIST restored;
