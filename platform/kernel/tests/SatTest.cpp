@@ -481,6 +481,12 @@ const DamageCase kDamageCases[] = {
      err::TooLarge, "knot counts"},
     {"HugeMultiplicity", [] { return replaced(goodSheet(), "0 1 1 1", "0 1 1 900000000"); },
      err::BadSplineData, "multiplicity"},
+    // Degree 8 with knots that leave room for 2 control points, not 9.
+    {"SplineCurveWithFewerPointsThanItsDegreeNeeds", [] { return readFile("hostile/sat-bspline-oob-2.sat"); },
+     err::BadSplineData, "control point count 2 for degree 8"},
+    {"SplineSurfaceWithFewerPointsThanItsDegreeNeeds",
+     [] { return replaced(replaced(goodSheet(), "nubs 1 1", "nubs 2 1"), "0 1 1 1", "0 2 1 1"); },
+     err::BadSplineData, "for degree 2"},
     {"HugeRecordCount", [] { return replaced(goodBlock(), "600 0 1 0", "600 99999999999 1 0"); },
      err::TooLarge, "record count"},
     {"MoreRecordsPromisedThanGiven",

@@ -779,6 +779,10 @@ private:
         long n = sum - degree + 1;
         if (n < 2 || n > kMaxControlPoints)
             fail(err::BadSplineData, "control point count " + std::to_string(n));
+        // Every span needs degree + 1 points; fewer are read past by evaluation.
+        if (n < degree + 1)
+            fail(err::BadSplineData,
+                 "control point count " + std::to_string(n) + " for degree " + std::to_string(degree));
         controlPoints(n, c.rational, c.ctrlpts, c.weights);
         if (peekNumber())
             c.fitol = number();
@@ -833,6 +837,10 @@ private:
         if (cu < 2 || cv < 2 || cu > kMaxControlPoints || cv > kMaxControlPoints ||
             cu * cv > kMaxControlPoints)
             fail(err::TooLarge, "control point counts " + std::to_string(cu) + " x " + std::to_string(cv));
+        if (cu < du + 1 || cv < dv + 1)
+            fail(err::BadSplineData, "control point counts " + std::to_string(cu) + " x " +
+                                         std::to_string(cv) + " for degree " + std::to_string(du) + " x " +
+                                         std::to_string(dv));
         s.ucount = static_cast<int>(cu);
         s.vcount = static_cast<int>(cv);
         controlPoints(cu * cv, s.rational, s.ctrlpts, s.weights);
