@@ -62,7 +62,10 @@ void CPartavoModify::RefreshFromLibrary() {
     ApplyLayoutForType(r->Type);
     FillEntriesGrid();
     FillViewCombo();
-    MarkClean();
+    // After a save the saved state stays the measure: what was typed or
+    // defined since then is still unsaved, however often the dialog is shown.
+    if (m_saved == 0)
+        MarkClean();
 }
 
 int CPartavoModify::FillEntriesGrid() {
@@ -149,11 +152,33 @@ CPartavoModify::EntryCells CPartavoModify::CollectEntries() const {
     return cells;
 }
 
+namespace {
+
+// Everything of the record that Next collects from the definition dialog.
+std::vector<CString> definitionOf(const LibData& r) {
+    std::vector<CString> d{r.Path,    r.Name,        CString(r.Type == LibType::Std ? u"0" : u"1"),
+                           r.Declare, r.PreviewName, r.PreviewFile,
+                           r.Format,  r.Version,     r.Remark,
+                           r.Custom};
+    for (const LibDefineItem* f : r.Fields) {
+        CString flags;
+        flags.Format(u"%d,%d,%d", int(f->Type), f->Flag, f->IsHide);
+        d.insert(d.end(), {f->Name, f->DispName, flags});
+    }
+    return d;
+}
+
+} // namespace
+
 void CPartavoModify::MarkClean() {
     m_cleanEntries = CollectEntries();
+    const LibData* r = GetCurrentLibrary();
+    m_cleanDefinition = r ? definitionOf(*r) : std::vector<CString>{};
     m_viewsChanged = false;
 }
 
 bool CPartavoModify::IsDirty() {
-    return m_viewsChanged || CollectEntries() != m_cleanEntries;
+    const LibData* r = GetCurrentLibrary();
+    return m_viewsChanged || CollectEntries() != m_cleanEntries ||
+           (r && definitionOf(*r) != m_cleanDefinition);
 }

@@ -112,7 +112,6 @@ void CPartavoModify::OnOK() {
     r.SavedName = r.Name;
     main->SetSavedType(r.Type);
     m_saved = 1;
-    MarkClean();
 
     std::vector<std::string> cacheFailures;
     auto cache = folders::createLibraryCacheFolder(r.Path);
@@ -134,6 +133,9 @@ void CPartavoModify::OnOK() {
             placeInCache(v->PreviewFile, c + preview.value(), true, cacheFailures);
         }
     }
+    // Taken once the pictures have their cache paths, which the next save
+    // stores as they are now.
+    MarkClean();
     if (!cacheFailures.empty()) {
         std::string text = "库已写入，但以下图形未能放入缓存文件夹：";
         for (const std::string& f : cacheFailures)

@@ -2,6 +2,10 @@
 #include "DialogFixture.h"
 #include "dialogs/PartavoResources.h"
 #include "grid_testing/GridDrive.h"
+#include "ui/Native.h"
+
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <ostream>
 
@@ -107,6 +111,43 @@ TEST_F(GridCommands, AddedFieldRowsReachNextWithTheirType) {
     ASSERT_EQ(m_dlg->GetLibData()->Fields.GetSize(), 6);
     EXPECT_EQ(m_dlg->GetLibData()->Fields[1]->Name, u"新");
     EXPECT_EQ(m_dlg->GetLibData()->Fields[1]->Type, FieldType::String);
+}
+
+// The toolkit's own popup menu, as a person at the screen gets it, answered
+// with the keyboard once it is up. A toolkit assert on the way fails the test.
+TEST_F(GridCommands, TheToolkitsOwnMenuRunsTheChosenCommand) {
+    struct ToolkitPrompts {
+        ToolkitPrompts() : scripted(ui::setPrompts(nullptr)) {}
+        ~ToolkitPrompts() { ui::setPrompts(std::move(scripted)); }
+        std::unique_ptr<ui::Prompts> scripted;
+    } toolkit;
+    CGridCtrl& g = m_dlg->m_gridFields;
+    wxWindow* grid = ui::native::toWx(&g);
+    ASSERT_NE(grid, nullptr);
+    grid->SetFocus();
+    ui_testing::settle();
+    leftPress(g, 2, 1);
+    // Second item, 添加行: a row goes in at the pressed row.
+    wxTimer keys;
+    int tries = 0;
+    keys.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        if (++tries == 1) {
+            sim.Char(WXK_DOWN);
+            sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+        } else {
+            sim.Char(WXK_ESCAPE); // the menu did not take the keys: close it
+        }
+    });
+    keys.Start(400);
+    rightPress(g, 2, 1);
+    keys.Stop();
+    ui_testing::settle();
+    EXPECT_EQ(tries, 1);
+    EXPECT_EQ(g.GetRowCount(), 101);
+    EXPECT_EQ(g.GetItemText(2, 0), "");
+    EXPECT_EQ(g.GetItemText(3, 0), "f2");
 }
 
 } // namespace

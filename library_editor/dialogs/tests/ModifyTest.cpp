@@ -199,11 +199,20 @@ TEST_F(Modify, ATypedViewNameStaysBoundAndBecomesTheFirstItem) {
     EXPECT_FALSE(dlg.GetDlgItem(IDC_PICK_DRAWING)->IsWindowEnabled());
 }
 
+// What happens after the save (or the refresh) before the dialog is left.
+enum class After {
+    Nothing,
+    EntryEdit,      // an entry cell changed
+    BackAndNext,    // 上一步 and 下一步 with nothing changed
+    EntryThenBack,  // an entry cell changed, then 上一步 and 下一步
+    DefinitionEdit, // 上一步, the version changed, 下一步
+};
+
 struct QuestionCase {
     const char* name;
     bool saveFirst;
-    bool editAfter; // a grid cell changed after the save (or the refresh)
-    int button;     // IDCANCEL (Exit) or IDC_DEFINE_NEW
+    After after;
+    int button; // IDCANCEL (Exit) or IDC_DEFINE_NEW
     bool asks;
     friend std::ostream& operator<<(std::ostream& os, const QuestionCase& c) { return os << c.name; }
 };
@@ -218,8 +227,18 @@ TEST_P(LeavingQuestion, IsAskedOnlyWhenEditsWouldBeLost) {
         save(dlg);
         ASSERT_EQ(lastMessage(), "入库成功！");
     }
-    if (c.editAfter)
+    if (c.after == After::EntryEdit || c.after == After::EntryThenBack)
         dlg.m_gridEntries.SetItemText(2, 0, "10");
+    if (c.after == After::BackAndNext || c.after == After::EntryThenBack ||
+        c.after == After::DefinitionEdit) {
+        ui_testing::click(dlg, IDC_PREVIOUS);
+        ui_testing::settle();
+        if (c.after == After::DefinitionEdit)
+            m_dlg->m_gridGeneral.SetItemText(3, 1, "2.0");
+        ui_testing::click(*m_dlg, IDOK);
+        ui_testing::settle();
+        ASSERT_EQ(m_dlg->GetModifyDialog(), &dlg);
+    }
     script().clear();
     if (c.asks)
         script().answerMessage(IDCANCEL);
@@ -239,13 +258,17 @@ TEST_P(LeavingQuestion, IsAskedOnlyWhenEditsWouldBeLost) {
 }
 
 const QuestionCase kQuestions[] = {
-    {"exit_before_any_save", false, false, IDCANCEL, true},
-    {"exit_right_after_a_save", true, false, IDCANCEL, false},
-    {"exit_after_editing_a_saved_library", true, true, IDCANCEL, true},
-    {"define_new_without_edits", false, false, IDC_DEFINE_NEW, false},
-    {"define_new_right_after_a_save", true, false, IDC_DEFINE_NEW, false},
-    {"define_new_after_editing", true, true, IDC_DEFINE_NEW, true},
-    {"define_new_after_editing_unsaved", false, true, IDC_DEFINE_NEW, true},
+    {"exit_before_any_save", false, After::Nothing, IDCANCEL, true},
+    {"exit_right_after_a_save", true, After::Nothing, IDCANCEL, false},
+    {"exit_after_editing_a_saved_library", true, After::EntryEdit, IDCANCEL, true},
+    {"exit_after_back_and_next_without_changes", true, After::BackAndNext, IDCANCEL, false},
+    {"exit_after_an_entry_edit_then_back_and_next", true, After::EntryThenBack, IDCANCEL, true},
+    {"exit_after_changing_the_version_of_a_saved_library", true, After::DefinitionEdit, IDCANCEL, true},
+    {"define_new_without_edits", false, After::Nothing, IDC_DEFINE_NEW, false},
+    {"define_new_right_after_a_save", true, After::Nothing, IDC_DEFINE_NEW, false},
+    {"define_new_after_editing", true, After::EntryEdit, IDC_DEFINE_NEW, true},
+    {"define_new_after_editing_unsaved", false, After::EntryEdit, IDC_DEFINE_NEW, true},
+    {"define_new_after_changing_the_definition", true, After::DefinitionEdit, IDC_DEFINE_NEW, true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, LeavingQuestion, ::testing::ValuesIn(kQuestions),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -374,6 +397,37 @@ TEST_F(Modify, EntriesBeyondRow199GetRowsAndSurviveASave) {
     save(dlg);
     EXPECT_EQ(lastMessage(), "入库成功！");
     EXPECT_EQ(readBack(file)->Entries.GetSize(), 300);
+}
+
+// The small "..." buttons beside the drawing and preview names show their
+// label: the button's middle holds dots darker than its face.
+TEST_F(Modify, ThePickButtonsShowTheirLabel) {
+    CPartavoModify& dlg = edit("", "M8", false);
+    selectRow(dlg, 1);
+    // The first shot raises the dialog; the display paints it while the
+    // events settle.
+    const fs::path png = fs::path(PARTAVO_SCREENSHOT_DIR) / "pick-buttons.png";
+    fs::create_directories(png.parent_path());
+    ui_testing::saveScreenshot(dlg, png);
+    for (int i = 0; i < 10; ++i) {
+        dlg.RedrawNow();
+        ui_testing::settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    for (int id : {IDC_PICK_DRAWING, IDC_PICK_VIEW_PREVIEW}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(ui_testing::saveScreenshot(*dlg.GetDlgItem(id), png));
+        const ui_testing::Picture shot = ui_testing::readPng(png);
+        ASSERT_GT(shot.width, 4);
+        auto brightness = [](std::uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+        const std::uint32_t face = brightness(shot.at(shot.width / 2, 3));
+        int ink = 0;
+        for (int y = shot.height / 4; y < shot.height * 3 / 4; ++y)
+            for (int x = shot.width / 4; x < shot.width * 3 / 4; ++x)
+                if (brightness(shot.at(x, y)) + 150 < face)
+                    ++ink;
+        EXPECT_GE(ink, 3) << png;
+    }
 }
 
 // The whole road through the program's modal loop: define a library, fill

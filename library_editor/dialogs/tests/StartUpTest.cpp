@@ -2,6 +2,7 @@
 #include "dialogs/CGridCellEditBtn.h"
 #include "dialogs/CGridCellTypeCombo.h"
 #include "dialogs/PartavoResources.h"
+#include "testing/Fixtures.h"
 
 #include <fstream>
 #include <ostream>
@@ -147,6 +148,23 @@ TEST_F(StartUp, AnUnreadableLibraryIsReportedAndNothingOfItIsKept) {
     EXPECT_TRUE(m_dlg->GetLibData()->SavedName.IsEmpty());
     EXPECT_EQ(nameText(), "M8");
 }
+
+// Crafted files that once crashed or hung the reader at start-up.
+class HostileLibrary : public DialogFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HostileLibrary, IsReportedUnreadable) {
+    std::filesystem::copy_file(testing_support::fixture(GetParam()), libraryRoot() / "M8.mdb");
+    script().answerMessage(IDOK);
+    open("", "M8", true);
+    ASSERT_EQ(messageTexts().size(), 1u);
+    EXPECT_EQ(messageTexts()[0].rfind("无法读取库文件：", 0), 0u) << messageTexts()[0];
+    ASSERT_NE(m_dlg->GetLibData(), nullptr);
+    EXPECT_EQ(m_dlg->GetLibData()->Fields.GetSize(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileLibrary,
+                         ::testing::Values("hostile/jet-segv-mdb_map_find_next.mdb",
+                                           "hostile/jet-catalog-hang-1.mdb", "hostile/jet-hang-2.mdb"));
 
 TEST_F(StartUp, ALibraryWithMoreFieldsThanRowsGetsARowForEach) {
     LibrarySpec spec{"", "Big"};

@@ -57,7 +57,7 @@ bool importEntries(CWnd* owner, EntriesTable& table) {
             AfxMessageBox(kServerMessage);
             return false;
         }
-        lines = readEntriesWorkbook(toPath(path));
+        lines = readEntriesWorkbook(toPath(path), table.columnCount());
     }
     // An unreadable file, a file in another format and an empty one all
     // leave the grid as it was.

@@ -2,6 +2,7 @@
 
 #include "spreadsheet/Workbook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,7 @@ std::string cellField(const spreadsheet::CellValue& value) {
     }
 }
 
-base::Result<EntryLines> readEntriesWorkbook(const std::filesystem::path& path) {
+base::Result<EntryLines> readEntriesWorkbook(const std::filesystem::path& path, int maxColumns) {
     base::Result<spreadsheet::Workbook> opened = spreadsheet::Workbook::open(path);
     if (!opened)
         return opened.error();
@@ -49,8 +50,12 @@ base::Result<EntryLines> readEntriesWorkbook(const std::filesystem::path& path) 
     base::Result<spreadsheet::UsedRange> range = book.usedRange(0);
     if (!range)
         return range.error();
-    const int rows = range.value().rowCount;
-    const int columns = range.value().columnCount;
+    // A single cell far out makes a huge used range; the rest of it is empty.
+    const int columns = std::min(range.value().columnCount, std::max(maxColumns, 0));
+    base::Result<int> last = book.lastRow(0, columns);
+    if (!last)
+        return last.error();
+    const int rows = std::min(range.value().rowCount, last.value());
     for (int r = 1; r <= rows; ++r) {
         EntryLine line;
         line.reserve(std::size_t(columns));

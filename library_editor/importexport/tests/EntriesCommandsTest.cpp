@@ -74,7 +74,10 @@ TEST_F(EntriesCommands, NothingReadLeavesTheGridAndSaysSo) {
     std::ofstream(garbled, std::ios::binary) << "\x81\x20\r\n";
     const auto notABook = home.root() / "notes.csv";
     std::ofstream(notABook) << "A1,B2\n";
-    for (const auto& path : {empty, garbled, notABook}) {
+    // Crafted workbooks that take libfreexl outside its buffers.
+    const auto freexlSegv = testing_support::fixture("hostile/xls-freexl-segv.xls");
+    const auto freexlUnderflow = testing_support::fixture("hostile/xls-freexl-stack-underflow.xls");
+    for (const auto& path : {empty, garbled, notABook, freexlSegv, freexlUnderflow}) {
         script.clear();
         script.answerFile(path.string());
         script.answerMessage(IDOK);
@@ -83,6 +86,15 @@ TEST_F(EntriesCommands, NothingReadLeavesTheGridAndSaysSo) {
         EXPECT_EQ(table, sampleGrid()) << path;
         EXPECT_EQ(messages(), std::vector<std::string>{kNoDataMessage}) << path;
     }
+}
+
+// A1 and XFD1048576: the used range is the whole sheet, the grid gets A1.
+TEST_F(EntriesCommands, ImportOfAWorkbookWithACellAtItsFarCornerReadsWhatTheGridHolds) {
+    script.answerFile(testing_support::fixture("hostile/xlsx-far-cell-memory-blowup.xlsx").string());
+    MemoryTable table = sampleGrid();
+    EXPECT_TRUE(importEntries(nullptr, table));
+    EXPECT_EQ(table, MemoryTable::of(200, 2, {{"名称", "规格"}, {"1"}}));
+    EXPECT_TRUE(script.messages().empty());
 }
 
 // Every workbook either fills the grid or is refused with the message.

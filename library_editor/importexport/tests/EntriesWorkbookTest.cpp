@@ -188,6 +188,38 @@ TEST(EntriesWorkbook, ImportReadsFromA1ForTheUsedRangeCounts) {
               (EntryLines{{"", "", ""}, {"", "22", "23"}, {"", "32", "33"}, {"", "42", "43"}}));
 }
 
+// Cells far out make a huge used range; only what can reach the grid's
+// columns is read, down to the last row holding such a cell.
+struct FarCase {
+    const char* name;
+    std::vector<std::pair<int, int>> cells;
+    int gridColumns;
+    EntryLines lines;
+};
+
+class FarCells : public ::testing::TestWithParam<FarCase> {};
+
+TEST_P(FarCells, AreBoundByTheGrid) {
+    testing_support::TempHome home;
+    const auto path = home.root() / "far.xlsx";
+    spreadsheet::Workbook book = spreadsheet::Workbook::create();
+    for (const auto& [r, c] : GetParam().cells)
+        ASSERT_TRUE(book.setCell(0, r, c, CString(u"v")));
+    ASSERT_TRUE(book.saveAs(path));
+    base::Result<EntryLines> lines = readEntriesWorkbook(path, GetParam().gridColumns);
+    ASSERT_TRUE(lines) << lines.error().text;
+    EXPECT_EQ(lines.value(), GetParam().lines);
+}
+
+const FarCase kFarCases[] = {
+    {"last_cell_of_the_sheet_only", {{1048576, 16384}}, 3, {}},
+    {"first_and_last_cell", {{1, 1}, {1048576, 16384}}, 3, {{"v", "", ""}}},
+    {"far_column_then_near_row", {{1, 9000}, {2, 2}}, 2, {{"", ""}, {"", "v"}}},
+    {"far_row_beyond_the_grid_columns", {{3, 1}, {900000, 50}}, 1, {{""}, {""}, {"v"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FarCells, ::testing::ValuesIn(kFarCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EntriesWorkbook, AnEmptySheetGivesNoLines) {
     testing_support::TempHome home;
     const auto path = home.root() / "empty.xlsx";

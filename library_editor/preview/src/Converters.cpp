@@ -24,6 +24,16 @@ void reportException(const std::string& description) {
     std::fflush(stdout);
 }
 
+// One 0xAARRGGBB pixel composed over black, opaque.
+uint32_t overBlack(uint32_t argb) {
+    const uint32_t a = argb >> 24;
+    if (a == 255)
+        return argb;
+    auto channel = [a](uint32_t c) { return (c * a + 127) / 255; };
+    return 0xFF000000u | channel((argb >> 16) & 0xFF) << 16 | channel((argb >> 8) & 0xFF) << 8 |
+           channel(argb & 0xFF);
+}
+
 } // namespace
 
 CString MakePreviewEmf(const CString& path, const CString& suffix) {
@@ -75,10 +85,17 @@ CString RasterToEmf(const CString& path, const CString& suffix) {
         DeleteDC(memory);
         return CString();
     }
+    // A metafile's bitmap copy has no transparency, so the picture goes in
+    // as it looks on the preview's black background: a transparent colour
+    // or alpha never shows the colour a decoder keeps behind it.
     draw::PixelView view = draw::bitmapPixels(bitmap);
-    for (int y = 0; y < px.height; ++y)
-        std::memcpy(reinterpret_cast<uint8_t*>(view.data) + size_t(y) * size_t(view.stride),
-                    &px.argb[size_t(y) * size_t(px.width)], size_t(px.width) * 4);
+    for (int y = 0; y < px.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(view.data) +
+                                                size_t(y) * size_t(view.stride));
+        const uint32_t* from = &px.argb[size_t(y) * size_t(px.width)];
+        for (int x = 0; x < px.width; ++x)
+            row[x] = overBlack(from[x]);
+    }
     draw::bitmapPixelsChanged(bitmap);
     HGDIOBJ previous = SelectObject(memory, bitmap);
 
@@ -116,7 +133,11 @@ CString DwgToEmf(const CString& path, const CString& suffix) {
             reportException(drawing.error().text);
         } else {
             dwg::Scene scene = dwg::vectorizeActiveLayout(*drawing.value());
-            metafile = CreateEnhMetaFileW(nullptr, name.GetString(), nullptr, u"Metafile\0");
+            // Part of a drawing would pass for all of it.
+            if (!scene.complete)
+                reportException("the drawing is too large to preview");
+            else
+                metafile = CreateEnhMetaFileW(nullptr, name.GetString(), nullptr, u"Metafile\0");
             if (metafile) {
                 dwg::drawScene(metafile, scene, dwg::View{520, 480, 1.02});
                 HENHMETAFILE closed = CloseEnhMetaFile(metafile);

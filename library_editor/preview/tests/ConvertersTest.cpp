@@ -4,6 +4,7 @@
 
 #include "draw/RasterDC.h"
 #include "emf/Metafile.h"
+#include "images/Picture.h"
 #include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
@@ -199,6 +200,62 @@ TEST(ConvertersTest, RasterPreviewKeepsThePixels) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 127; ++x)
             ASSERT_NE(dc.pixel(x, y), RGB(255, 0, 0)) << x << "," << y;
+}
+
+// A 2 x 1 GIF: a green pixel that is the transparent colour, then a white one.
+std::filesystem::path writeTransparentGif(const std::filesystem::path& folder) {
+    const unsigned char gif[] = {
+        'G',  'I',  'F',  '8',  '9', 'a', 2, 0, 1, 0, 0x81, 0, 0, // screen, 4-colour table
+        0,    255,  0,    255,  255, 255, 0, 0, 0, 0, 0,    0,    // green, white, black, black
+        0x21, 0xF9, 4,    0x01, 0,   0,   0, 0,                   // colour 0 is transparent
+        0x2C, 0,    0,    0,    0,   2,   0, 1, 0, 0,             // the image
+        2,    2,    0x44, 0x0A, 0,                                // codes clear, 0, 1, end
+        0x3B};
+    auto path = folder / "transparent.gif";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(gif), sizeof gif);
+    return path;
+}
+
+// The preview shows a picture as it looks on the black preview background:
+// transparent parts black, opaque parts in their own colour, never the
+// colour a decoder keeps behind a transparent pixel.
+TEST(ConvertersTest, TransparentPartsOfAPictureShowTheBlackBackground) {
+    testing_support::TempHome home;
+    const std::filesystem::path pictures[] = {
+        writeTransparentGif(home.root()),
+        testing_support::fixture("images/pillow_transparent.png"),
+        testing_support::fixture("images/pillow_p_trns_single.png"),
+        testing_support::fixture("images/pillow_l_trns.png"),
+    };
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.filename().string());
+        auto source = images::loadPicture(picture);
+        ASSERT_TRUE(source);
+        const emf::Pixels& px = source.value();
+        CString out = RasterToEmf(str(picture), u"");
+        ASSERT_FALSE(out.IsEmpty());
+        HENHMETAFILE mf = GetEnhMetaFileW(out.GetString());
+        ASSERT_NE(mf, nullptr);
+        draw::RasterDC dc(px.width, px.height, RGB(0, 0, 255));
+        RECT all{0, 0, px.width, px.height};
+        ASSERT_TRUE(PlayEnhMetaFile(dc.hdc(), mf, &all));
+        DeleteEnhMetaFile(mf);
+        int transparent = 0;
+        for (int y = 0; y < px.height; ++y)
+            for (int x = 0; x < px.width; ++x) {
+                const uint32_t argb = px.argb[size_t(y) * size_t(px.width) + size_t(x)];
+                const uint32_t a = argb >> 24;
+                const COLORREF shown = dc.pixel(x, y);
+                if (a == 0) {
+                    ++transparent;
+                    ASSERT_EQ(shown, RGB(0, 0, 0)) << x << "," << y;
+                } else if (a == 255) {
+                    ASSERT_EQ(shown, RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF))
+                        << x << "," << y;
+                }
+            }
+        EXPECT_GT(transparent, 0);
+    }
 }
 
 TEST(ConvertersTest, LaterConversionWithTheSameSuffixReplacesTheFile) {

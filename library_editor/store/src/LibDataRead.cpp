@@ -9,7 +9,10 @@
 #include "jet/CDaoRecordset.h"
 #include "jet/CDaoTableDef.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -52,9 +55,32 @@ long numberOf(const COleVariant& v) {
     }
 }
 
-bool fileExists(const CString& path) {
+// The library's blob is the truth about a cache file: a file left from an
+// earlier library of the same name, or by a save that stopped between the
+// library and its cache, must not be taken for it (the next save would store
+// it back). Sizes first; the bytes only when the sizes agree.
+bool cacheFileHolds(const CString& path, const COleVariant& value) {
+    const std::filesystem::path p(path.toUtf8());
     std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path.toUtf8()), ec);
+    const auto size = std::filesystem::file_size(p, ec);
+    const auto& blob = value.bytes();
+    if (ec || size != blob.size())
+        return false;
+    std::ifstream in(p, std::ios::binary);
+    char buf[1 << 16];
+    size_t done = 0;
+    while (done < blob.size()) {
+        const size_t want = std::min(sizeof buf, blob.size() - done);
+        if (!in.read(buf, std::streamsize(want)) || std::memcmp(buf, blob.data() + done, want) != 0)
+            return false;
+        done += want;
+    }
+    return true;
+}
+
+void refreshCacheFile(const CString& path, const COleVariant& value) {
+    if (!cacheFileHolds(path, value))
+        WriteBlobToFile(path, value);
 }
 
 // A view name as read from a file may hold anything; its cache file name
@@ -188,8 +214,7 @@ bool LibData::ReadDeclare(CDaoRecordset& rs) {
                 auto file = folders::libraryPreviewFileName(Name);
                 if (folder && file) {
                     PreviewFile = folder.value() + file.value();
-                    if (!fileExists(PreviewFile))
-                        WriteBlobToFile(PreviewFile, value);
+                    refreshCacheFile(PreviewFile, value);
                 }
             }
         } catch (const CDaoException&) {
@@ -259,16 +284,14 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
         if (!picture.isNull() && folder) {
             if (auto file = safeViewFileName(Name, view->Rows, view->PictureType, u".dwg")) {
                 view->PictureFile = folder.value() + file.value();
-                if (!fileExists(view->PictureFile))
-                    WriteBlobToFile(view->PictureFile, picture);
+                refreshCacheFile(view->PictureFile, picture);
             }
         }
         COleVariant preview = rs.GetFieldValue(u"Preview");
         if (!preview.isNull() && folder) {
             if (auto file = safeViewFileName(Name, view->Rows, view->PictureType, u".emf")) {
                 view->PreviewFile = folder.value() + file.value();
-                if (!fileExists(view->PreviewFile))
-                    WriteBlobToFile(view->PreviewFile, preview);
+                refreshCacheFile(view->PreviewFile, preview);
             }
         }
         Views.Add(view.release());

@@ -1,5 +1,6 @@
 #include "store/LibData.h"
 
+#include "base/RetryOnSignal.h"
 #include "jet/COleVariant.h"
 
 #include <atomic>
@@ -25,9 +26,7 @@ bool ReadFileBytes(const CString& path, std::vector<uint8_t>& bytes) {
         bytes.reserve(size_t(size));
     uint8_t buf[1 << 16];
     while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(fd, buf, sizeof buf); });
         if (n < 0) {
             ::close(fd);
             bytes.clear();
@@ -57,9 +56,7 @@ bool WriteBlobToFile(const CString& path, const COleVariant& value) {
     size_t done = 0;
     bool ok = true;
     while (done < b.size()) {
-        ssize_t n = ::write(fd, b.data() + done, b.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::write(fd, b.data() + done, b.size() - done); });
         if (n <= 0) {
             ok = false;
             break;

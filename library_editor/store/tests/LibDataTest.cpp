@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <ostream>
+
 namespace {
 
 using namespace store_testing;
@@ -215,24 +219,70 @@ TEST_F(Store, aLibraryWithoutPreviewKeepsAnEmptyPreviewRow) {
     EXPECT_EQ(path(r.PreviewFile), cache() / "M8.emf");
 }
 
-TEST_F(Store, cacheFilesAreNotRewrittenByASecondRead) {
+// What a cache file holds before a read, and whether the read must write it.
+struct CacheCase {
+    const char* name;
+    const char* before; // nullptr: no file
+    bool rewritten;
+    friend std::ostream& operator<<(std::ostream& os, const CacheCase& c) { return os << c.name; }
+};
+
+class CacheFiles : public Store, public ::testing::WithParamInterface<CacheCase> {};
+
+// The library's own bytes are the truth: a cache file that holds them is
+// left alone, any other is replaced by them, the library preview and the
+// view drawings and previews alike.
+TEST_P(CacheFiles, holdWhatTheLibraryHoldsAfterARead) {
+    const CacheCase& c = GetParam();
+    auto preview = home.root() / "lib.emf";
+    writeFile(preview, "library");
     LibData d;
     d.Name = u"M8";
-    d.Views.Add(view(3, u"主视图", "first", "pv"));
+    d.PreviewFile = str(preview);
+    d.Views.Add(view(3, u"主视图", "drawing", "view"));
     saveChecked(d, file);
-    {
-        LibData r;
-        r.Name = u"M8";
-        ASSERT_TRUE(r.OpenDatabase(str(file), 1, 1, 1, 1));
+    const std::filesystem::path cached[] = {cache() / "M8.emf", cache() / "M8_3_主视图.dwg",
+                                            cache() / "M8_3_主视图.emf"};
+    const char* truth[] = {"library", "drawing", "view"};
+    std::filesystem::file_time_type stamps[3];
+    for (int i = 0; i < 3; ++i) {
+        std::filesystem::create_directories(cached[i].parent_path());
+        std::filesystem::remove(cached[i]);
+        if (c.before) {
+            const std::string before = c.before;
+            writeFile(cached[i], before == "same"       ? std::string(truth[i])
+                                 : before == "samesize" ? std::string(std::strlen(truth[i]), 'x')
+                                                        : before);
+            std::filesystem::last_write_time(cached[i], std::filesystem::file_time_type::clock::now() -
+                                                            std::chrono::hours(1));
+            stamps[i] = std::filesystem::last_write_time(cached[i]);
+        }
     }
-    writeFile(d.Views[0]->PictureFile.toUtf8(), "second");
-    std::filesystem::remove(file);
-    saveChecked(d, file);
     LibData r;
     r.Name = u"M8";
     ASSERT_TRUE(r.OpenDatabase(str(file), 1, 1, 1, 1));
-    EXPECT_EQ(readFile(cache() / "M8_3_主视图.dwg"), "first");
+    EXPECT_EQ(path(r.PreviewFile), cached[0]);
+    ASSERT_EQ(r.Views.GetSize(), 1);
+    EXPECT_EQ(path(r.Views[0]->PictureFile), cached[1]);
+    EXPECT_EQ(path(r.Views[0]->PreviewFile), cached[2]);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cached[i].filename().string());
+        EXPECT_EQ(readFile(cached[i]), truth[i]);
+        if (c.before) {
+            EXPECT_EQ(std::filesystem::last_write_time(cached[i]) != stamps[i], c.rewritten);
+        }
+    }
 }
+
+const CacheCase kCacheCases[] = {
+    {"missing_file_is_written", nullptr, true},
+    {"same_bytes_are_left_alone", "same", false},
+    {"stale_bytes_of_another_size_are_replaced", "an older drawing", true},
+    {"stale_bytes_of_the_same_size_are_replaced", "samesize", true},
+    {"empty_file_is_replaced", "", true},
+};
+INSTANTIATE_TEST_SUITE_P(Store, CacheFiles, ::testing::ValuesIn(kCacheCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Store, takingOverALibraryReadsOnlyItsEntriesAndViews) {
     LibData d;

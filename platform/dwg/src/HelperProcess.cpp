@@ -1,3 +1,4 @@
+#include "base/RetryOnSignal.h"
 #include "dwg/DwgReader.h"
 
 #include <cerrno>
@@ -88,7 +89,12 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
     posix_spawnattr_setpgroup(&attr, 0);
 
     std::string scriptArg = script.string();
-    char* argv[] = {node.data(), scriptArg.data(), drawingArg.data(), nullptr};
+    // The reader is WebAssembly that runs once: its baseline code is all the
+    // run needs, and without the optimising tier Node has no background
+    // compiles to wait for at exit (about half the helper's time). Its output
+    // is the same either way.
+    std::string baselineOnly = "--liftoff-only";
+    char* argv[] = {node.data(), baselineOnly.data(), scriptArg.data(), drawingArg.data(), nullptr};
     pid_t pid = -1;
     int rc = posix_spawn(&pid, node.c_str(), &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -114,14 +120,10 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
             break;
         }
         pollfd p{readEnd.get(), POLLIN, 0};
-        int n = poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            continue;
-        ssize_t got = read(readEnd.get(), buf, sizeof buf);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const int wait = int(std::min<long long>(left.count(), 1000));
+        if (base::retryOnSignal([&] { return poll(&p, 1, wait); }) == 0)
+            continue; // the time left is counted again
+        const ssize_t got = base::retryOnSignal([&] { return read(readEnd.get(), buf, sizeof buf); });
         if (got <= 0)
             break;
         if (out.size() + size_t(got) > options.outputCap) {
@@ -135,8 +137,7 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
         killChild();
     readEnd.reset();
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retryOnSignal([&] { return waitpid(pid, &status, 0); });
     if (failure.code)
         return failure;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)

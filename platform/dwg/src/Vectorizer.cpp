@@ -14,6 +14,9 @@ namespace {
 
 constexpr int kMaxDepth = 16; // nested inserts; deeper ones are cycles or absurd
 constexpr size_t kMaxItems = 2000000;
+// Entities visited, through every insert and array cell: nested and
+// self-referencing array inserts multiply within the depth limit.
+constexpr size_t kMaxVisits = 4000000;
 
 double num(const json& e, const char* key, double fallback = 0) {
     auto it = e.find(key);
@@ -123,8 +126,16 @@ private:
     std::vector<Point2> hatchLoop(const json& path) const;
     void insert(const json& e, const Context& ctx, const std::string& layer, uint32_t rgb);
 
+    // False once the bounds are reached; nothing more is visited.
+    bool withinBounds() {
+        if (m_scene.items.size() >= kMaxItems || m_visits >= kMaxVisits)
+            m_scene.complete = false;
+        return m_scene.complete;
+    }
+
     const Drawing& m_d;
     Scene m_scene;
+    size_t m_visits = 0;
 };
 
 uint32_t Vectorizer::colour(const json& e, const std::string& layer, const Context& ctx) const {
@@ -149,7 +160,7 @@ uint32_t Vectorizer::colour(const json& e, const std::string& layer, const Conte
 }
 
 void Vectorizer::polyline(std::vector<Point2> pts, uint32_t rgb, const Affine& xf) {
-    if (pts.empty() || m_scene.items.size() >= kMaxItems)
+    if (pts.empty() || !withinBounds())
         return;
     for (auto& p : pts) {
         p = xf.apply(p.x, p.y);
@@ -163,7 +174,7 @@ void Vectorizer::polyline(std::vector<Point2> pts, uint32_t rgb, const Affine& x
 }
 
 void Vectorizer::polygon(std::vector<std::vector<Point2>> loops, uint32_t rgb, const Affine& xf) {
-    if (m_scene.items.size() >= kMaxItems)
+    if (!withinBounds())
         return;
     Primitive prim;
     prim.kind = Primitive::Kind::Polygon;
@@ -275,7 +286,7 @@ void plainText(const std::string& s, bool mtext, std::vector<std::string>* lines
 void Vectorizer::text(const std::string& utf8, Point2 at, double height, double angle, double widthFactor,
                       int h, int v, uint32_t rgb, const Affine& xf, int lines, double spacing,
                       double knownWidth) {
-    if (utf8.empty() || height <= 0 || m_scene.items.size() >= kMaxItems)
+    if (utf8.empty() || height <= 0 || !withinBounds())
         return;
     // Anchor on the first baseline; v: 0 baseline, 1 bottom, 2 middle, 3 top.
     double shift = 0;
@@ -500,8 +511,9 @@ void Vectorizer::insert(const json& e, const Context& ctx, const std::string& la
     inner.layer = layer;
     inner.blockColour = rgb;
     inner.depth = ctx.depth + 1;
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
+    for (int r = 0; r < rows && withinBounds(); ++r)
+        for (int c = 0; c < cols && withinBounds(); ++c) {
+            ++m_visits; // an empty block still costs its cells
             Affine local = Affine::translate(-base.x, -base.y)
                                .then(Affine::scaling(sx, sy))
                                .then(Affine::translate(c * dc, r * dr))
@@ -517,7 +529,8 @@ void Vectorizer::insert(const json& e, const Context& ctx, const std::string& la
 }
 
 void Vectorizer::entity(const json& e, const Context& ctx) {
-    if (!e.is_object() || !flag(e, "isVisible", true))
+    ++m_visits;
+    if (!withinBounds() || !e.is_object() || !flag(e, "isVisible", true))
         return;
     std::string layer = str(e, "layer");
     if (layer.empty() || (layer == "0" && ctx.depth > 0))
@@ -681,8 +694,11 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
 void Vectorizer::block(const json& entities, const Context& ctx) {
     if (!entities.is_array())
         return;
-    for (const auto& e : entities)
+    for (const auto& e : entities) {
+        if (!withinBounds())
+            return;
         entity(e, ctx);
+    }
 }
 
 Scene Vectorizer::run() {

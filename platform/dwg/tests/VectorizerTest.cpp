@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -232,6 +234,46 @@ TEST(VectorizerTest, PaletteColours) {
     EXPECT_EQ(dwg::paletteColour(20), 0xFF3F00u);
     EXPECT_EQ(dwg::paletteColour(50), 0xFFFF00u);
     EXPECT_EQ(dwg::paletteColour(250), 0x333333u);
+}
+
+// Array inserts that nest or name their own block multiply within the depth
+// limit; the work stops at its bound and says the scene is partial.
+struct BoundCase {
+    const char* name;
+    const char* file;
+};
+class WorkBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(WorkBound, stopsAndSaysSo) {
+    std::ifstream in(testing_support::fixture(GetParam().file));
+    std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto d = parse(json);
+    ASSERT_TRUE(d);
+    auto scene = dwg::vectorizeActiveLayout(*d);
+    EXPECT_FALSE(scene.complete);
+    EXPECT_FALSE(scene.items.empty());
+}
+
+const BoundCase kBoundCases[] = {
+    {"self_referencing_array", "hostile/dwg-helper-output-minsert-self-3.json"},
+    {"nested_arrays", "hostile/dwg-helper-output-nest-10x10-depth6.json"},
+};
+INSTANTIATE_TEST_SUITE_P(Hostile, WorkBound, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VectorizerTest, NestedArraysWithinTheBoundAreComplete) {
+    // 3 x 3 cells of a block that holds 4 x 4 cells of a line: 144 lines.
+    auto d = parse(drawing(
+        R"({"type":"INSERT","layer":"0","name":"Outer","insertionPoint":{"x":0,"y":0},"columnCount":3,)"
+        R"("rowCount":3,"columnSpacing":10,"rowSpacing":10})",
+        R"(,{"name":"Outer","entities":[{"type":"INSERT","layer":"0","name":"Inner","insertionPoint":)"
+        R"({"x":0,"y":0},"columnCount":4,"rowCount":4,"columnSpacing":2,"rowSpacing":2}]})"
+        R"(,{"name":"Inner","entities":[)" +
+            line("0", 1) + "]}"));
+    ASSERT_TRUE(d);
+    auto scene = dwg::vectorizeActiveLayout(*d);
+    EXPECT_TRUE(scene.complete);
+    EXPECT_EQ(scene.items.size(), 144u);
 }
 
 } // namespace

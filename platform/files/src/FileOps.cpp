@@ -1,6 +1,7 @@
 #include "files/FileOps.h"
 
 #include "Errors.h"
+#include "base/RetryOnSignal.h"
 #include "files/AtomicFile.h"
 
 #include <cerrno>
@@ -45,12 +46,9 @@ base::Status copyFile(const std::filesystem::path& from, const std::filesystem::
         return out.error();
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = read(src.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = base::retryOnSignal([&] { return read(src.get(), buf, sizeof buf); });
+        if (n < 0)
             return errnoError(errno, "cannot read", from);
-        }
         if (n == 0)
             break;
         if (auto w = out.value().write(std::string_view(buf, size_t(n))); !w)

@@ -27,7 +27,11 @@ struct RecordsetState {
                                                                         : nullptr;
         return haveFileRow && position < count() ? &fileRow : nullptr;
     }
-    void fetch() { haveFileRow = position < count() && cursor->next(fileRow); }
+    void fetch() {
+        haveFileRow = position < count() && cursor->next(fileRow);
+        if (cursor->damaged())
+            jet::throwDao(3343, "The table holds damaged rows.");
+    }
     int column(std::string_view name) const {
         const Table& t = schema();
         for (size_t i = 0; i < t.columns.size(); ++i)

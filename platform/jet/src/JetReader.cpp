@@ -1,7 +1,10 @@
 #include "JetReader.h"
 
+#include "JetStructure.h"
+
 #include "base/Text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +22,8 @@ struct FileReader::Impl {
     MdbHandle* mdb = nullptr;
     void* map = MAP_FAILED;
     size_t size = 0;
+    structure::Layout layout;
+    structure::Bytes bytes() const { return {static_cast<const uint8_t*>(map), size}; }
     ~Impl() {
         if (mdb)
             mdb_close(mdb);
@@ -26,6 +31,50 @@ struct FileReader::Impl {
             ::munmap(map, size);
     }
 };
+
+namespace {
+
+// The catalogue as libmdb's own reader builds it, less the object
+// properties: their parser loops on damaged property blocks, and nothing
+// here needs them.
+bool readCatalog(MdbHandle* mdb) {
+    mdb_free_catalog(mdb);
+    mdb->catalog = g_ptr_array_new();
+    mdb->num_catalog = 0;
+    MdbCatalogEntry objects{};
+    objects.mdb = mdb;
+    objects.object_type = MDB_TABLE;
+    objects.table_pg = 2;
+    std::strcpy(objects.object_name, "MSysObjects");
+    MdbTableDef* table = mdb_read_table(&objects);
+    if (!table)
+        return false;
+    struct Free {
+        void operator()(MdbTableDef* t) const { mdb_free_tabledef(t); }
+    };
+    std::unique_ptr<MdbTableDef, Free> owner(table);
+    if (!mdb_read_columns(table))
+        return false;
+    const char* names[] = {"Id", "Name", "Type", "Flags"};
+    std::vector<std::vector<char>> values(4, std::vector<char>(mdb->bind_size + 1));
+    for (size_t i = 0; i < 4; ++i)
+        if (mdb_bind_column_by_name(table, const_cast<char*>(names[i]), values[i].data(), nullptr) == -1)
+            return false;
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table)) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
+        entry->mdb = mdb;
+        std::strncpy(entry->object_name, values[1].data(), MDB_MAX_OBJ_NAME);
+        entry->object_type = std::atoi(values[2].data()) & 0x7f;
+        entry->table_pg = std::strtoul(values[0].data(), nullptr, 10) & 0x00ffffff;
+        entry->flags = int(std::atol(values[3].data()));
+        g_ptr_array_add(mdb->catalog, entry);
+        mdb->num_catalog++;
+    }
+    return true;
+}
+
+} // namespace
 
 FileReader::FileReader(std::shared_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 FileReader::~FileReader() = default;
@@ -44,16 +93,27 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
         impl->map = ::mmap(nullptr, impl->size, PROT_READ, MAP_PRIVATE, fd, 0);
     }
     ::close(fd);
-    // Only files that start as a Jet database reach libmdb.
-    const auto* head = static_cast<const unsigned char*>(impl->map);
-    bool looksLikeJet = impl->map != MAP_FAILED && impl->size >= 2 * 2048 && impl->size % 2048 == 0 &&
-                        head[0] == 0 &&
-                        (std::memcmp(head + 4, "Standard Jet DB", 15) == 0 ||
-                         std::memcmp(head + 4, "Standard ACE DB", 15) == 0);
-    if (looksLikeJet)
-        impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
-    if (!impl->mdb || !mdb_read_catalog(impl->mdb, MDB_ANY))
+    auto unreadable = [&] {
         return base::Error{3343, "Unrecognized database format '" + path.string() + "'."};
+    };
+    if (impl->map == MAP_FAILED)
+        return unreadable();
+    // Only files whose catalogue libmdb can walk without leaving the file
+    // reach it.
+    auto layout = structure::checkHeader(impl->bytes());
+    if (!layout || !structure::checkTableDefinition(*layout, impl->bytes(), 2))
+        return unreadable();
+    impl->layout = *layout;
+    impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
+    if (!impl->mdb || !readCatalog(impl->mdb))
+        return unreadable();
+    // A table whose definition is damaged makes the whole file damaged.
+    for (unsigned i = 0; i < impl->mdb->num_catalog; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(impl->mdb->catalog, i));
+        if (e->object_type == MDB_TABLE &&
+            !structure::checkTableDefinition(impl->layout, impl->bytes(), uint32_t(e->table_pg)))
+            return unreadable();
+    }
     return std::unique_ptr<FileReader>(new FileReader(std::move(impl)));
 }
 
@@ -153,6 +213,7 @@ struct TableCursor::Impl {
     std::vector<std::vector<char>> buffers;
     std::vector<int> lens;
     std::vector<MdbField> fields;
+    bool damaged = false;
     ~Impl() {
         if (t)
             mdb_free_tabledef(t);
@@ -170,6 +231,7 @@ size_t TableCursor::count() const {
     return m_impl->t->num_rows;
 }
 void TableCursor::rewind() {
+    m_impl->damaged = false;
     mdb_rewind_table(m_impl->t);
 }
 
@@ -180,9 +242,19 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
     if (!impl->mdb)
         return base::Error{3343, "cannot read the database"};
     std::string n(name);
-    impl->t = mdb_read_table_by_name(impl->mdb, n.data(), MDB_TABLE);
-    if (!impl->t)
+    MdbCatalogEntry* entry = nullptr;
+    for (unsigned i = 0; i < impl->mdb->num_catalog && !entry; ++i) {
+        auto* e = static_cast<MdbCatalogEntry*>(g_ptr_array_index(impl->mdb->catalog, i));
+        if (e->object_type == MDB_TABLE && g_ascii_strcasecmp(e->object_name, n.c_str()) == 0)
+            entry = e;
+    }
+    if (!entry)
         return base::Error{3265, "Item not found in this collection."};
+    if (!structure::checkTableDefinition(m_impl->layout, m_impl->bytes(), uint32_t(entry->table_pg)))
+        return base::Error{3343, "The definition of table " + n + " is damaged."};
+    impl->t = mdb_read_table(entry);
+    if (!impl->t)
+        return base::Error{3343, "The definition of table " + n + " is damaged."};
     MdbTableDef* t = impl->t;
     if (!mdb_read_columns(t))
         return base::Error{3343, "cannot read the columns of " + n};
@@ -213,16 +285,15 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
             index.columns.push_back(ix->key_col_num[k] - 1);
         out.indexes.push_back(index);
     }
-    // Text is at most 255 characters; only memo text needs room.
-    size_t bindSize = 4096;
-    for (const auto& c : out.columns)
-        if (c.type == ColumnType::Memo)
-            bindSize = 65536;
+    // Text is at most 255 characters. Memos and long binaries are not bound:
+    // they are read whole from the row's own long-value header.
+    const size_t bindSize = 4096;
     mdb_set_bind_size(impl->mdb, bindSize);
     impl->buffers.assign(ncols, std::vector<char>(bindSize + 1));
     impl->lens.assign(ncols, 0);
     for (unsigned i = 0; i < ncols; ++i)
-        mdb_bind_column(t, int(i + 1), impl->buffers[i].data(), &impl->lens[i]);
+        if (out.columns[i].type != ColumnType::Memo && out.columns[i].type != ColumnType::LongBinary)
+            mdb_bind_column(t, int(i + 1), impl->buffers[i].data(), &impl->lens[i]);
     impl->fields.resize(ncols + 1);
     mdb_rewind_table(t);
     return std::make_unique<TableCursor>(std::move(impl));
@@ -231,7 +302,7 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
 bool TableCursor::next(std::vector<Value>& row) {
     Impl& m = *m_impl;
     MdbTableDef* t = m.t;
-    if (!mdb_fetch_row(t))
+    if (m.damaged || !mdb_fetch_row(t))
         return false;
     const unsigned ncols = t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
@@ -258,6 +329,8 @@ bool TableCursor::next(std::vector<Value>& row) {
         }
     }
     row.assign(ncols, Value{});
+    const structure::Layout& layout = m.file->layout;
+    const structure::Bytes file = m.file->bytes();
     for (unsigned i = 0; i < ncols; ++i) {
         auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
         ColumnType type = m.schema.columns[i].type;
@@ -269,6 +342,7 @@ bool TableCursor::next(std::vector<Value>& row) {
         }
         if (null)
             continue;
+        const std::string_view raw = rawText[i].value_or(std::string_view());
         switch (type) {
         case ColumnType::Byte:
         case ColumnType::Integer:
@@ -280,15 +354,36 @@ bool TableCursor::next(std::vector<Value>& row) {
         case ColumnType::Double:
             row[i] = std::strtod(s, nullptr);
             break;
-        case ColumnType::LongBinary: {
-            size_t n = 0;
-            void* data = mdb_ole_read_full(m.mdb, c, &n);
-            Bytes b;
-            if (data) {
-                b.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
-                std::free(data);
+        case ColumnType::DateTime: {
+            // Days since 30 December 1899, as stored; libmdb would give text.
+            double days = 0;
+            if (raw.size() != sizeof days) {
+                m.damaged = true;
+                return false;
             }
-            row[i] = std::move(b);
+            std::memcpy(&days, raw.data(), sizeof days);
+            row[i] = days;
+            break;
+        }
+        case ColumnType::LongBinary:
+        case ColumnType::Memo: {
+            auto data = structure::readLongValue(
+                layout, file, {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()}, file.size());
+            if (!cracked || !data) {
+                m.damaged = true;
+                return false;
+            }
+            if (type == ColumnType::LongBinary) {
+                row[i] = std::move(*data);
+            } else if (!IS_JET3(m.mdb)) {
+                row[i] = decodeJet4Text({reinterpret_cast<const char*>(data->data()), data->size()});
+            } else {
+                std::string text(3 * data->size() + 1, '\0');
+                int n = mdb_unicode2ascii(m.mdb, reinterpret_cast<const char*>(data->data()), data->size(),
+                                          text.data(), text.size());
+                text.resize(size_t(std::max(n, 0)));
+                row[i] = base::utf8ToUtf16(text);
+            }
             break;
         }
         case ColumnType::Binary:
@@ -308,6 +403,10 @@ bool TableCursor::next(std::vector<Value>& row) {
     return true;
 }
 
+bool TableCursor::damaged() const {
+    return m_impl->damaged;
+}
+
 base::Result<Table> FileReader::readTable(std::string_view name) const {
     auto cursor = openCursor(name);
     if (!cursor)
@@ -316,6 +415,8 @@ base::Result<Table> FileReader::readTable(std::string_view name) const {
     std::vector<Value> row;
     while (cursor.value()->next(row))
         out.rows.push_back(std::move(row));
+    if (cursor.value()->damaged())
+        return base::Error{3343, "Table " + std::string(name) + " holds damaged rows."};
     return out;
 }
 

@@ -23,8 +23,10 @@ public:
     const Table& schema() const;
     // The row count the table's definition states.
     size_t count() const;
-    // The next row; false after the last one (row is then unchanged).
+    // The next row; false after the last one (row is then unchanged), or at
+    // a row whose stored values are damaged (damaged() then says so).
     bool next(std::vector<Value>& row);
+    bool damaged() const;
     // Back before the first row.
     void rewind();
 
@@ -45,8 +47,9 @@ public:
 
     std::vector<std::string> tableNames(bool withSystem = false) const;
     bool hasTable(std::string_view name) const;
-    // Columns, indexes and all rows; text columns as UTF-16, long binary as
-    // bytes, numbers as integers or doubles, date/time as text.
+    // Columns, indexes and all rows; text and memo columns as UTF-16, long
+    // binary as bytes, numbers as integers or doubles, date/time as days
+    // since 30 December 1899. Error 3343 for damaged rows.
     base::Result<Table> readTable(std::string_view name) const;
     // Error 3265 when there is no such table. The cursor keeps the file
     // open even after the reader is gone.

@@ -3,6 +3,7 @@
 #include "PageFormat.h"
 #include "SortOrder.h"
 #include "SystemTables.h"
+#include "base/RetryOnSignal.h"
 
 #include "base/Text.h"
 
@@ -88,12 +89,10 @@ public:
         size_t done = 0;
         off_t at = off_t(page) * off_t(kPageSize);
         while (done < kPageSize) {
-            ssize_t n = ::pwrite(m_fd, data + done, kPageSize - done, at + off_t(done));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t n = base::retryOnSignal(
+                [&] { return ::pwrite(m_fd, data + done, kPageSize - done, at + off_t(done)); });
+            if (n < 0)
                 fail(2, std::string("cannot write the database: ") + std::strerror(errno));
-            }
             done += size_t(n);
         }
     }

@@ -1,5 +1,7 @@
 #include "process/InstanceLock.h"
 
+#include "base/RetryOnSignal.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -37,19 +39,16 @@ bool readLine(int fd, std::string& line, std::chrono::steady_clock::time_point d
     line.clear();
     char c = 0;
     while (line.size() < kMaxRequest) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
         pollfd p{fd, POLLIN, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (r < 0 && errno == EINTR)
-            continue;
+        // The time left is counted again after a signal.
+        const int r = base::retryOnSignal([&] {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            return left.count() <= 0 ? 0 : ::poll(&p, 1, static_cast<int>(left.count()));
+        });
         if (r <= 0)
             return false;
-        const ssize_t n = ::read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(fd, &c, 1); });
         if (n <= 0)
             return false;
         if (c == '\n')
@@ -62,9 +61,8 @@ bool readLine(int fd, std::string& line, std::chrono::steady_clock::time_point d
 void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal(
+            [&] { return ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL); });
         if (n <= 0)
             return;
         done += static_cast<std::size_t>(n);
@@ -128,11 +126,8 @@ void InstanceLock::serve(ActivationHandler handler) {
     server->thread = std::thread([listenFd, wakeFd, handler = std::move(handler)] {
         for (;;) {
             pollfd p[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (::poll(p, 2, -1) < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (base::retryOnSignal([&] { return ::poll(p, 2, -1); }) < 0)
                 return;
-            }
             if (p[1].revents)
                 return;
             if (!(p[0].revents & POLLIN))

@@ -5,6 +5,7 @@
 #include "process/Process.h"
 
 #include "LastError.h"
+#include "base/RetryOnSignal.h"
 
 #include <cerrno>
 #include <climits>
@@ -67,8 +68,7 @@ DWORD statusToExitCode(int status) {
 void reap(pid_t pid) {
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        base::retryOnSignal([&] { return ::waitpid(pid, &status, 0); });
     }).detach();
 }
 
@@ -227,10 +227,8 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
             return WAIT_OBJECT_0;
     }
     int status = 0;
-    pid_t got;
-    do {
-        got = ::waitpid(pid, &status, milliseconds == INFINITE ? 0 : WNOHANG);
-    } while (got < 0 && errno == EINTR);
+    const pid_t got =
+        base::retryOnSignal([&] { return ::waitpid(pid, &status, milliseconds == INFINITE ? 0 : WNOHANG); });
     if (got == 0)
         return 0x102; // WAIT_TIMEOUT
     std::lock_guard lock(g_mutex);

@@ -39,6 +39,10 @@ bool LineReader::next(std::string& piece) {
         return !piece.empty();
     }
     std::u16string units;
+    if (m_pending) {
+        units += m_pending;
+        m_pending = 0;
+    }
     while (units.size() < kPieceUnits) {
         const int lo = std::getc(m_file);
         if (lo == EOF)
@@ -53,6 +57,12 @@ bool LineReader::next(std::string& piece) {
     }
     if (units.empty())
         return false;
+    // A full piece that ends inside a surrogate pair hands the first half to
+    // the next piece, so that the character is not cut in two.
+    if (units.size() == kPieceUnits && units.back() >= 0xD800 && units.back() <= 0xDBFF) {
+        m_pending = units.back();
+        units.pop_back();
+    }
     piece = base::utf16ToUtf8(units);
     return true;
 }

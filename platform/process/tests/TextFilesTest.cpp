@@ -85,6 +85,21 @@ TEST(LineReaderTest, Utf16PiecesConvertWholeEvenWhenLongerThanTheirUnits) {
     EXPECT_EQ(pieces[2], "\xC3\xA9");
 }
 
+TEST(LineReaderTest, ACharacterOfTwoUnitsIsNeverCutAtThePiecesEnd) {
+    const std::u16string face = u"\U0001F600";
+    const std::string faceUtf8 = "\xF0\x9F\x98\x80";
+    // The pair in units 1022-1023 (cut by a 1023-unit piece) and 1021-1022 (fits).
+    for (const std::size_t before : {std::size_t(1022), std::size_t(1021), std::size_t(2045)}) {
+        const auto pieces =
+            readPieces(utf16le(std::u16string(before, u'a') + face + u"z\r\n"), TextEncoding::Utf16le);
+        std::string whole;
+        for (const auto& p : pieces)
+            whole += p;
+        EXPECT_EQ(whole, std::string(before, 'a') + faceUtf8 + "z\r\n") << before;
+        EXPECT_EQ(whole.find("\xEF\xBF\xBD"), std::string::npos) << before; // no U+FFFD
+    }
+}
+
 TEST(LineReaderTest, AHalfUnitAtTheEndIsDropped) {
     const auto pieces = readPieces(utf16le(u"ab") + "c", TextEncoding::Utf16le);
     ASSERT_EQ(pieces.size(), 1u);

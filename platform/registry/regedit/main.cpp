@@ -3,6 +3,7 @@
 //   regedit [/s] [/i] <file>         import (merge) a file
 // /s keeps it silent. Exit code 0 on success, 1 on any failure, 2 for a bad
 // command line. An import is applied in one store write, or not at all.
+#include "base/RetryOnSignal.h"
 #include "registry/RegFile.h"
 #include "registry/Registry.h"
 #include "registry/Store.h"
@@ -51,14 +52,13 @@ base::Result<std::string> readFile(const std::string& path) {
 // the old file (or none), never half a file.
 base::Status writeFile(const std::string& path, std::string_view bytes) {
     const std::string tmp = path + ".regedit." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return base::Error{errno, "cannot create " + tmp + ": " + std::strerror(errno)};
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n =
+            base::retryOnSignal([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
         if (n < 0) {
             const int e = errno;
             ::close(fd);

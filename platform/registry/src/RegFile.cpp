@@ -1,5 +1,6 @@
 #include "registry/RegFile.h"
 
+#include "Limits.h"
 #include "Utf8.h"
 #include "base/Text.h"
 #include "registry/Registry.h"
@@ -11,7 +12,6 @@ namespace {
 
 constexpr std::string_view kVersion5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRegedit4 = "REGEDIT4";
-constexpr std::size_t kMaxKeyName = 255;
 
 base::Error fail(int line, const std::string& what) {
     return base::Error{ERROR_BADDB, "line " + std::to_string(line) + ": " + what};
@@ -52,6 +52,17 @@ std::string utf16leToUtf8(std::string_view bytes) {
     return base::utf16ToUtf8(u);
 }
 
+// The one reading of 8-bit text from outside: valid UTF-8 as it stands, any
+// other bytes in the system's 8-bit code page, GB18030.
+base::Result<std::string> eightBitText(std::string_view bytes) {
+    if (invalidUtf8At(bytes) == std::string_view::npos)
+        return std::string(bytes);
+    auto text = base::convertEncoding(bytes, "GB18030", "UTF-8");
+    if (!text)
+        return base::Error{ERROR_BADDB, "is neither UTF-8 nor GB18030 text (" + text.error().text + ")"};
+    return text;
+}
+
 std::string utf8ToUtf16le(std::string_view text) {
     const std::u16string u = base::utf8ToUtf16(text);
     std::string out(u.size() * 2, '\0');
@@ -70,7 +81,7 @@ bool isStringType(std::uint32_t type) {
 // several of them.
 class Parser {
 public:
-    explicit Parser(std::string text) : m_text(std::move(text)) {
+    Parser(std::string text, Reading reading) : m_text(std::move(text)), m_reading(reading) {
         std::size_t start = 0;
         while (start <= m_text.size()) {
             std::size_t end = m_text.find('\n', start);
@@ -194,6 +205,8 @@ private:
             if (!name)
                 return name.error();
             op.valueName = std::move(name).value();
+            if (utf16Length(op.valueName) > kMaxValueName)
+                return fail(lineNo, "a value name over 16383 characters");
         }
         rest = trimLeft(rest);
         if (rest.empty() || rest.front() != '=')
@@ -262,6 +275,11 @@ private:
                 if (op.data.size() % 2 != 0)
                     return fail(lineNo, "a UTF-16 text of an odd number of bytes");
                 op.data = utf16leToUtf8(op.data);
+            } else if (isStringType(op.type) && m_reading == Reading::Import) {
+                auto text = eightBitText(op.data);
+                if (!text)
+                    return fail(lineNo, "a string payload " + text.error().text);
+                op.data = std::move(text).value();
             }
             return op;
         }
@@ -312,6 +330,7 @@ private:
     }
 
     std::string m_text;
+    Reading m_reading;
     std::vector<std::string_view> m_lines;
     std::size_t m_at = 0;
 };
@@ -354,10 +373,13 @@ public:
         m_out += path;
         m_out += ']';
         m_out += m_eol;
-        if (const Value* def = k.findValue(""))
+        // regedit puts the unnamed value first (profile readers look for it
+        // right below the key line); the store keeps the order of writing.
+        const bool defaultFirst = m_flavour == Flavour::Export;
+        if (const Value* def = k.findValue(""); def && defaultFirst)
             value(*def);
         for (const Value& v : k.values())
-            if (!v.name.empty())
+            if (!v.name.empty() || !defaultFirst)
                 value(v);
         m_out += m_eol;
         for (const auto& [folded, child] : k.children()) {
@@ -442,7 +464,7 @@ private:
 
 } // namespace
 
-base::Result<ParsedFile> parse(std::string_view bytes) {
+base::Result<ParsedFile> parse(std::string_view bytes, Reading reading) {
     std::string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -453,9 +475,16 @@ base::Result<ParsedFile> parse(std::string_view bytes) {
         if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
         const std::size_t bad = invalidUtf8At(bytes);
-        if (bad != std::string_view::npos)
+        if (bad == std::string_view::npos) {
+            text.assign(bytes);
+        } else if (reading == Reading::Store) {
             return base::Error{ERROR_BADDB, "byte " + std::to_string(bad) + " is not UTF-8 text"};
-        text.assign(bytes);
+        } else {
+            auto decoded = eightBitText(bytes);
+            if (!decoded)
+                return base::Error{ERROR_BADDB, "the file " + decoded.error().text};
+            text = std::move(decoded).value();
+        }
     }
     // Read as text: CR LF is a line end.
     std::string lf;
@@ -465,7 +494,7 @@ base::Result<ParsedFile> parse(std::string_view bytes) {
             continue;
         lf += text[i];
     }
-    return Parser(std::move(lf)).run();
+    return Parser(std::move(lf), reading).run();
 }
 
 base::Result<std::vector<std::string>> splitKeyPath(std::string_view fullPath) {
@@ -491,6 +520,8 @@ base::Result<std::vector<std::string>> splitKeyPath(std::string_view fullPath) {
                                "a key name over 255 bytes in " + std::string(fullPath)};
         if (!isValidName(part))
             return base::Error{ERROR_INVALID_PARAMETER, "a control character in a key name"};
+        if (parts.size() == kMaxKeyDepth)
+            return base::Error{ERROR_INVALID_PARAMETER, "a key more than 512 levels deep"};
         parts.emplace_back(part);
         if (next == std::string_view::npos)
             return parts;

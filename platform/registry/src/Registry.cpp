@@ -4,6 +4,7 @@
 // noticed (ERROR_KEY_DELETED) instead of being written to.
 #include "registry/Registry.h"
 
+#include "Limits.h"
 #include "StoreLock.h"
 #include "Utf8.h"
 #include "registry/RegFile.h"
@@ -28,8 +29,6 @@ struct Transaction::State {
 namespace {
 
 thread_local std::unique_ptr<Transaction::State> t_tx;
-
-constexpr std::size_t kMaxName = 255;
 
 struct Handle {
     std::vector<std::string> path; // below HKEY_CURRENT_USER
@@ -86,7 +85,7 @@ LONG splitSubKey(const char* subKey, std::vector<std::string>& parts) {
     for (;;) {
         const std::size_t next = rest.find('\\');
         const std::string_view part = rest.substr(0, next);
-        if (part.empty() || part.size() > kMaxName || !isValidName(part))
+        if (part.empty() || part.size() > kMaxKeyName || parts.size() == kMaxKeyDepth || !isValidName(part))
             return ERROR_INVALID_PARAMETER;
         parts.emplace_back(part);
         if (next == std::string_view::npos)
@@ -255,6 +254,8 @@ LONG RegCreateKeyExA(HKEY hKey, const char* lpSubKey, DWORD, char*, DWORD, REGSA
     std::vector<std::string> parts;
     if ((rc = splitSubKey(lpSubKey, parts)) != ERROR_SUCCESS)
         return rc;
+    if (h->path.size() + parts.size() > kMaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
     Handle result{h->path, samDesired, h->predefined && parts.empty()};
     bool exists = false;
     rc = withRead([&](const Key& hkcu) {
@@ -361,7 +362,7 @@ LONG RegSetValueExA(HKEY hKey, const char* lpValueName, DWORD, DWORD dwType, con
     if (!(h->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     const std::string_view name = lpValueName ? lpValueName : "";
-    if ((!lpData && cbData) || !isValidName(name))
+    if ((!lpData && cbData) || !isValidName(name) || utf16Length(name) > kMaxValueName)
         return ERROR_INVALID_PARAMETER;
     std::string data(reinterpret_cast<const char*>(lpData), lpData ? cbData : 0);
     return withWrite([&](Key& hkcu) {

@@ -3,6 +3,7 @@
 #include "registry/Store.h"
 
 #include "StoreLock.h"
+#include "base/RetryOnSignal.h"
 #include "registry/RegFile.h"
 #include "registry/Registry.h"
 
@@ -108,9 +109,8 @@ base::Result<std::shared_ptr<const Key>> load(const std::string& path) {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n =
+            base::retryOnSignal([&] { return ::read(fd, bytes.data() + got, bytes.size() - got); });
         if (n <= 0)
             break;
         got += static_cast<std::size_t>(n);
@@ -123,7 +123,7 @@ base::Result<std::shared_ptr<const Key>> load(const std::string& path) {
         if (cache().tree && cache().id == id && cache().bytes == bytes)
             return cache().tree;
     }
-    auto parsed = regfile::parse(bytes);
+    auto parsed = regfile::parse(bytes, regfile::Reading::Store);
     if (!parsed)
         return base::Error{ERROR_BADDB, "the registry store " + path + " is damaged (" + parsed.error().text +
                                             "); it is left as it is"};
@@ -139,9 +139,8 @@ base::Result<std::shared_ptr<const Key>> load(const std::string& path) {
 base::Status writeAll(int fd, std::string_view data) {
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n =
+            base::retryOnSignal([&] { return ::write(fd, data.data() + done, data.size() - done); });
         if (n < 0)
             return sysError(ERROR_CANTWRITE, "cannot write the registry store");
         done += static_cast<std::size_t>(n);
@@ -184,11 +183,9 @@ StoreLock::StoreLock() : m_guard(writerMutex()) {
         m_error = sysError(ERROR_CANTWRITE, "cannot open the registry lock " + lockPath);
         return;
     }
-    while (::flock(m_fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            m_error = sysError(ERROR_CANTWRITE, "cannot lock the registry store");
-            return;
-        }
+    if (base::retryOnSignal([&] { return ::flock(m_fd, LOCK_EX); }) != 0) {
+        m_error = sysError(ERROR_CANTWRITE, "cannot lock the registry store");
+        return;
     }
     m_locked = true;
 }

@@ -1,6 +1,7 @@
 // The regedit program, run as a child process over the test's own store.
 #include "registry/Registry.h"
 #include "registry/Store.h"
+#include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,22 @@ TEST_F(RegeditTest, ExportWritesTheTopKeyAsAskedFor) {
               std::string::npos);
 }
 
+TEST_F(RegeditTest, ExportsAreReadableByTheirOwnerOnly) {
+    makeTree();
+    const auto out = m_home.tmp() / "out.reg";
+    // A temporary file the caller made for it, as a profile copy does.
+    writeBytes(out, "");
+    std::filesystem::permissions(out,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(runRegedit({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\Software\\Test"}), 0);
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_home.tmp()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"out.reg"});
+}
+
 TEST_F(RegeditTest, ExportOfAMissingKeyFailsAndWritesNothing) {
     const auto out = m_home.tmp() / "out.reg";
     EXPECT_EQ(runRegedit({"/s", "/e", out.string(), "HKEY_CURRENT_USER\\Nothing"}), 1);
@@ -222,6 +239,8 @@ const ImportCase kImportCases[] = {
     {"carriage_return_doubled_reads_as_crlf",
      "REGEDIT4\r\n[HKEY_CURRENT_USER\\Test\\M]\r\n@=\"a\r\r\nb\"\r\n; comment\r\n", "Test\\M", "", REG_SZ,
      std::string("a\r\nb\0", 5)},
+    {"ansi_text_is_gb18030", "REGEDIT4\r\n[HKEY_CURRENT_USER\\Test\\A]\r\n\"v\"=\"\xD6\xD0\xCE\xC4\"\r\n",
+     "Test\\A", "v", REG_SZ, "\xE4\xB8\xAD\xE6\x96\x87" + std::string(1, '\0')},
     {"hex_list_continued", "REGEDIT4\r\n[HKEY_CURRENT_USER\\Test\\H]\r\n\"h\"=hex:01,02,\\\r\n  03\r\n",
      "Test\\H", "h", REG_BINARY, "\x01\x02\x03"},
 };
@@ -288,7 +307,12 @@ const BadImportCase kBadImports[] = {
     {"empty_key_name", kGood + "[HKEY_CURRENT_USER\\Test\\\\X]\r\n"},
     {"value_before_any_key", "REGEDIT4\r\n\"v\"=\"x\"\r\n"},
     {"odd_utf16", "\xFF\xFEW\0i\0n"},
-    {"invalid_utf8", kGood + "[HKEY_CURRENT_USER\\Test\\\xC3]\r\n"},
+    {"neither_utf8_nor_gb18030", kGood + "[HKEY_CURRENT_USER\\Test\\\x80]\r\n"},
+    {"deeper_than_512_levels",
+     [] {
+         std::ifstream f(testing_support::fixture("hostile/reg-deep-50000-keys.reg"), std::ios::binary);
+         return std::string{std::istreambuf_iterator<char>(f), {}};
+     }()},
     {"odd_utf16_payload",
      "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\Test\\X]\r\n\"v\"=hex(1):41\r\n"},
 };

@@ -1,6 +1,7 @@
 #include "spreadsheet/Workbook.h"
 
 #include "WorkbookImpl.h"
+#include "base/RetryOnSignal.h"
 #include "files/AtomicFile.h"
 #include "files/Folders.h"
 
@@ -37,9 +38,7 @@ base::Result<std::string> readFile(const std::filesystem::path& path) {
     std::string bytes;
     char buf[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(fd, buf, sizeof buf); });
         if (n < 0) {
             const int err = errno;
             close(fd);
@@ -187,6 +186,17 @@ base::Result<UsedRange> Workbook::usedRange(int sheet) {
     range.firstColumn = left;
     range.columnCount = right - left + 1;
     return range;
+}
+
+base::Result<int> Workbook::lastRow(int sheet, int lastColumn) {
+    auto range = usedRange(sheet); // loads the sheet
+    if (!range)
+        return range.error();
+    const auto& cells = m_impl->sheets[size_t(sheet)].cells;
+    for (auto it = cells.rbegin(); it != cells.rend(); ++it)
+        if (it->first.second <= lastColumn)
+            return it->first.first;
+    return 0;
 }
 
 base::Result<CellValue> Workbook::cell(int sheet, int row, int column) {

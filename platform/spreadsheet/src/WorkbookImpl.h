@@ -51,8 +51,11 @@ base::Status setPackageCell(Workbook::Impl& book, int sheet, int row, int column
 void addPackageSheet(Workbook::Impl& book, int at, const CString& name);
 base::Result<std::string> buildPackage(Workbook::Impl& book);
 
-// Excel 97-2003, read only.
+// Excel 97-2003, read only. libfreexl runs in a child process; its answer
+// comes back as bytes that decodeBiffSheets turns into the sheets.
 base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path, std::string_view bytes);
+base::Status decodeBiffSheets(Workbook::Impl& book, std::string_view answer,
+                              const std::filesystem::path& path, std::string_view bytes);
 
 // A new workbook written by libxlsxwriter to file.
 base::Status writeNewWorkbook(const Workbook::Impl& book, const std::filesystem::path& file);

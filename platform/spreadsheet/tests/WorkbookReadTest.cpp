@@ -245,6 +245,15 @@ const BadFileCase kBadFiles[] = {
                                                    "</c></row></sheetData></worksheet>"));
      },
      kDamaged, false},
+    // Crafted Excel 97-2003 files that take libfreexl outside its buffers.
+    {"freexl_out_of_bounds",
+     [](const fs::path& f) { fs::copy_file(testing_support::fixture("hostile/xls-freexl-segv.xls"), f); },
+     kDamaged, true},
+    {"freexl_stack_underflow",
+     [](const fs::path& f) {
+         fs::copy_file(testing_support::fixture("hostile/xls-freexl-stack-underflow.xls"), f);
+     },
+     kDamaged, true},
 };
 
 class BadFiles : public ::testing::TestWithParam<BadFileCase> {};

@@ -7,9 +7,14 @@
 
 #include <wx/hyperlink.h>
 
+#include <chrono>
+#include <thread>
+
 using ui::native::toWx;
 
 namespace {
+
+constexpr int kOpenerWaitMs = 3000;
 
 ui::UrlOpener& opener() {
     static ui::UrlOpener o;
@@ -99,12 +104,32 @@ std::intptr_t CHyperLink::GotoURL(const std::string& url, int showCmd) {
     process::StartRequest request;
     request.file = "xdg-open";
     request.arguments = {url};
-    return process::shellExecute(request).hInstApp;
+    request.keepProcess = true;
+    const process::StartResult started = process::shellExecute(request);
+    if (started.hInstApp <= 32 || !started.hProcess)
+        return started.hInstApp <= 32 ? started.hInstApp : kNoAssociation;
+    // The opener hands the address on and ends at once, with an error code
+    // when nothing can open it. One that keeps running (a browser started
+    // in its place) is left to run.
+    std::intptr_t result = started.hInstApp;
+    for (int waited = 0; waited < kOpenerWaitMs; waited += 10) {
+        if (process::WaitForSingleObject(started.hProcess, 0) == process::WAIT_OBJECT_0) {
+            process::DWORD code = 0;
+            if (process::GetExitCodeProcess(started.hProcess, &code) && code != 0)
+                result = kNoAssociation;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    process::CloseHandle(started.hProcess);
+    return result;
 }
 
 void CHyperLink::ReportError(std::intptr_t error) {
     std::string text = "The address could not be opened.";
-    if (const auto why = process::systemErrorText(static_cast<std::uint32_t>(error)))
+    if (error == kNoAssociation)
+        text += "\nNo program is set up to open it (xdg-open failed).";
+    else if (const auto why = process::systemErrorText(static_cast<std::uint32_t>(error)))
         text += "\n" + *why;
     ui::prompts().messageBox({nullptr, text, "Link", MB_OK | MB_ICONEXCLAMATION});
 }

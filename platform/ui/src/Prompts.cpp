@@ -8,10 +8,14 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include <vector>
+
 using ui::native::toWx;
 
 namespace ui {
 namespace {
+
+constexpr int kFirstItemId = wxID_HIGHEST + 1;
 
 // The toolkit's own windows, for a person at the screen.
 class ToolkitPrompts : public Prompts {
@@ -100,16 +104,25 @@ public:
         wxWindow* owner = toWx(r.owner);
         if (!owner || !r.popup)
             return 0;
+        // The toolkit takes item ids only below 0x7fff, and command ids such
+        // as 32771 lie above: each item gets an id of its own place in the
+        // menu, clear of the toolkit's stock ids, and the choice maps back.
         wxMenu menu;
+        std::vector<UINT> commands;
         for (const MenuItem& item : r.popup->items) {
-            if (item.id == 0 && item.text.empty())
+            if (item.id == 0 && item.text.empty()) {
                 menu.AppendSeparator();
-            else
-                menu.Append(static_cast<int>(item.id), wxString::FromUTF8(item.text));
+                continue;
+            }
+            menu.Append(kFirstItemId + static_cast<int>(commands.size()), wxString::FromUTF8(item.text));
+            commands.push_back(item.id);
         }
         const int chosen =
             owner->GetPopupMenuSelectionFromUser(menu, owner->ScreenToClient(wxPoint(r.at.x, r.at.y)));
-        return chosen == wxID_NONE ? 0 : static_cast<UINT>(chosen);
+        const int index = chosen - kFirstItemId;
+        if (chosen == wxID_NONE || index < 0 || index >= static_cast<int>(commands.size()))
+            return 0;
+        return commands[static_cast<std::size_t>(index)];
     }
 };
 

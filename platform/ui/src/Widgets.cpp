@@ -22,6 +22,13 @@ wxRect dialogUnitsToPixels(wxWindow* window, int x, int y, int cx, int cy) {
     return wxRect(p, s);
 }
 
+PushButtonWindow::PushButtonWindow(wxWindow* parent, int id, const wxString& text, const wxRect& rect)
+    : wxButton(parent, id, text, rect.GetPosition(), rect.GetSize(), wxBU_EXACTFIT) {
+#ifdef __WXGTK3__
+    GTKApplyCssStyle("* { padding: 0; min-width: 0; min-height: 0; }");
+#endif
+}
+
 ComboWindow::ComboWindow(wxWindow* parent, int id, const wxRect& rect, DWORD style)
     : wxComboBox(parent, id, wxString(), rect.GetPosition(), rect.GetSize(), 0, nullptr,
                  (style & 0x3) == CBS_DROPDOWNLIST ? wxCB_READONLY : 0),
@@ -102,7 +109,7 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
         wxWindow* w = nullptr;
         switch (c.kind) {
         case ControlKind::PushButton: {
-            auto* b = new wxButton(this, id, text, r.GetPosition(), r.GetSize());
+            auto* b = new PushButtonWindow(this, id, text, r);
             if ((c.style & 0xF) == BS_DEFPUSHBUTTON)
                 b->SetDefault();
             w = b;
@@ -115,9 +122,13 @@ void DialogWindow::build(const DialogTemplate& tmpl) {
             w = new wxStaticBox(this, id, text, r.GetPosition(), r.GetSize());
             break;
         case ControlKind::Static: {
-            auto* s =
-                new wxStaticText(this, id, wxString(), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+            const bool framed = (c.style & WS_BORDER) != 0;
+            const wxRect inside = framed ? wxRect(r).Deflate(2) : r;
+            auto* s = new wxStaticText(this, id, wxString(), inside.GetPosition(), inside.GetSize(),
+                                       wxST_NO_AUTORESIZE);
             s->SetLabelText(text);
+            if (framed)
+                m_framed.push_back(s);
             w = s;
             break;
         }
@@ -216,6 +227,11 @@ void DialogWindow::onClose(wxCloseEvent& event) {
 void DialogWindow::onPaint(wxPaintEvent& event) {
     wxPaintDC dc(this);
     paintWindowItself(this, dc);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    for (wxWindow* w : m_framed)
+        if (w->IsShown())
+            dc.DrawRectangle(w->GetRect().Inflate(2));
 }
 
 } // namespace ui::detail

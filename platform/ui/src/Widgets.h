@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/dialog.h>
 #include <wx/notebook.h>
@@ -16,6 +17,14 @@ namespace ui::detail {
 
 // A combo box that remembers its template style (CBS_SORT sorts here, so
 // the order is the system's, not the toolkit's).
+// A template's push button. Template buttons are as small as 14 dialog units
+// (a "..." button), too narrow for the theme's padding around a label, so
+// the label gets all of the button.
+class PushButtonWindow : public wxButton {
+public:
+    PushButtonWindow(wxWindow* parent, int id, const wxString& text, const wxRect& rect);
+};
+
 class ComboWindow : public wxComboBox {
 public:
     ComboWindow(wxWindow* parent, int id, const wxRect& rect, DWORD style);
@@ -64,6 +73,9 @@ private:
     void onPaint(wxPaintEvent& event);
 
     CDialog* m_owner;
+    // Static texts whose template asks for a border: the toolkit draws none
+    // around a label, so the dialog frames them itself.
+    std::vector<wxWindow*> m_framed;
 };
 
 // Pixels of a dialog-unit rectangle for the window's font.

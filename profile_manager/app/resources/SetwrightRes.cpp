@@ -102,9 +102,15 @@ constexpr Text kStrings[] = {
     {120, "Software\\AutoCAD\\Profiles"},
     {121, "Software\\"},
     {122, "\\Profiles"},
+    {123, "The name \"%s\" is too long: a profile name may hold at most 255 bytes (a character beyond "
+          "ASCII takes two to four)."},
     {124, "Software\\Tarnwick\\Roamset\\RootHistory"},
     {125, "New profile"},
     {126, "Software\\Tarnwick\\IntelliCAD 8.1\\Profiles"},
+    {127, "The registry store \"%s\" cannot be read, so Roamset can't show or change any profile.\n\n%s\n\n"
+          "The file has been left as it is."},
+    {128, "The description is too long: it may hold at most 1023 bytes (a character beyond ASCII takes two "
+          "to four, a line break two)."},
     {1011, "https://www.example.com/tarnwick"},
 };
 
@@ -143,6 +149,9 @@ constexpr resources::ResourceEntry kTable[] = {
     entry(kStrings[23]),
     entry(kStrings[24]),
     entry(kStrings[25]),
+    entry(kStrings[26]),
+    entry(kStrings[27]),
+    entry(kStrings[28]),
     {resources::RT_DIALOG, 100, nullptr, kAboutDialog, length(kAboutDialog)},
     {resources::RT_DIALOG, 102, nullptr, kMainDialog, length(kMainDialog)},
     {resources::RT_DIALOG, 129, nullptr, kNameDialog, length(kNameDialog)},
@@ -152,7 +161,7 @@ constexpr resources::ResourceEntry kTable[] = {
     {resources::RT_BITMAP, 0, "LINKF", kLINKF, length(kLINKF)},
     {resources::RT_BITMAP, 0, "LINKX", kLINKX, length(kLINKX)},
 };
-static_assert(sizeof(kStrings) / sizeof(kStrings[0]) == 26);
+static_assert(sizeof(kStrings) / sizeof(kStrings[0]) == 29);
 
 } // namespace
 

@@ -56,5 +56,17 @@ void CCopyProfileDlg::OnOK() {
         GotoDlgCtrl(GetDlgItem(IDC_NAME));
         return;
     }
+    // The edit counts characters, the registry bytes: a name or description
+    // it can't keep (or read back) must not get past the dialog.
+    if (m_name.size() > kMaxNameBytes) {
+        MessageBox(FormatString(IDS_NAME_TOO_LONG, {m_name}), caption, MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(IDC_NAME));
+        return;
+    }
+    if (m_description.size() > kMaxDescriptionBytes) {
+        MessageBox(LoadResString(IDS_DESCRIPTION_TOO_LONG), caption, MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(IDC_DESCRIPTION_EDIT));
+        return;
+    }
     EndDialog(IDOK);
 }

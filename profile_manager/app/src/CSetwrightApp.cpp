@@ -125,9 +125,19 @@ void CSetwrightApp::StopServing() {
     m_serving = false;
 }
 
+bool CSetwrightApp::StoreReadable() {
+    auto store = registry::readStore();
+    if (store)
+        return true;
+    AfxMessageBox(FormatString(IDS_DAMAGED_STORE, {registry::storeFile().string(), store.error().text}),
+                  MB_OK | MB_ICONERROR);
+    return false;
+}
+
 BOOL CSetwrightApp::InitInstance() {
-    if (!LoadResourceLibrary())
+    if (!LoadResourceLibrary() || !StoreReadable())
         return FALSE;
+    RemoveStaleTempFiles();
     registry::HKEY key = nullptr;
     if (registry::RegCreateKeyExA(registry::HKEY_CURRENT_USER, LoadResString(IDS_DEFAULT_ROOT).c_str(), 0,
                                   nullptr, 0, registry::KEY_READ | registry::KEY_WRITE, nullptr, &key,

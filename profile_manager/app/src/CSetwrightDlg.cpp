@@ -252,11 +252,16 @@ void CSetwrightDlg::OnRenameProfile() {
     dlg.m_title = LoadResString(IDS_RENAME_TITLE);
     dlg.m_name = oldName;
     m_store.GetDescription(oldName, dlg.m_description);
+    const std::string shown = dlg.m_description;
     if (dlg.DoModal() != IDOK)
         return;
     const std::string& newName = dlg.m_name;
+    // A description left as it was shown is not written: one too long to be
+    // read (shown empty) then stays as it is in the store.
+    const char* description = dlg.m_description == shown ? nullptr : dlg.m_description.c_str();
     if (newName == oldName) {
-        m_store.SetDescription(oldName, dlg.m_description.c_str());
+        if (description)
+            m_store.SetDescription(oldName, description);
         ShowDescription();
         return;
     }
@@ -272,7 +277,7 @@ void CSetwrightDlg::OnRenameProfile() {
         Message(IDS_CURRENT_PROFILE, kRefusalStyle);
         return;
     }
-    if (!m_store.RenameProfile(oldName, newName, dlg.m_description.c_str()))
+    if (!m_store.RenameProfile(oldName, newName, description))
         return;
     if (caseOnly) {
         // One key, now spelled the new way: its entry keeps its place.

@@ -1,10 +1,15 @@
 #include "AppFixture.h"
 #include "roamset/CSettingDlg.h"
 #include "roamset/Resource.h"
+#include "ui/CHyperLink.h"
 #include "ui/CListCtrl.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 namespace roamset_test {
 namespace {
@@ -189,6 +194,82 @@ TEST_F(AppFixture, RenameToTheSameNameOnlyStoresTheDescription) {
     EXPECT_EQ(getString(std::string(kBrennoxRoot) + "\\A", nullptr), "new words");
     EXPECT_EQ(text(IDC_DESCRIPTION), "new words");
     EXPECT_TRUE(messageTexts().empty());
+}
+
+TEST_F(AppFixture, RenameKeepsADescriptionTooLongToBeShown) {
+    makeProfiles(kBrennoxRoot, {"A", "B"}, "A");
+    const std::string longText(1500, 'd');
+    setString(std::string(kBrennoxRoot) + "\\B", nullptr, longText);
+    open(kBrennoxRoot);
+    select(1);
+    ui_testing::AllowModalRuns allow;
+    std::string shown = "stale";
+    answerName({{"B2"}}, nullptr, nullptr, &shown);
+    ui_testing::click(*m_dlg, IDC_RENAME);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(listItems(), (Names{"A", "B2"}));
+    EXPECT_EQ(getString(std::string(kBrennoxRoot) + "\\B2", nullptr), longText);
+    // Renamed to the same name, with the description left alone.
+    select(1);
+    answerName({{"B2"}});
+    ui_testing::click(*m_dlg, IDC_RENAME);
+    EXPECT_EQ(getString(std::string(kBrennoxRoot) + "\\B2", nullptr), longText);
+    EXPECT_TRUE(messageTexts().empty());
+}
+
+TEST_F(AppFixture, ALinkThatCannotBeOpenedIsReported) {
+    makeProfiles(kBrennoxRoot, {"A"}, "A");
+    open(kBrennoxRoot);
+    ui::setUrlOpener({});
+    // The desktop's opener, first on the path, ending as xdg-open does.
+    const auto opener = m_hosts / "xdg-open";
+    for (const int exitCode : {3, 4, 0}) {
+        std::ofstream(opener) << "#!/bin/sh\nexit " << exitCode << "\n";
+        ::chmod(opener.c_str(), 0755);
+        script().clear();
+        if (exitCode != 0)
+            script().answerMessage(IDOK);
+        ui_testing::click(*m_dlg, IDC_LINK_BUTTON);
+        if (exitCode == 0) {
+            EXPECT_TRUE(messageTexts().empty());
+            continue;
+        }
+        ASSERT_EQ(messageTexts().size(), 1u) << exitCode;
+        EXPECT_NE(messageTexts()[0].find("could not be opened"), std::string::npos) << messageTexts()[0];
+    }
+}
+
+TEST_F(AppFixture, TheDescriptionHasTheBorderItsTemplateAsksFor) {
+    makeProfiles(kBrennoxRoot, {"A"}, "A");
+    setString(std::string(kBrennoxRoot) + "\\A", nullptr, "");
+    open(kBrennoxRoot);
+    ui_testing::settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ui_testing::settle();
+    const auto png = m_home.root() / "main.png";
+    ASSERT_TRUE(ui_testing::saveScreenshot(*m_dlg, png));
+    const ui_testing::Picture picture = ui_testing::readPng(png);
+    RECT dialog{}, description{}, root{};
+    m_dlg->GetWindowRect(&dialog);
+    m_dlg->GetDlgItem(IDC_DESCRIPTION)->GetWindowRect(&description);
+    m_dlg->GetDlgItem(IDC_ROOT)->GetWindowRect(&root); // a label without a border
+    ASSERT_GT(picture.width, description.right - dialog.left + 3);
+    const auto at = [&](long x, long y) { return picture.at(int(x - dialog.left), int(y - dialog.top)); };
+    const long midY = (description.top + description.bottom) / 2;
+    const long midX = (description.left + description.right) / 2;
+    const std::uint32_t background = at(root.left - 2, (root.top + root.bottom) / 2);
+    // Some pixel on each side of the text, within a few pixels, is not background.
+    const auto framed = [&](long x0, long y0, long dx, long dy) {
+        for (int k = 0; k <= 4; ++k)
+            if (at(x0 + k * dx, y0 + k * dy) != background)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(framed(description.left - 4, midY, 1, 0));
+    EXPECT_TRUE(framed(description.right + 3, midY, -1, 0));
+    EXPECT_TRUE(framed(midX, description.top - 4, 0, 1));
+    EXPECT_TRUE(framed(midX, description.bottom + 3, 0, -1));
+    EXPECT_FALSE(framed(root.left - 4, (root.top + root.bottom) / 2, 1, 0));
 }
 
 TEST_F(AppFixture, RenameWithoutACurrentProfileIsRefusedBeforeAnythingChanges) {

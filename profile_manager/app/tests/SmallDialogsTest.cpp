@@ -18,14 +18,28 @@ using Names = std::vector<std::string>;
 
 struct NameCase {
     const char* name;
-    const char* typed;
-    const char* message; // null: accepted
+    std::string typed;
+    std::string message; // empty: accepted
+    std::string description{};
     friend std::ostream& operator<<(std::ostream& os, const NameCase& c) { return os << c.name; }
 };
 
+std::string tooLong(const std::string& name) {
+    return "The name \"" + name +
+           "\" is too long: a profile name may hold at most 255 bytes (a character beyond ASCII takes two to "
+           "four).";
+}
+
+std::string chinese(int characters) {
+    std::string s;
+    for (int i = 0; i < characters; ++i)
+        s += "\xE4\xB8\xAD";
+    return s;
+}
+
 class NameDialog : public AppFixture, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(NameDialog, RefusesEmptyNamesAndForbiddenCharacters) {
+TEST_P(NameDialog, RefusesEmptyNamesForbiddenCharactersAndWhatTheStoreCantKeep) {
     const NameCase& c = GetParam();
     CCopyProfileDlg dlg;
     dlg.m_title = "Copy profile";
@@ -35,10 +49,11 @@ TEST_P(NameDialog, RefusesEmptyNamesAndForbiddenCharacters) {
     EXPECT_EQ(dlg.GetDlgItem(IDC_NAME_LABEL)->GetWindowText(), "Profile name:");
     EXPECT_EQ(dlg.GetDlgItem(IDC_DESCRIPTION_LABEL)->GetWindowText(), "Description:");
     dlg.SetDlgItemText(IDC_NAME, c.typed);
-    if (c.message)
+    dlg.SetDlgItemText(IDC_DESCRIPTION_EDIT, c.description);
+    if (!c.message.empty())
         script().answerMessage(IDOK);
     ui_testing::click(dlg, IDOK);
-    if (c.message) {
+    if (!c.message.empty()) {
         ASSERT_EQ(script().messages().size(), 1u);
         EXPECT_EQ(script().messages()[0].text, c.message);
         EXPECT_EQ(script().messages()[0].caption, "Roamset");
@@ -54,8 +69,8 @@ TEST_P(NameDialog, RefusesEmptyNamesAndForbiddenCharacters) {
 
 const NameCase kNameCases[] = {
     {"empty", "", "Please enter a name for the profile."},
-    {"blanks_only_pass", "   ", nullptr},
-    {"blanks_hyphens_digits_and_letters_beyond_ascii_pass", "Plan 2-b_ü", nullptr},
+    {"blanks_only_pass", "   ", ""},
+    {"blanks_hyphens_digits_and_letters_beyond_ascii_pass", "Plan 2-b_ü", ""},
     {"backslash", "a\\b",
      "The name \"a\\b\" holds a character that a profile name may not hold:\n"
      "& @ * ? ^ : ; . , \" \\ | / ! ~ ` ' $ % ( ) { } [ ] + ="},
@@ -65,6 +80,14 @@ const NameCase kNameCases[] = {
     {"square_bracket", "[x",
      "The name \"[x\" holds a character that a profile name may not hold:\n"
      "& @ * ? ^ : ; . , \" \\ | / ! ~ ` ' $ % ( ) { } [ ] + ="},
+    {"name_of_255_bytes_passes", std::string(255, 'n'), ""},
+    {"name_of_256_bytes", std::string(256, 'n'), tooLong(std::string(256, 'n'))},
+    {"name_of_86_chinese_characters_is_258_bytes", chinese(86), tooLong(chinese(86))},
+    {"description_of_1023_bytes_passes", "P", "", std::string(1023, 'd')},
+    {"description_of_1024_bytes", "P",
+     "The description is too long: it may hold at most 1023 bytes (a character beyond ASCII takes two to "
+     "four, a line break two).",
+     std::string(1024, 'd')},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, NameDialog, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });

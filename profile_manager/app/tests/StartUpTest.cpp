@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 #include "process/InstanceLock.h"
+#include "registry/Store.h"
 #include "roamset/CCopyProfileDlg.h"
 #include "roamset/Resource.h"
 #include "ui/TopLevel.h"
@@ -9,6 +10,8 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 extern char** environ;
@@ -108,6 +111,25 @@ TEST_F(AppFixture, TheRunShowsTheMainDialogAndRaisesItsTopmostDialogOnRequest) {
     EXPECT_EQ(popupWhileNaming, nameDialog);
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     theSingleInstance.m_mutex.reset();
+}
+
+TEST_F(AppFixture, ADamagedStoreIsNamedAtStartUpAndLeftAsItIs) {
+    std::filesystem::create_directories(registry::storeFolder());
+    const std::string damaged = "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"v\"=hex:zz\n";
+    std::ofstream(registry::storeFile(), std::ios::binary) << damaged;
+    CSetwrightApp app;
+    app.m_resourceLibrary = m_app.m_resourceLibrary;
+    app.m_arguments = {"Roamset"};
+    script().answerMessage(IDOK);
+    EXPECT_FALSE(app.InitInstance());
+    ASSERT_EQ(script().messages().size(), 1u);
+    const auto& box = script().messages()[0];
+    EXPECT_NE(box.text.find("\"" + registry::storeFile().string() + "\""), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("line 3"), std::string::npos) << box.text;
+    EXPECT_EQ(box.caption, "Roamset");
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    std::ifstream in(registry::storeFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 // Starts the program as a separate process with the test's environment.

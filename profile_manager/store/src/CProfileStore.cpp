@@ -8,9 +8,16 @@
 #include "registry/Store.h"
 #include "roamset/ShowSystemError.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace registry;
 
@@ -41,6 +48,16 @@ bool safeArgument(const std::string& s) {
         if (c == '"' || c < 0x20 || c == 0x7F)
             return false;
     return true;
+}
+
+// "[HKEY_...]" or "[-HKEY_...]" on a line of its own.
+bool isKeyLine(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    if (line.size() < 3 || line.front() != '[' || line.back() != ']')
+        return false;
+    line.remove_prefix(line[1] == '-' ? 2 : 1);
+    return line.rfind("HKEY_", 0) == 0;
 }
 
 std::string keyPathOf(const std::string& root, const std::string& name) {
@@ -347,16 +364,70 @@ bool CProfileStore::RenameProfile(const std::string& oldName, const std::string&
     return DeleteProfile(oldName);
 }
 
-bool CProfileStore::MakeTempFile(std::string& path) const {
+namespace {
+
+// Temporaries carry the number of the process that made them, so that a
+// later run can tell those of a killed run from those still in use.
+constexpr std::string_view kTempPrefix = "prf";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string tempFolder() {
     char folder[260];
     const process::DWORD n = process::GetTempPathA(sizeof folder, folder);
     if (n == 0 || n > sizeof folder)
+        return {};
+    return folder;
+}
+
+// The creator of a temporary named "prf<pid>-XXXXXX.tmp", or 0.
+pid_t tempCreator(const std::string& name) {
+    if (name.size() < kTempPrefix.size() + 9 + kTempSuffix.size() || name.rfind(kTempPrefix, 0) != 0 ||
+        name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0)
+        return 0;
+    const std::size_t dash = name.size() - kTempSuffix.size() - 7;
+    if (name[dash] != '-' || dash <= kTempPrefix.size())
+        return 0;
+    long pid = 0;
+    for (std::size_t i = kTempPrefix.size(); i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > 99999999)
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+} // namespace
+
+bool CProfileStore::MakeTempFile(std::string& path) const {
+    const std::string folder = tempFolder();
+    if (folder.empty())
         return false;
-    char name[260];
-    if (process::GetTempFileNameA(folder, "prf", 0, name) == 0)
+    std::string name =
+        folder + std::string(kTempPrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kTempSuffix);
+    if (name.size() + 1 > 260)
         return false;
+    const int fd = ::mkostemps(name.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
     path = name;
     return true;
+}
+
+void RemoveStaleTempFiles() {
+    const std::string folder = tempFolder();
+    if (folder.empty())
+        return;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const pid_t pid = tempCreator(entry.path().filename().string());
+        struct stat st {};
+        if (pid <= 0 || ::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::getuid())
+            continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 bool CProfileStore::RewriteKeyPaths(const std::string& input, const std::string& output,
@@ -431,7 +502,6 @@ bool CProfileStore::ParseProfileFile(const std::string& file, std::string& name,
     ++pos;
     std::string text;
     bool closed = false;
-    std::size_t keyLineAt = std::string::npos; // where a damaged text is cut
     for (;;) {
         while (pos < line.size()) {
             const char c = line[pos];
@@ -449,15 +519,14 @@ bool CProfileStore::ParseProfileFile(const std::string& file, std::string& name,
         }
         if (closed || !reader.next(line))
             break;
-        // Inside the quotes a line may begin with '[' too; only a text that
-        // never closes (a damaged file) ends at the first key line.
-        if (keyLineAt == std::string::npos && !line.empty() && line[0] == '[')
-            keyLineAt = text.size();
+        // Inside the quotes a line may begin with '[' too, but not with a key
+        // path: a text still open there never closed (a damaged file), and
+        // the key line and what follows belong to other keys.
+        if (isKeyLine(line))
+            break;
         pos = 0;
     }
     if (!closed) {
-        if (keyLineAt != std::string::npos)
-            text.resize(keyLineAt);
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
     }

@@ -5,12 +5,15 @@ ProfileFileReader::ProfileFileReader(const std::string& path) : m_file(std::fope
         return;
     unsigned char head[1014];
     const std::size_t n = std::fread(head, 1, sizeof head, m_file.get());
-    int flags = process::IS_TEXT_UNICODE_STATISTICS;
-    const bool unicode = process::IsTextUnicode(head, static_cast<int>(n), &flags);
-    // Skip the byte-order mark only when there is one: a UTF-16 file without
-    // it would otherwise lose its first character.
+    // The byte-order mark is trusted before the statistics: text of mostly
+    // non-ASCII characters (Chinese, say) has few units with a zero high
+    // byte and would pass for 8-bit text.
     const bool bom = n >= 2 && head[0] == 0xFF && head[1] == 0xFE;
-    std::fseek(m_file.get(), unicode && bom ? 2 : 0, SEEK_SET);
+    int flags = process::IS_TEXT_UNICODE_STATISTICS;
+    const bool unicode = bom || process::IsTextUnicode(head, static_cast<int>(n), &flags);
+    // Skip the mark only when there is one: a UTF-16 file without it would
+    // otherwise lose its first character.
+    std::fseek(m_file.get(), bom ? 2 : 0, SEEK_SET);
     m_reader = std::make_unique<process::LineReader>(m_file.get(), unicode ? process::TextEncoding::Utf16le
                                                                            : process::TextEncoding::Ansi);
 }

@@ -1,5 +1,6 @@
-// Line-by-line reading of a profile file: the encoding is told by the
-// statistics test on its first 1014 bytes; each piece (a line, or up to 1023
+// Line-by-line reading of a profile file: UTF-16LE when it starts with the
+// byte-order mark FF FE, else as the statistics test on its first 1014 bytes
+// says; each piece (a line, or up to 1023
 // units of a longer one) comes back as 8-bit text.
 #pragma once
 #include "process/TextFiles.h"

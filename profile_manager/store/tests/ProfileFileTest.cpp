@@ -84,6 +84,27 @@ const ParseCase kParseCases[] = {
     {"no_closing_quote_ends_at_the_next_key",
      "[HKEY_CURRENT_USER\\{root}\\P]\r\n@=\"broken\r\nmore\r\n[HKEY_CURRENT_USER\\{root}\\P\\S]\r\n", true,
      "P", "broken\r\nmore"},
+    {"no_closing_quote_keeps_the_next_key_out",
+     "[HKEY_CURRENT_USER\\{root}\\P]\r\n@=\"broken\r\n[HKEY_CURRENT_USER\\{root}\\P\\S]\r\n\"v\"=\"x\"\r\n",
+     true, "P", "broken"},
+    {"a_bracketed_line_inside_the_text_stays",
+     "[HKEY_CURRENT_USER\\{root}\\P]\r\n@=\"a\r\r\n[note]\r\r\nb\"\r\n", true, "P", "a\r\n[note]\r\nb"},
+    {"mostly_chinese",
+     "[HKEY_CURRENT_USER\\{root}\\P]\r\n@=\"" +
+         [] {
+             std::string s;
+             for (int i = 0; i < 416; ++i)
+                 s += "\xE4\xB8\xAD";
+             return s;
+         }() +
+         "\"\r\n",
+     true, "P",
+     [] {
+         std::string s;
+         for (int i = 0; i < 416; ++i)
+             s += "\xE4\xB8\xAD";
+         return s;
+     }()},
     {"no_default_value", "[HKEY_CURRENT_USER\\{root}\\P]\r\n\"v\"=\"x\"\r\n", true, "P", ""},
     {"the_roots_own_line_is_passed_over",
      "[HKEY_CURRENT_USER\\{root}]\r\n@=\"cur\"\r\n\r\n[HKEY_CURRENT_USER\\{root}\\Q]\r\n@=\"q\"\r\n", true,

@@ -1,5 +1,8 @@
 #include "StoreFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -323,6 +326,36 @@ TEST_F(StoreFixture, DescriptionsSurviveExportAndImportUnchanged) {
     }
 }
 
+TEST_F(StoreFixture, AProfileOfMostlyChineseTextCopiesRenamesAndImports) {
+    // 416 characters: the export's statistics look like 8-bit text.
+    std::string description;
+    for (int i = 0; i < 416; ++i)
+        description += "\xE4\xB8\xAD";
+    makeProfile("A");
+    makeProfile("Current");
+    setCurrent("Current");
+    CProfileStore store(kRoot);
+    ASSERT_TRUE(store.SetDescription("A", description.c_str()));
+    ASSERT_TRUE(store.CopyProfile("A", "B", nullptr));
+    ASSERT_TRUE(store.RenameProfile("B", "C", nullptr));
+    const std::string file = (m_home.root() / "c.arg").string();
+    ASSERT_TRUE(store.ExportProfile("C", file));
+    std::string name, parsed;
+    ASSERT_TRUE(store.ParseProfileFile(file, name, parsed));
+    EXPECT_EQ(name, "C");
+    ASSERT_TRUE(store.ImportProfileAs(file, "D"));
+    EXPECT_TRUE(parsed == description);
+    for (const char* profile : {"C", "D"}) {
+        // Longer than the description's read buffer: read it whole.
+        std::string text;
+        ASSERT_TRUE(hasValue(profilePath(profile), nullptr, &text)) << profile;
+        EXPECT_TRUE(text == description) << profile;
+        EXPECT_TRUE(hasValue(profilePath(profile) + "\\Sub", "deep")) << profile;
+    }
+    EXPECT_FALSE(keyExists(profilePath("B")));
+    EXPECT_TRUE(tempFolderEmpty());
+}
+
 // ---- small operations -----------------------------------------------------
 
 TEST_F(StoreFixture, AnEmptyRootFailsEverything) {
@@ -429,6 +462,30 @@ TEST_F(StoreFixture, TempFilesAreNamedAndMadeAtOnce) {
     EXPECT_TRUE(std::filesystem::exists(a));
     setenv("TMPDIR", (m_home.root() / "gone").c_str(), 1);
     EXPECT_FALSE(store.MakeTempFile(a));
+}
+
+TEST_F(StoreFixture, TempFilesOfKilledRunsAreRemovedAndOthersKept) {
+    CProfileStore store(kRoot);
+    std::string mine;
+    ASSERT_TRUE(store.MakeTempFile(mine));
+    EXPECT_EQ(std::filesystem::status(mine).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // A process that has ended, as a killed run has.
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const auto dead = m_home.tmp() / ("prf" + std::to_string(child) + "-aB3dE9.tmp");
+    const auto running = m_home.tmp() / ("prf" + std::to_string(::getppid()) + "-aB3dE9.tmp");
+    const auto foreign = m_home.tmp() / "prfaB3dE9.tmp"; // not named by a run of ours
+    for (const auto& p : {dead, running, foreign})
+        std::ofstream(p) << "x";
+    RemoveStaleTempFiles();
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(foreign));
+    EXPECT_TRUE(std::filesystem::exists(mine));
 }
 
 TEST_F(StoreFixture, SystemErrorsWithoutTextSayTheyHaveNone) {

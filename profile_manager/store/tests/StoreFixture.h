@@ -1,6 +1,7 @@
 // A private store, temporary folder and regedit for each test, with fixed
 // texts for the root prefix, suffix and history key.
 #pragma once
+#include "base/Text.h"
 #include "registry/Registry.h"
 #include "registry/Store.h"
 #include "roamset/CProfileStore.h"
@@ -127,12 +128,7 @@ protected:
     }
     static std::string utf16(const std::string& utf8) {
         std::string out = "\xFF\xFE";
-        // Test texts are ASCII apart from a few two-byte letters.
-        for (std::size_t i = 0; i < utf8.size(); ++i) {
-            const auto c = static_cast<unsigned char>(utf8[i]);
-            char16_t u = c;
-            if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size())
-                u = static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        for (const char16_t u : base::utf8ToUtf16(utf8)) {
             out += static_cast<char>(u & 0xFF);
             out += static_cast<char>(u >> 8);
         }

@@ -37,7 +37,9 @@ public:
     const CString& GetViewPreview() const { return m_strViewPreview; }
     LibType GetLayoutType() const { return m_layoutType; }
     int IsSaved() const { return m_saved; }
-    // Entries or views changed since the last save (or since the refresh).
+    // Entries, views or the definition (fields, properties, path, name,
+    // type) changed since the last save, or since the refresh that showed a
+    // library not yet saved here.
     bool IsDirty();
 
 private:
@@ -66,9 +68,10 @@ private:
     CString m_strViewPreview;
     LibType m_layoutType = LibType::Part;
     int m_saved = 0;
-    // What the grid held at the last save or refresh, and whether a view was
-    // bound since then.
+    // What the grid and the record's definition held at the last save (or
+    // the refresh before any save), and whether a view was bound since then.
     EntryCells m_cleanEntries;
+    std::vector<CString> m_cleanDefinition;
     bool m_viewsChanged = false;
     // The view combo's text before a selection replaced it: typed names are
     // kept as list items.

@@ -4,6 +4,7 @@
 #include "base/Result.h"
 #include "importexport/EntriesLines.h"
 #include "spreadsheet/CellValue.h"
+#include "spreadsheet/Workbook.h"
 
 #include <filesystem>
 #include <functional>
@@ -23,8 +24,11 @@ enum ExportError : int {
 std::string cellField(const spreadsheet::CellValue& value);
 
 // Sheet rows 1 to N and columns 1 to M, N and M the used range's counts
-// (counted from A1, as the server's Cells are). Errors of the workbook layer.
-base::Result<EntryLines> readEntriesWorkbook(const std::filesystem::path& path);
+// (counted from A1, as the server's Cells are). Only the first maxColumns
+// columns are read, and rows only as far as the last that has a cell among
+// them: nothing past those could reach the grid. Errors of the workbook layer.
+base::Result<EntryLines> readEntriesWorkbook(const std::filesystem::path& path,
+                                             int maxColumns = spreadsheet::Workbook::kMaxColumns);
 
 // Opens the workbook at path (or makes a new one when there is no file),
 // takes or adds "NewSheet", writes each non-empty cell (r, c) into sheet cell

@@ -47,6 +47,10 @@ struct Primitive {
 struct Scene {
     std::vector<Primitive> items;
     Box extents; // of everything drawn, text boxes estimated
+    // False when the drawing needs more work than the vectorizer allows
+    // (primitives, or entities visited through inserts): items then hold only
+    // part of it.
+    bool complete = true;
 };
 
 // Model space, or the active paper layout when the drawing is set to one and

@@ -20,7 +20,8 @@ bool IsTextUnicode(const void* lpv, int iSize, int* lpiResult);
 enum class TextEncoding { Utf16le, Ansi };
 
 // Reads lines from an open file at its current position. A piece ends after
-// a line feed or after 1023 units; a longer line arrives in several pieces.
+// a line feed or after 1023 units (1022 when the 1023rd would split a
+// surrogate pair); a longer line arrives in several pieces.
 class LineReader {
 public:
     LineReader(std::FILE* file, TextEncoding encoding) : m_file(file), m_encoding(encoding) {}
@@ -34,6 +35,7 @@ public:
 private:
     std::FILE* m_file;
     TextEncoding m_encoding;
+    char16_t m_pending = 0; // the first half of a surrogate pair cut by the piece's end
 };
 
 } // namespace process

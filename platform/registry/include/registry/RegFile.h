@@ -32,16 +32,24 @@ struct ParsedFile {
     std::vector<Operation> operations;
 };
 
+// Who wrote the file: the store itself (lossless: text is UTF-8 and string
+// payloads are kept byte for byte) or anyone else (imports).
+enum class Reading { Import, Store };
+
 // Parses a registry file. The encoding comes from the byte-order mark:
-// FF FE is UTF-16LE, EF BB BF or none is 8-bit UTF-8 (invalid bytes fail).
+// FF FE is UTF-16LE, EF BB BF or none is 8-bit text. On import, 8-bit text
+// (the whole file, and each hex(1), hex(2) and hex(7) payload of a REGEDIT4
+// file) is UTF-8 when it is valid UTF-8 and GB18030 otherwise; bytes that
+// are neither fail. The store's own file must be UTF-8.
 // Line ends are read as text (CR LF becomes LF), so "\r\r\n" inside a quoted
 // string reads as "\r\n". Any line that is not a header, comment, key,
-// value or blank line fails the whole file with its line number.
-base::Result<ParsedFile> parse(std::string_view fileBytes);
+// value or blank line fails the whole file with its line number, as does a
+// key more than 512 levels deep or a value name over 16,383 characters.
+base::Result<ParsedFile> parse(std::string_view fileBytes, Reading reading = Reading::Import);
 
 // Splits "HKEY_CURRENT_USER\a\b" into the path below HKEY_CURRENT_USER
 // ({"a", "b"}); HKEY_CLASSES_ROOT maps to Software\Classes. Other hives,
-// empty components and names over 255 bytes fail.
+// empty components, names over 255 bytes and more than 512 levels fail.
 base::Result<std::vector<std::string>> splitKeyPath(std::string_view fullPath);
 
 // Applies the operations to hkcu in file order; fails (leaving hkcu partly

@@ -84,6 +84,9 @@ public:
     // part cannot be read.
     base::Result<UsedRange> usedRange(int sheet);
     base::Result<CellValue> cell(int sheet, int row, int column);
+    // The last row with a cell in columns 1 to lastColumn; 0 when there is
+    // none. Errors as usedRange.
+    base::Result<int> lastRow(int sheet, int lastColumn);
 
     // Writes a string cell (keeping the cell's formatting). kBadCell for a
     // position outside the sheet or text over kMaxCellText units.

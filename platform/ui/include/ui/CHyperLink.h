@@ -21,8 +21,12 @@ public:
     // Call once the object is bound to its window: shows the address and state.
     void PreSubclassWindow();
 
+    // The shell's answer when no program opens an address.
+    static constexpr std::intptr_t kNoAssociation = 31;
+
     // Opens the address with the desktop's handler; greater than 32 when it
-    // could be started, else the error number.
+    // was handed on, else the error number (kNoAssociation when the handler
+    // ran and failed).
     static std::intptr_t GotoURL(const std::string& url, int showCmd);
     // Tells the user that an address could not be opened.
     static void ReportError(std::intptr_t error);

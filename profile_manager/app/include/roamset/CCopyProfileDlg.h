@@ -1,6 +1,7 @@
 // The name dialog of New, Copy, Rename and Import: a profile name and its
-// description. Refuses an empty name and names holding a character that
-// can't be part of a profile name.
+// description. Refuses an empty name, names holding a character that can't
+// be part of a profile name, and a name or description longer than the
+// registry keeps or the profile store reads back.
 #pragma once
 #include "ui/CDialog.h"
 #include "ui/Controls.h"
@@ -18,6 +19,9 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
+
+    static constexpr std::size_t kMaxNameBytes = 255;         // a key name
+    static constexpr std::size_t kMaxDescriptionBytes = 1023; // the description's read buffer, less its NUL
 
     // The first character of name that a profile name may not hold, or 0.
     static char ForbiddenCharacter(const std::string& name);

@@ -26,6 +26,9 @@ public:
     // Loads "SetwrightRes.dll" beside the program and makes it the resource
     // handle; false, after the fixed error box, when it can't be loaded.
     bool LoadResourceLibrary();
+    // False, after a message naming the file, when the registry store can't
+    // be read (a damaged file is left for a person to look at).
+    bool StoreReadable();
     // The root from the command line, or string 126; false after message 116.
     bool ReadRootArgument();
     // Asks the running instance to raise its window; true when it did.

@@ -31,9 +31,12 @@ inline constexpr unsigned IDS_SETTINGS = 119;
 inline constexpr unsigned IDS_SECOND_ROOT = 120;
 inline constexpr unsigned IDS_PREFIX = 121;
 inline constexpr unsigned IDS_SUFFIX = 122;
+inline constexpr unsigned IDS_NAME_TOO_LONG = 123;
 inline constexpr unsigned IDS_HISTORY = 124;
 inline constexpr unsigned IDS_NEW_TITLE = 125;
 inline constexpr unsigned IDS_DEFAULT_ROOT = 126;
+inline constexpr unsigned IDS_DAMAGED_STORE = 127;
+inline constexpr unsigned IDS_DESCRIPTION_TOO_LONG = 128;
 inline constexpr unsigned IDS_LINK_ADDRESS = 1011;
 
 // System-menu items.

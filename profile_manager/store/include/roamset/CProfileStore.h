@@ -66,7 +66,8 @@ public:
     // change), keeping its contents and the current mark.
     bool RenameProfile(const std::string& oldName, const std::string& newName, const char* description);
 
-    // An empty new file prfXXXXXX.tmp in the temporary folder.
+    // An empty new file "prf<process number>-XXXXXX.tmp" in the temporary
+    // folder, readable by its owner only.
     bool MakeTempFile(std::string& path) const;
 
     // Copies a profile file (UTF-16LE or 8-bit) into an 8-bit file, exchanging
@@ -95,6 +96,10 @@ private:
 // suffix (string 122) are added when missing (compared without regard to
 // case). True, with the result, only when that key opens (never created).
 bool NormalizeRoot(const std::string& text, std::string& out);
+
+// Deletes the temporaries of this user's runs that ended before they could
+// (killed ones); those of running processes stay.
+void RemoveStaleTempFiles();
 
 // NormalizeRoot, then the prefix and suffix cut off: the form the user sees.
 // A root shorter than prefix and suffix together (they overlap) gives an

@@ -1,0 +1,45 @@
+// The parts of a Jet file's structure that libmdb trusts without checking:
+// the header, the rows that table definitions point at, their usage maps,
+// and long values (memo and OLE). Files are checked here before libmdb
+// walks them, so a damaged file is refused instead of reading memory
+// outside the file or looping.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace jet::structure {
+
+struct Layout {
+    int version = 4; // 3 or 4 (later formats share Jet 4's layout)
+    size_t pageSize = 4096;
+    size_t pages = 0;
+    size_t rowCountOffset = 12; // on data pages
+    size_t usageMapOffset = 55; // in table definitions
+    size_t freeMapOffset = 59;
+    size_t nextPageOffset = 4;
+};
+
+using Bytes = std::span<const uint8_t>;
+
+// The layout of a file that starts as a Jet database, or nothing.
+std::optional<Layout> checkHeader(Bytes file);
+
+// The bytes of row (pointer as in table definitions: page << 8 | row) of a
+// data page, or nothing when the page or its row table is unsound.
+std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow);
+
+// A table definition that libmdb can read without leaving the file: the
+// page chain, and both usage maps.
+bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t page);
+
+// A long value (12-byte header as stored in the row, then inline data) read
+// whole, following its page chain, or nothing for a damaged one or one
+// longer than limit bytes.
+std::optional<std::vector<uint8_t>> readLongValue(const Layout& layout, Bytes file, Bytes field,
+                                                  size_t limit);
+
+} // namespace jet::structure
