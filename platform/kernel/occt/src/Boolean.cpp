@@ -5,6 +5,7 @@
 #include "BooleanStages.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
+#include "PointStates.h"
 #include "ResultCheck.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
@@ -144,6 +145,7 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
+        occt::requireConsistentStates(blankShape, toolShape, shape, op);
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);

@@ -318,3 +318,30 @@ TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
     EXPECT_EQ(problems.count(), 0);
     api_del_entity(blank);
 }
+
+// Found by the seeded pairs and not mended yet: the side of a whole sphere
+// away from a cap comes out off by 1e-5 to 5e-4 of the volume (seen with
+// other placements), with no check noticing.
+TEST(BooleanSliceTest, DISABLED_SidesOfASphereSliceMakeTheWhole) {
+    BODY* ball = makeSphere(1.8879191194552187);
+    api_apply_transf(ball, rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75)) *
+                               translate_transf(SPAvector(0.0446, 0.3234, -0.2500)));
+    const SPAposition root(-1.7520397700007899, 0.033716305696145144, -0.52254880537264281);
+    const SPAvector n(-0.92543161909545013, -0.34776273280255365, 0.76126792015209865);
+    double whole = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(ball, whole, area).ok());
+    double sides = 0;
+    for (BoolOp op : {BoolOp::Intersect, BoolOp::Subtract}) {
+        ENTITY* copy = nullptr;
+        ASSERT_TRUE(api_copy_entity(ball, copy).ok());
+        BODY* half =
+            new BODY(new LUMP(new SHELL(new FACE(nullptr, nullptr, new PLANE(root, normalise(n)), FORWARD))));
+        ASSERT_TRUE(api_boolean(half, static_cast<BODY*>(copy), op).ok());
+        double v = 0;
+        ASSERT_TRUE(api_body_mass(static_cast<BODY*>(copy), v, area).ok());
+        sides += v;
+        api_del_entity(copy);
+    }
+    EXPECT_NEAR(sides, whole, 1e-6 * whole);
+    api_del_entity(ball);
+}

@@ -50,9 +50,11 @@ MeshSummary summarizeMesh(kernel::BODY* body) {
                  a.z() * (b.x() * c.y() - b.y() * c.x())) /
                 6;
             const Key k[3] = {keyOf(a), keyOf(b), keyOf(c)};
+            // A triangle squeezed to a line (at a pole or apex) has no side.
+            if (k[0] == k[1] || k[1] == k[2] || k[2] == k[0])
+                continue;
             for (int j = 0; j < 3; ++j)
-                if (k[j] != k[(j + 1) % 3])
-                    ++directed[{k[j], k[(j + 1) % 3]}];
+                ++directed[{k[j], k[(j + 1) % 3]}];
         }
     }
     for (const auto& [edge, count] : directed) {
