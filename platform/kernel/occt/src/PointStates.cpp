@@ -25,8 +25,8 @@ namespace kernel::occt {
 namespace {
 
 // Curved faces are where conversions go wrong; a few planar ones join them.
-constexpr int kCurvedFaces = 8;
-constexpr int kPlanarFaces = 3;
+constexpr int kCurvedFaces = 4;
+constexpr int kPlanarFaces = 1;
 
 TopoDS_Shape solidsOf(const TopoDS_Shape& s) {
     BRep_Builder b;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <sstream>
@@ -169,5 +170,38 @@ TEST_P(ForeignBodies, CombineAsTheBodiesWrittenHere) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignBodies, ::testing::ValuesIn(kForeignCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The engine's own common of these two valid bodies (cones of another
+// writer, scaled and turned, and a cone of ours across them) comes back
+// empty; the answer must be right or refused, never the empty body.
+TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
+    auto load = [](const char* name) {
+        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        ENTITY_LIST list;
+        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+    };
+    BODY* a = load("cones-from-another-writer.sat");
+    BODY* b = load("cone-across-them.sat");
+    ASSERT_TRUE(a && b);
+    const double va = volumeOf(a), vb = volumeOf(b);
+    ENTITY* copy = nullptr;
+    ASSERT_TRUE(api_copy_entity(b, copy).ok());
+    ENTITY* blank = nullptr;
+    ASSERT_TRUE(api_copy_entity(a, blank).ok());
+    ASSERT_TRUE(api_boolean(static_cast<BODY*>(copy), static_cast<BODY*>(blank), BoolOp::Unite).ok());
+    const double united = volumeOf(static_cast<BODY*>(blank));
+    api_del_entity(blank);
+    const outcome o = api_boolean(b, a, BoolOp::Intersect);
+    if (o.ok()) {
+        EXPECT_NEAR(volumeOf(a), va + vb - united, 1e-4 * (va + vb));
+    } else {
+        EXPECT_NE(o.error_number(), 0);
+        api_del_entity(b);
+    }
+    api_del_entity(a);
+}
 
 } // namespace
