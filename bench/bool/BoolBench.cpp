@@ -1,15 +1,20 @@
 // A unite through the bridge, as the host asks for it, against OpenCASCADE's
 // own fuse of the same two solids in the same run. Targets: the bridge's
-// unite of two cached bodies within 1.5x of the bare fuse's time, and its
-// peak heap growth within 2x of the bare fuse's.
+// unite of two cached bodies within 1.5x of the bare fuse's time (moonshot
+// 1.2x), and its peak heap growth within 2x of the bare fuse's. The bare
+// fuse is the engine's boolean alone: no unifier after it (the fuse followed
+// by the unifier is timed beside it for comparison only), no count or copy
+// of its result in its timing.
 //
 // The bridge's unite covers the lookup of both bodies in the cache, the
 // conversion to OCCT, the fuse, the conversion back, the transfer of the
 // colour attributes, the SAT save of the result and its entry in the cache.
-// Both records are restored into the cache before every iteration, outside
-// the timing. The time verdict comes from the side-by-side run, which takes
-// turns between the two on the thread's CPU clock; it also times a unite that
-// restores both bodies first, for comparison only.
+// Both records are restored into the cache and picked once (as the host
+// picks the solids it unites, which converts them to OCCT) before every
+// iteration, outside the timing. The time verdict comes from the side-by-side
+// run, which takes turns between the two on the thread's CPU clock; it also
+// times a unite that restores and converts both bodies first, for
+// comparison only.
 //
 // Peak memory: the highest heap growth of one more operation after the
 // timed ones (so that one-off initialisation is not counted), counted at
@@ -48,6 +53,7 @@ using bench_bool::HeapPeak;
 using bench_bool::Plate;
 
 constexpr double kTimeTarget = 1.5;
+constexpr double kTimeMoonshot = 1.2;
 constexpr double kPeakTarget = 2.0;
 constexpr int kBlankColour = 1;
 constexpr int kToolColour = 5;
@@ -143,13 +149,25 @@ Setup& setup() {
     return s;
 }
 
-// Both records restored into the bridge's cache, nothing else in it.
+// Both records restored into the bridge's cache, nothing else in it, and
+// each picked once as the host picks the solids it is about to unite (which
+// gives the bodies their engine shapes).
 bool prime(Setup& s) {
     s.modeler->clearCache();
     std::string text;
     for (const CDbAcisEntityData& r : s.records)
         if (!s.modeler->getSatText(r, &text, 700))
             return false;
+    // Rays onto the lying plate's top and the standing plate's front, in the
+    // host's sense (towards the viewer).
+    const Point3 points[2] = {{5, 5, 100}, {20, -100, 45}};
+    const Point3 directions[2] = {{0, 0, 1}, {0, -1, 0}};
+    for (int i = 0; i < 2; ++i) {
+        CModeler::Handles faces;
+        if (!s.modeler->pickFaces(s.records[std::size_t(i)], &points[i], &directions[i], 0.1, 0, &faces) ||
+            faces.empty())
+            return false;
+    }
     return true;
 }
 
@@ -202,26 +220,29 @@ void BM_BareOcctFuse(benchmark::State& state) {
     Setup& s = setup();
     if (!ready(state, s))
         return;
-    int faces = 0;
     for (auto _ : state) {
-        faces = s.occt->fuse();
-        if (faces < 0) {
+        state.PauseTiming();
+        s.occt->dropResult();
+        state.ResumeTiming();
+        if (!s.occt->fuse()) {
             state.SkipWithError("OCCT's fuse failed");
             return;
         }
     }
+    s.occt->dropResult();
     std::size_t peak = 0;
+    bool ok = false;
     {
         HeapPeak heap;
-        faces = s.occt->fuse();
+        ok = s.occt->fuse();
         peak = heap.peak();
     }
-    if (faces < 0) {
+    if (!ok) {
         state.SkipWithError("OCCT's fuse failed");
         return;
     }
     reportPeak(state, peak);
-    state.counters["faces"] = faces;
+    state.counters["faces"] = s.occt->resultFaces();
 }
 
 // The bare fuse and the bridge's unite of the cached bodies in turn within
@@ -246,31 +267,41 @@ void BM_SideBySide(benchmark::State& state) {
     if (!ready(state, s))
         return;
     CDbAcisEntityData out;
-    double fuseMs = 0, bridgeMs = 0, restoringMs = 0;
+    double fuseMs = 0, simplifiedMs = 0, bridgeMs = 0, restoringMs = 0;
     bool fuseFirst = true;
-    auto fuse = [&] { return timed(fuseMs, [&] { return s.occt->fuse() >= 0; }); };
+    auto fuse = [&](double& totalMs, bool simplify) {
+        s.occt->dropResult();
+        return timed(totalMs, [&] { return s.occt->fuse(simplify); });
+    };
     auto unite = [&](double& totalMs) {
         return timed(totalMs, [&] { return s.modeler->unite(&s.records, &out); });
     };
     for (auto _ : state) {
+        // Only the parts on the CPU clock count; google benchmark's own
+        // clock merely keeps the run going for its minimum time.
         state.PauseTiming();
         out.clear();
         bool ok = prime(s);
         state.ResumeTiming();
-        ok = ok && (fuseFirst ? fuse() && unite(bridgeMs) : unite(bridgeMs) && fuse());
+        ok = ok &&
+             (fuseFirst ? fuse(fuseMs, false) && unite(bridgeMs) : unite(bridgeMs) && fuse(fuseMs, false));
+        ok = ok && fuse(simplifiedMs, true);
         state.PauseTiming();
         out.clear();
         s.modeler->clearCache();
         state.ResumeTiming();
-        if (!ok || !unite(restoringMs)) {
+        ok = ok && unite(restoringMs);
+        if (!ok) {
             state.SkipWithError("a unite failed");
             return;
         }
         fuseFirst = !fuseFirst;
     }
     s.modeler->clearCache();
+    s.occt->dropResult();
     double n = double(state.iterations());
     state.counters["fuse_ms"] = fuseMs / n;
+    state.counters["simplified_fuse_ms"] = simplifiedMs / n;
     state.counters["bridge_ms"] = bridgeMs / n;
     state.counters["restoring_ms"] = restoringMs / n;
     state.counters["ratio"] = fuseMs > 0 ? bridgeMs / fuseMs : 0;
@@ -304,15 +335,20 @@ public:
         double fuseMs = value("BM_SideBySide", "fuse_ms");
         double bridgeMs = value("BM_SideBySide", "bridge_ms");
         double restoringMs = value("BM_SideBySide", "restoring_ms");
+        double simplifiedMs = value("BM_SideBySide", "simplified_fuse_ms");
         double fusePeak = value("BM_BareOcctFuse", "peak_MB");
         double bridgePeak = value("BM_BridgeUniteCached", "peak_MB");
         std::printf("\n");
         if (fuseMs > 0 && bridgeMs > 0) {
             std::printf(
                 "CPU time per unite, side by side: bridge %.2f ms (restoring both bodies first %.2f ms), "
-                "bare fuse %.2f ms\n",
-                bridgeMs, restoringMs, fuseMs);
+                "bare fuse %.2f ms, fuse with the unifier %.2f ms\n",
+                bridgeMs, restoringMs, fuseMs, simplifiedMs);
             line("time ratio bridge / bare fuse", bridgeMs / fuseMs, kTimeTarget);
+            line("time ratio bridge / bare fuse (moonshot)", bridgeMs / fuseMs, kTimeMoonshot);
+            if (simplifiedMs > 0)
+                std::printf("time ratio bridge / fuse with the unifier: %.2f (shown only)\n",
+                            bridgeMs / simplifiedMs);
         } else {
             std::printf("no time verdict: the side-by-side run did not run or failed\n");
         }

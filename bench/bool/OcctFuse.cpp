@@ -60,7 +60,7 @@ TopoDS_Shape makePlate(const Plate& p) {
 } // namespace
 
 struct OcctPair::Impl {
-    TopoDS_Shape blank, tool;
+    TopoDS_Shape blank, tool, result;
 };
 
 OcctPair::OcctPair(const Plate& blank, const Plate& tool) : m(std::make_unique<Impl>()) {
@@ -82,7 +82,7 @@ int OcctPair::toolFaces() const {
     return countFaces(m->tool);
 }
 
-int OcctPair::fuse() const {
+bool OcctPair::fuse(bool simplifyResult) {
     try {
         TopTools_ListOfShape tools;
         tools.Append(m->tool);
@@ -90,12 +90,22 @@ int OcctPair::fuse() const {
         configure(fuse, m->blank, tools);
         fuse.Build();
         if (fuse.HasErrors() || !fuse.IsDone())
-            return -1;
-        simplify(fuse);
-        return countFaces(fuse.Shape());
+            return false;
+        if (simplifyResult)
+            simplify(fuse);
+        m->result = fuse.Shape();
+        return true;
     } catch (const Standard_Failure&) {
-        return -1;
+        return false;
     }
+}
+
+void OcctPair::dropResult() {
+    m->result.Nullify();
+}
+
+int OcctPair::resultFaces() const {
+    return countFaces(m->result);
 }
 
 } // namespace bench_bool

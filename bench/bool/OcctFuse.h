@@ -18,9 +18,14 @@ public:
 
     int blankFaces() const;
     int toolFaces() const;
-    // One fuse, blank as argument and tool as tool, serial, non-destructive,
-    // result simplified; the face count of the result, or -1 on failure.
-    int fuse() const;
+    // One fuse, blank as argument and tool as tool, serial, non-destructive;
+    // with simplify, followed by the unifier of coplanar and cocylindrical
+    // pieces as the adaptor ran it on every result. False on failure.
+    bool fuse(bool simplify = false);
+    // The faces of the last fuse's result.
+    int resultFaces() const;
+    // Lets the last result go (outside the timing of the next fuse).
+    void dropResult();
 
 private:
     struct Impl;

@@ -14,13 +14,13 @@ void checkOutcome(const kernel::outcome& result) {
         throw std::exception();
 }
 
-void checkBody(kernel::BODY* body) {
+void checkBody(kernel::BODY* body, bool solid) {
     kernel::ENTITY_LIST problems;
     checkOutcome(kernel::api_check_entity(body, &problems));
     if (!problems.empty())
         checkOutcome(kernel::outcome(kernel::err::CheckFailed));
     std::vector<kernel::BodyProblem> geometric;
-    checkOutcome(kernel::api_check_body_geometry(body, geometric, kernel::BodyCheckLevel::Quick));
+    checkOutcome(kernel::api_check_body_geometry(body, geometric, kernel::BodyCheckLevel::Quick, !solid));
     if (!geometric.empty())
         checkOutcome(kernel::outcome(geometric.front().code, geometric.front().text));
 }

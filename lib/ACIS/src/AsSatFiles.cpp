@@ -8,6 +8,7 @@
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsModeler.h"
 #include "AsOperation.h"
+#include "files/AtomicFile.h"
 
 #include <process/TempFiles.h>
 
@@ -120,9 +121,9 @@ std::string tempFolder() {
 }
 
 // The geometric problems, as further lines of the kernel's report.
-void reportGeometry(kernel::BODY* body, std::FILE* file, int first) {
+void reportGeometry(kernel::BODY* body, bool solid, std::FILE* file, int first) {
     std::vector<kernel::BodyProblem> problems;
-    checkOutcome(kernel::api_check_body_geometry(body, problems));
+    checkOutcome(kernel::api_check_body_geometry(body, problems, kernel::BodyCheckLevel::Thorough, !solid));
     int n = first;
     for (const kernel::BodyProblem& p : problems)
         if (std::fprintf(file, "%s %d: %s\n", p.entity ? p.entity->type_name() : "body", n++,
@@ -177,7 +178,6 @@ int CAsModeler::exportSat(const char* path, const Entities* in, int colour, cons
         return 0;
     std::vector<ExportedColor> undo;
     std::vector<const CDbAcisEntityData*> converted;
-    std::string partial;
     int result = runOperation(cache(), 0, [&] {
         MemoScope memo;
         SaveVersionScope saveVersion;
@@ -195,23 +195,14 @@ int CAsModeler::exportSat(const char* path, const Entities* in, int colour, cons
         // An index the palette has no entry for is refused, not read.
         if (refused)
             failBridgeCheck();
-        // Written beside the target first, so a failure leaves no half file.
-        partial = std::string(path) + ".partial";
-        File file(std::fopen(partial.c_str(), "w"));
-        if (!file)
-            failBridgeCheck();
-        checkOutcome(kernel::api_save_entity_list(file.get(), true, list));
-        if (std::fflush(file.get()) != 0)
-            failBridgeCheck();
-        file.reset();
-        if (std::rename(partial.c_str(), path) != 0)
-            failBridgeCheck();
-        partial.clear();
+        kernel::SatTextStream text;
+        checkOutcome(kernel::api_save_entity_list_file(&text, list));
+        // A failed save leaves the old file whole and no temporary behind.
+        if (auto saved = files::saveFile(path, text.text()); !saved)
+            checkOutcome(kernel::outcome(kernel::err::WriteFailed, saved.error().text));
         saveVersion.restore();
         return 1;
     });
-    if (!partial.empty())
-        std::remove(partial.c_str());
     // The cached bodies leave the export as they entered it; a body that
     // cannot be put back is dropped from the cache rather than kept changed.
     if (!undoExportColors(undo)) {
@@ -277,7 +268,7 @@ int CAsModeler::checkEntity(const CDbAcisEntityData& entity, std::vector<std::st
             }
             kernel::ENTITY_LIST problems;
             checkOutcome(kernel::api_check_entity(body, &problems, file.get()));
-            reportGeometry(body, file.get(), problems.count());
+            reportGeometry(body, entity.getType() == CDbAcisEntityData::Solid, file.get(), problems.count());
             if (std::fseek(file.get(), 0, SEEK_SET) != 0)
                 failBridgeCheck();
             lines->emplace_back();

@@ -12,6 +12,8 @@
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>
 
+#include <files/SaveFault.h>
+#include <kernel/Outcome.h>
 #include <testing/Fixtures.h>
 #include <testing/TempHome.h>
 
@@ -104,12 +106,13 @@ const VolumeCase kVolumeCases[] = {
     {"torus_unite_far_box", 0, [] { return makeTorus(3, 1); }, [] { return makeBlock(9, 9, 9, 10, 10, 10); },
      2 * pi* pi * 3 + 1},
     // Cuts along the seams and through the poles of periodic surfaces.
-    {"torus_minus_upper_half", 2, [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0, 5, 5, 5); },
-     pi * pi * 3},
-    {"torus_intersect_quarter", 1, [] { return makeTorus(3, 1); }, [] { return makeBlock(0, 0, -5, 5, 5, 5); },
-     pi * pi * 3 / 2},
-    {"torus_minus_top_slab", 2, [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0.5, 5, 5, 5); },
-     2 * pi * pi * 3 - 2 * pi * 3 * (pi / 3 - 0.5 * std::sqrt(0.75))},
+    {"torus_minus_upper_half", 2, [] { return makeTorus(3, 1); },
+     [] { return makeBlock(-5, -5, 0, 5, 5, 5); }, pi* pi * 3},
+    {"torus_intersect_quarter", 1, [] { return makeTorus(3, 1); },
+     [] { return makeBlock(0, 0, -5, 5, 5, 5); }, pi* pi * 3 / 2},
+    {"torus_minus_top_slab", 2, [] { return makeTorus(3, 1); },
+     [] { return makeBlock(-5, -5, 0.5, 5, 5, 5); },
+     2 * pi* pi * 3 - 2 * pi * 3 * (pi / 3 - 0.5 * std::sqrt(0.75))},
     {"sphere_minus_half_through_seam", 2, [] { return makeSphere(2); },
      [] { return makeBlock(-3, 0, -3, 3, 3, 3); }, 4.0 / 3 * pi * 8 / 2},
     {"sphere_intersect_octant", 1, [] { return makeSphere(2); }, [] { return makeBlock(0, 0, 0, 3, 3, 3); },
@@ -357,6 +360,34 @@ TEST_F(Modeling, IndexOutsideThePaletteIsRefusedAndChangesNothing) {
     kernel::api_get_faces(modeler.cache().getObject(in)->getBody(), faces);
     for (kernel::ENTITY* f : faces)
         EXPECT_EQ(getEntityColor(f), 300);
+}
+
+TEST_F(Modeling, AnExportFailingAtAnyStepKeepsTheOldFileAndSaysSo) {
+    testing_support::TempHome home;
+    CDbAcisEntityData in = record(makeBlock(0, 0, 0, 1, 1, 1));
+    const HostPalette palette = greyPalette();
+    const std::filesystem::path file = home.root() / "model.sat";
+    const std::string old = "the previous export\n";
+    std::ofstream(file, std::ios::binary) << old;
+    Entities list = {in};
+    const int steps = files::failEachStep(
+        [&] { return modeler.exportSat(file.c_str(), &list, 7, &palette, 0); },
+        [&](int step, int result) {
+            EXPECT_EQ(result, 0) << "step " << step;
+            EXPECT_EQ(modeler.lastError(), kernel::err::WriteFailed);
+            // Only the folder sync comes after the rename.
+            const std::string now = fileText(file);
+            EXPECT_TRUE(now == old || now.find("End-of-ACIS-data") != std::string::npos) << step;
+            int entries = 0;
+            for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(home.root()))
+                entries += e.path().filename().string()[0] == '.';
+            EXPECT_EQ(entries, 0) << "a temporary was left at step " << step;
+        });
+    EXPECT_GE(steps, 8);
+    EXPECT_NE(fileText(file), old);
+    Entities back;
+    ASSERT_EQ(modeler.importSat(file.c_str(), 2, &palette, &back), 1);
+    EXPECT_EQ(back.size(), 1u);
 }
 
 TEST_F(Modeling, SatTextInARequestedVersion) {

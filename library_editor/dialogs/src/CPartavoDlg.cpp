@@ -79,24 +79,32 @@ base::Result<FoundFile> findOtherLibraryFile(const CString& path, const CString&
 
 // Reads the flagged tables into a fresh record, so a failed read leaves
 // nothing half-read anywhere. The path and name come first: the pictures go
-// to the cache files named after them.
+// to the cache files named after them. A database with tables of its own is
+// not read: a save over it would drop them. Either failure is told here.
 std::unique_ptr<LibData> readLibrary(const CString& file, LibType type, int declare, int fields,
                                      const CString& path, const CString& name) {
+    if (const std::vector<CString> foreign = ForeignTables(file); !foreign.empty()) {
+        std::string tables;
+        for (const CString& t : foreign)
+            tables += (tables.empty() ? "" : "、") + u8(t);
+        AfxMessageBox("此文件不是资源库（含有表 " + tables + "），不能作为资源库编辑，也不会被替换：" +
+                      u8(file));
+        return nullptr;
+    }
     auto fresh = std::make_unique<LibData>();
     fresh->Type = type;
     fresh->Path = path;
     fresh->Name = name;
+    bool read = false;
     try {
-        if (!fresh->OpenDatabase(file, declare, fields, 1, 1))
-            return nullptr;
+        read = fresh->OpenDatabase(file, declare, fields, 1, 1);
     } catch (const CDaoException&) {
+    }
+    if (!read) {
+        AfxMessageBox("无法读取库文件：" + u8(file));
         return nullptr;
     }
     return fresh;
-}
-
-void reportUnreadable(const CString& file) {
-    AfxMessageBox("无法读取库文件：" + u8(file));
 }
 
 } // namespace
@@ -139,6 +147,9 @@ BOOL CPartavoDlg::OnInitDialog() {
         InstallGridCommands(*grid);
 
     FillFolderCombo();
+    // What saves killed on the way left in either tree goes now.
+    folders::removeStaleTemporariesBelow(GetLibraryRoot());
+    folders::removeStaleTemporariesBelow(GetCacheFolder());
     if (!m_strPath.IsEmpty())
         m_comboPath.SetWindowText(u8(m_strPath));
     if (!m_strName.IsEmpty()) {
@@ -189,7 +200,6 @@ void CPartavoDlg::LoadCommandLineLibrary() {
     if (!read) {
         // The record keeps only its name and type: the next Next asks before
         // anything could replace the file that was not read.
-        reportUnreadable(file.path);
         m_pLibData->Type = file.type;
         m_pLibData->SavedPath.Empty();
         m_pLibData->SavedName.Empty();
@@ -431,10 +441,8 @@ CString CPartavoDlg::OwnFile() const {
 
 bool CPartavoDlg::TakeOver(const CString& file, LibType type) {
     std::unique_ptr<LibData> read = readLibrary(file, type, 0, 0, m_pLibData->Path, m_pLibData->Name);
-    if (!read) {
-        reportUnreadable(file);
+    if (!read)
         return false;
-    }
     LibData& r = *m_pLibData;
     for (LibContItem* e : r.Entries)
         DeleteLibContItem(e);

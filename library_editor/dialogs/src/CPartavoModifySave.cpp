@@ -5,10 +5,12 @@
 #include "ModifyShared.h"
 #include "dialogs/CPartavoDlg.h"
 #include "dialogs/CPartavoModify.h"
+#include "files/AtomicFile.h"
 #include "files/FileOps.h"
 #include "files/Folders.h"
 #include "folders/LibraryFolders.h"
 #include "folders/LibraryPaths.h"
+#include "store/SaveLock.h"
 #include "ui/CWinApp.h"
 
 #include <filesystem>
@@ -57,17 +59,6 @@ void CPartavoModify::OnOK() {
         return;
     LibData& r = *found;
 
-    for (LibContItem* e : r.Entries)
-        DeleteLibContItem(e);
-    r.Entries.RemoveAll();
-    for (const auto& [row, col, text] : CollectEntries()) {
-        auto* e = new LibContItem;
-        e->Rows = row;
-        e->ListIndex = col;
-        e->Value = text;
-        r.Entries.Add(e);
-    }
-
     const CString root = GetLibraryRoot();
     auto target = folders::libraryFile(root, r.Path, r.Name, extensionOf(r.Type));
     if (!target) {
@@ -78,6 +69,27 @@ void CPartavoModify::OnOK() {
     if (auto made = files::createFolders(toPath(file).parent_path()); !made) {
         reportFailure("无法创建库文件夹：" + made.error().text);
         return;
+    }
+    // Held to the end: the library, the old file and the cache are one
+    // save, and a second program saving the same library waits its turn.
+    const LibrarySaveLock lock(file);
+    if (lock.busy()) {
+        AfxMessageBox("另一个程序正在保存库“" + r.Name.toUtf8() +
+                      "”，这次没有保存，所做的更改都还在。请稍后再保存。");
+        return;
+    }
+    // What killed saves left beside the file goes (a running save's stays).
+    files::removeStaleTemporariesIn(toPath(file).parent_path());
+
+    for (LibContItem* e : r.Entries)
+        DeleteLibContItem(e);
+    r.Entries.RemoveAll();
+    for (const auto& [row, col, text] : CollectEntries()) {
+        auto* e = new LibContItem;
+        e->Rows = row;
+        e->ListIndex = col;
+        e->Value = text;
+        r.Entries.Add(e);
     }
     // Only the file of the type last saved is the record's own.
     CString oldFile;
@@ -119,6 +131,7 @@ void CPartavoModify::OnOK() {
         cacheFailures.push_back(cache.error().text);
     } else {
         const CString c = cache.value();
+        files::removeStaleTemporariesIn(toPath(c));
         if (auto name = folders::libraryPreviewFileName(r.Name))
             placeInCache(r.PreviewFile, c + name.value(), true, cacheFailures);
         for (ViewType* v : r.Views) {

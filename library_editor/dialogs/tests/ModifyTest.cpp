@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "dialogs/CPartavoApp.h"
 #include "dialogs/PartavoResources.h"
+#include "store/SaveLock.h"
 #include "testing/Fixtures.h"
 #include "ui/Deferred.h"
 #include "ui/Native.h"
@@ -8,15 +9,22 @@
 #include <wx/combobox.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace dialogs_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -385,6 +393,81 @@ TEST_F(Modify, EntriesOutsideTheGridAreSkippedAndHugeRowsRefused) {
     EXPECT_EQ(dlg.m_gridEntries.GetRowCount(), 200);
     EXPECT_EQ(dlg.m_gridEntries.GetItemText(0, 0), "D");
     EXPECT_EQ(dlg.m_gridEntries.GetItemText(3, 0), "ok");
+}
+
+// While another program saves the same library, a save says so, writes
+// nothing and keeps every edit; the next save after that one goes through.
+TEST_F(Modify, ASaveWhileAnotherProgramSavesTheLibraryKeepsEverything) {
+    const fs::path file = writeLibrary({"", "M8", LibType::Part, {{"D"}}, {{1, "old"}}});
+    CPartavoModify& dlg = edit("", "M8");
+    dlg.m_gridEntries.SetItemText(1, 0, "new");
+    const std::string before = fileBytes(file);
+    {
+        const LibrarySaveLock other(CString::fromUtf8(file.string()));
+        ASSERT_TRUE(other.held());
+        save(dlg);
+        EXPECT_EQ(lastMessage().rfind("另一个程序正在保存库“M8”", 0), 0u) << lastMessage();
+        EXPECT_EQ(fileBytes(file), before);
+        EXPECT_EQ(dlg.m_gridEntries.GetItemText(1, 0), "new");
+        EXPECT_TRUE(dlg.IsDirty());
+        EXPECT_EQ(dlg.IsSaved(), 0);
+    }
+    save(dlg);
+    EXPECT_EQ(lastMessage(), "入库成功！");
+    ASSERT_EQ(readBack(file)->Entries.GetSize(), 1);
+    EXPECT_EQ(readBack(file)->Entries[0]->Value, u"new");
+}
+
+// A process that has ended: its number names temporaries nobody writes.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Temporaries that killed saves left go at the next start, in both trees at
+// any depth, and at the next save beside the library and in its cache; those
+// of a running save and other files stay.
+TEST_F(Modify, TemporariesOfKilledSavesGoAtStartAndAtTheNextSave) {
+    const std::string dead = std::to_string(endedProcess());
+    const std::string alive = std::to_string(::getpid());
+    const fs::path bolts = libraryRoot() / "Standard" / "Bolts";
+    const fs::path cacheBolts = cacheRoot() / "Standard" / "Bolts";
+    writeLibrary({"Standard/Bolts", "M8", LibType::Part, {{"D"}}, {{1, "8"}}});
+    fs::create_directories(cacheBolts);
+    auto plant = [&](const fs::path& folder) {
+        writeFile(folder / (".M8.mdb.tmp-" + dead + "-0"), "stale library");
+        writeFile(folder / ("..M8.mdb.tmp-" + dead + "-0.tmp-" + dead + "-1"), "stale pages");
+        writeFile(folder / (".M8_1_主视图.dwg.tmp-" + dead + "-2"), "stale drawing");
+        writeFile(folder / (".M8.mdb.tmp-" + alive + "-9"), "a save under way");
+        writeFile(folder / ".keep", "not a temporary");
+    };
+    auto left = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string()[0] == '.')
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> kept{".M8.mdb.tmp-" + alive + "-9", ".keep"};
+    for (const fs::path& folder : {libraryRoot(), bolts, cacheRoot(), cacheBolts})
+        plant(folder);
+    open("Standard/Bolts", "M8", true);
+    for (const fs::path& folder : {libraryRoot(), bolts, cacheRoot(), cacheBolts})
+        EXPECT_EQ(left(folder), kept) << folder;
+
+    for (const fs::path& folder : {bolts, cacheBolts})
+        plant(folder);
+    ui_testing::click(*m_dlg, IDOK);
+    ui_testing::settle();
+    ASSERT_NE(m_dlg->GetModifyDialog(), nullptr);
+    save(*m_dlg->GetModifyDialog());
+    EXPECT_EQ(lastMessage(), "入库成功！");
+    for (const fs::path& folder : {bolts, cacheBolts})
+        EXPECT_EQ(left(folder), kept) << folder;
 }
 
 TEST_F(Modify, EntriesBeyondRow199GetRowsAndSurviveASave) {

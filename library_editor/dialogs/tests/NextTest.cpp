@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 #include "dialogs/GridCommands.h"
 #include "dialogs/PartavoResources.h"
+#include "testing/Fixtures.h"
 
 #include <fstream>
 #include <ostream>
@@ -211,6 +212,56 @@ TEST_F(Next, AnUnreadableLibraryToTakeOverIsReportedAndNothingIsRead) {
     EXPECT_FALSE(editDialogShown());
 }
 
+struct ForeignCase {
+    const char* name;
+    bool fromCommandLine; // else typed after starting with library M8
+    friend std::ostream& operator<<(std::ostream& os, const ForeignCase& c) { return os << c.name; }
+};
+
+class ForeignDatabase : public Next, public ::testing::WithParamInterface<ForeignCase> {};
+
+// A Jet database of the library's name that holds tables of its own is told
+// apart from a library, never taken over and never replaced.
+TEST_P(ForeignDatabase, IsReportedAndNeverTakenOver) {
+    const ForeignCase& c = GetParam();
+    writeLibrary({"", "M8", LibType::Part, {{"D", "直径"}}, {{1, "m8-a"}}});
+    const std::filesystem::path foreign = libraryRoot() / "Orders.mdb";
+    std::filesystem::copy_file(testing_support::fixture("mdb/mdbreader_V1997_test.mdb"), foreign);
+    const auto before = std::filesystem::file_size(foreign);
+    const auto stamp = std::filesystem::last_write_time(foreign);
+    if (c.fromCommandLine) {
+        script().answerMessage(IDOK);
+        open("", "Orders", true);
+        ASSERT_EQ(messageTexts().size(), 1u);
+        EXPECT_EQ(messageTexts()[0].rfind("此文件不是资源库", 0), 0u) << messageTexts()[0];
+        EXPECT_NE(messageTexts()[0].find("Table1"), std::string::npos);
+        ASSERT_NE(m_dlg->GetLibData(), nullptr);
+        EXPECT_TRUE(m_dlg->GetLibData()->SavedName.IsEmpty());
+        m_dlg->m_gridFields.SetItemText(1, 0, "D");
+    } else {
+        open("", "M8", true);
+        typeName("Orders");
+    }
+    script().clear();
+    // Next asks as for any file the record does not own; Yes is refused.
+    script().answerMessage(IDYES);
+    script().answerMessage(IDOK);
+    next();
+    ASSERT_EQ(messageTexts().size(), 2u);
+    EXPECT_EQ(messageTexts()[0], "相应的库已经存在，确定要进行编辑吗？");
+    EXPECT_EQ(messageTexts()[1].rfind("此文件不是资源库", 0), 0u) << messageTexts()[1];
+    EXPECT_FALSE(editDialogShown());
+    EXPECT_EQ(std::filesystem::file_size(foreign), before);
+    EXPECT_EQ(std::filesystem::last_write_time(foreign), stamp);
+}
+
+const ForeignCase kForeign[] = {
+    {"named_on_the_command_line", true},
+    {"typed_before_next", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignDatabase, ::testing::ValuesIn(kForeign),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Next, AfterARefusedTakeOverAPickedPreviewStartsANewRecord) {
     writeLibrary({"", "M10"});
     open();
@@ -235,6 +286,11 @@ struct UnsafeCase {
 class UnsafeNames : public Next, public ::testing::WithParamInterface<UnsafeCase> {};
 
 TEST_P(UnsafeNames, AreRefusedBeforeAnyFileIsLookedFor) {
+    // A link inside the library folder that leads out of it.
+    const auto outside = m_home.root() / "outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(libraryRoot());
+    std::filesystem::create_directory_symlink(outside, libraryRoot() / "Out");
     open();
     typePath(GetParam().path);
     typeName(GetParam().typed);
@@ -243,6 +299,7 @@ TEST_P(UnsafeNames, AreRefusedBeforeAnyFileIsLookedFor) {
     next();
     EXPECT_EQ(messageTexts().size(), 1u);
     EXPECT_FALSE(editDialogShown());
+    EXPECT_TRUE(std::filesystem::is_empty(outside));
 }
 
 const UnsafeCase kUnsafe[] = {
@@ -250,6 +307,7 @@ const UnsafeCase kUnsafe[] = {
     {"name_with_separator", "", "a/b"},
     {"path_climbing_up", "../..", "M8"},
     {"absolute_path", "/etc", "M8"},
+    {"path_through_a_link_out_of_the_root", "Out/Bolts", "M8"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, UnsafeNames, ::testing::ValuesIn(kUnsafe),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include "folders/LibraryFolders.h"
 
+#include "files/AtomicFile.h"
 #include "files/FileOps.h"
 #include "files/Folders.h"
 #include "files/KnownFolders.h"
@@ -92,6 +93,17 @@ void collectLibraryPaths(const fs::path& folder, const CString& prefix, std::vec
     }
 }
 
+int removeStaleBelow(const fs::path& folder) {
+    int removed = files::removeStaleTemporariesIn(folder);
+    auto entries = files::listFolder(folder);
+    if (!entries)
+        return removed;
+    for (const auto& entry : entries.value())
+        if (entry.kind == files::EntryKind::Folder)
+            removed += removeStaleBelow(folder / entry.name);
+    return removed;
+}
+
 } // namespace
 
 CString GetLibraryRoot() {
@@ -144,6 +156,10 @@ base::Result<CString> createLibraryCacheFolder(const CString& libraryPath) {
         if (auto made = files::createFolders(toPath(folder.value())); !made)
             return made.error();
     return folder;
+}
+
+int removeStaleTemporariesBelow(const CString& folder) {
+    return folder.IsEmpty() ? 0 : removeStaleBelow(toPath(withoutTrailingSeparator(folder)));
 }
 
 } // namespace folders

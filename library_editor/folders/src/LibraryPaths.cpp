@@ -1,5 +1,9 @@
 #include "folders/LibraryPaths.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+
 namespace folders {
 namespace {
 
@@ -39,6 +43,24 @@ base::Error error(PathError code, const char16_t* format, const CString& text) {
 
 size_t utf8Bytes(const CString& text) {
     return text.toUtf8().size();
+}
+
+// A path checked level by level can still leave its root through a link
+// among the levels that exist: what they resolve to must stay below the root.
+base::Status staysInside(const CString& root, const CString& folder, const CString& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path r = fs::weakly_canonical(fs::path(root.toUtf8()), ec);
+    if (ec)
+        return {};
+    const fs::path f = fs::weakly_canonical(fs::path(folder.toUtf8()), ec);
+    if (ec)
+        return error(kOutsideRoot, u"库路径“%s”无法解析", path);
+    auto [fi, ri] = std::mismatch(f.begin(), f.end(), r.begin(), r.end());
+    // weakly_canonical may leave an empty last element for a trailing "/".
+    if (ri != r.end() && !(std::next(ri) == r.end() && ri->empty()))
+        return error(kOutsideRoot, u"库路径“%s”经由链接指向库目录之外", path);
+    return {};
 }
 
 } // namespace
@@ -104,7 +126,12 @@ base::Result<CString> libraryFolder(const CString& root, const CString& path) {
     auto normal = normalizeLibraryPath(path);
     if (!normal)
         return normal.error();
-    return normal.value().IsEmpty() ? root : root + u"/" + normal.value();
+    if (normal.value().IsEmpty())
+        return root;
+    const CString folder = root + u"/" + normal.value();
+    if (auto inside = staysInside(root, folder, path); !inside)
+        return inside.error();
+    return folder;
 }
 
 base::Result<CString> libraryFile(const CString& root, const CString& path, const CString& name,
@@ -123,7 +150,12 @@ base::Result<CString> libraryCacheFolder(const CString& cache, const CString& pa
     auto normal = normalizeLibraryPath(path);
     if (!normal)
         return normal.error();
-    return normal.value().IsEmpty() ? cache : cache + normal.value() + u"/";
+    if (normal.value().IsEmpty())
+        return cache;
+    const CString folder = cache + normal.value() + u"/";
+    if (auto inside = staysInside(cache, folder, path); !inside)
+        return inside.error();
+    return folder;
 }
 
 base::Result<CString> libraryPreviewFileName(const CString& name) {

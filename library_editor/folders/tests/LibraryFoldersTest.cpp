@@ -166,6 +166,54 @@ const CacheFolderCase kCacheFolders[] = {
 INSTANTIATE_TEST_SUITE_P(Folders, LibraryCacheFolder, ::testing::ValuesIn(kCacheFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct LinkCase {
+    const char* name;
+    const char* path;
+    bool refused;
+    friend std::ostream& operator<<(std::ostream& os, const LinkCase& c) { return os << c.name; }
+};
+
+class LinkedFolders : public ::testing::TestWithParam<LinkCase> {};
+
+// Links among the levels of a path may lead elsewhere inside a tree, never
+// out of it: not for a library file, not for a cache folder.
+TEST_P(LinkedFolders, LeadingOutOfTheTreeAreRefused) {
+    const auto& c = GetParam();
+    testing_support::TempHome home;
+    const CString root = GetLibraryRoot();
+    const fs::path cache = fs::path(GetCacheFolder().toUtf8());
+    const fs::path outside = home.root() / "outside";
+    fs::create_directories(outside);
+    for (const fs::path& tree : {fs::path(root.toUtf8()), cache}) {
+        fs::create_directories(tree / "Standard");
+        fs::create_directory_symlink(outside, tree / "Out");
+        fs::create_directory_symlink(tree / "Standard", tree / "Alias");
+    }
+    auto file = folders::libraryFile(root, CString::fromUtf8(c.path), u"M8", u".mdb");
+    auto folder = folders::createLibraryCacheFolder(CString::fromUtf8(c.path));
+    if (!c.refused) {
+        EXPECT_TRUE(file) << file.error().text;
+        EXPECT_TRUE(folder) << folder.error().text;
+        return;
+    }
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().code, folders::kOutsideRoot);
+    EXPECT_NE(file.error().text.find(c.path), std::string::npos) << file.error().text;
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().code, folders::kOutsideRoot);
+    EXPECT_TRUE(fs::is_empty(outside)) << "nothing may be created outside";
+}
+
+const LinkCase kLinks[] = {
+    {"plain_folder", "Standard", false},
+    {"link_to_a_folder_inside", "Alias", false},
+    {"below_a_link_inside", "Alias/Bolts", false},
+    {"link_out_of_the_tree", "Out", true},
+    {"below_a_link_out_of_the_tree", "Out/Bolts/M", true},
+};
+INSTANTIATE_TEST_SUITE_P(Folders, LinkedFolders, ::testing::ValuesIn(kLinks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CopyFolderTree, PassesOverLinkLoopsAndOddEntries) {
     testing_support::TempDir dir;
     const fs::path src = dir.path() / "src";

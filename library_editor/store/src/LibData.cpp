@@ -1,5 +1,6 @@
 #include "store/LibData.h"
 
+#include "files/AtomicFile.h"
 #include "jet/CDaoDatabase.h"
 
 #include <filesystem>
@@ -68,6 +69,7 @@ void LibData::CloseDatabase() {
     }
     // A library begun but never finished by CreateTables is dropped; the
     // file it was to replace stays as it is.
+    m_build.reset();
     if (!m_buildPath.IsEmpty()) {
         std::error_code ec;
         std::filesystem::remove(std::filesystem::path(m_buildPath.toUtf8()), ec);

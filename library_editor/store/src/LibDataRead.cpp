@@ -2,6 +2,7 @@
 // drawings and previews taken out into the library's cache folder.
 #include "store/LibData.h"
 
+#include "files/AtomicFile.h"
 #include "folders/LibraryFolders.h"
 #include "folders/LibraryPaths.h"
 #include "jet/CDaoDatabase.h"
@@ -159,6 +160,29 @@ bool LibData::OpenDatabase(const CString& path, int readDeclare, int readDimensi
     return true;
 }
 
+std::vector<CString> ForeignTables(const CString& path) {
+    static const char16_t* const kLibraryTables[] = {u"Declare", u"DimensionList", u"DimensionValue",
+                                                     u"PictureType", u"Pictures"};
+    std::vector<CString> foreign;
+    CDaoDatabase db;
+    try {
+        db.Open(path, false, true, u"");
+        const int count = db.GetTableDefCount();
+        for (int i = 0; i < count; ++i) {
+            CDaoTableDefInfo info;
+            db.GetTableDefInfo(i, info);
+            if (info.m_lAttributes & dbSystemObject)
+                continue;
+            if (std::none_of(std::begin(kLibraryTables), std::end(kLibraryTables),
+                             [&](const char16_t* t) { return info.m_strName == t; }))
+                foreign.push_back(info.m_strName);
+        }
+    } catch (const CDaoException&) {
+        return {};
+    }
+    return foreign;
+}
+
 bool LibData::OpenTable(CDaoRecordset& recordset, const CString& name) {
     try {
         CDaoTableDefInfo info;
@@ -279,6 +303,8 @@ bool LibData::ReadPictures(CDaoRecordset& rs) {
         if (!folderAsked) {
             folder = folders::createLibraryCacheFolder(Path);
             folderAsked = true;
+            if (folder) // what a killed read was writing
+                files::removeStaleTemporariesIn(std::filesystem::path(folder.value().toUtf8()));
         }
         COleVariant picture = rs.GetFieldValue(u"Picture");
         if (!picture.isNull() && folder) {

@@ -3,14 +3,13 @@
 // only when every table was written.
 #include "store/LibData.h"
 
+#include "files/AtomicFile.h"
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoException.h"
 #include "jet/CDaoRecordset.h"
 #include "jet/CDaoTableDef.h"
 
-#include <atomic>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -95,15 +94,6 @@ const TableShape kTables[] = {
      &LibData::WritePictures},
 };
 
-// A name beside the target that no other save uses at the same time.
-CString buildPathFor(const CString& target) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path t(target.toUtf8());
-    std::string name = "." + t.filename().string() + ".saving-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(counter++);
-    return CString::fromUtf8((t.parent_path() / name).string());
-}
-
 void removeFile(const CString& path) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(path.toUtf8()), ec);
@@ -114,12 +104,20 @@ void removeFile(const CString& path) {
 bool LibData::CreateDatabase(const CString& path) {
     CloseDatabase();
     m_targetPath = path;
-    m_buildPath = buildPathFor(path);
+    const std::filesystem::path target(path.toUtf8());
+    files::removeStaleTemporaries(target); // of saves that were killed
+    auto build = files::AtomicFile::create(target);
+    if (!build)
+        return false;
+    m_build = std::make_unique<files::AtomicFile>(std::move(build.value()));
+    m_buildPath = CString::fromUtf8(m_build->tempPath().string());
+    // The engine makes its file itself and refuses one that exists.
     removeFile(m_buildPath);
     auto db = std::make_unique<CDaoDatabase>();
     try {
         db->Create(m_buildPath, dbLangGeneral, 0);
     } catch (const CDaoException&) {
+        m_build.reset();
         m_buildPath.Empty();
         return false;
     }
@@ -156,16 +154,23 @@ bool LibData::CreateTables() {
         def.Close();
     }
     PictureTypes.clear();
-    if (StoreFailures.empty()) {
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(m_buildPath.toUtf8()),
-                                std::filesystem::path(m_targetPath.toUtf8()), ec);
-        if (!ec) {
-            m_buildPath.Empty();
-            return true;
+    if (StoreFailures.empty() && m_build) {
+        // The engine writes the whole file once, here, before it takes the old one's place.
+        try {
+            Database->Flush();
+        } catch (const CDaoException& e) {
+            StoreFailures.push_back(CString::fromUtf8("无法写入资源库文件 " + m_targetPath.toUtf8() + "：" +
+                                                      e.GetDescription().toUtf8()));
         }
+    }
+    if (StoreFailures.empty() && m_build) {
+        auto committed = m_build->commit();
+        m_build.reset();
+        m_buildPath.Empty();
+        if (committed)
+            return true;
         StoreFailures.push_back(
-            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + ec.message()));
+            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + committed.error().text));
     }
     // The old library stays as it was; the unfinished one goes.
     try {

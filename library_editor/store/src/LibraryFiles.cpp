@@ -1,9 +1,9 @@
 #include "store/LibData.h"
 
 #include "base/RetryOnSignal.h"
+#include "files/AtomicFile.h"
 #include "jet/COleVariant.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -43,34 +43,8 @@ bool ReadFileBytes(const CString& path, std::vector<uint8_t>& bytes) {
 bool WriteBlobToFile(const CString& path, const COleVariant& value) {
     if (value.isNull() || path.IsEmpty())
         return false;
-    std::filesystem::path target(path.toUtf8());
-    // Written beside the target and renamed, so a cache file is never half
-    // there. The cache can be rebuilt from the library, so no flush.
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path temp =
-        target.parent_path() / (".blob-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
+    // A cache file is either whole or absent, so the next read writes it again.
     const auto& b = value.bytes();
-    size_t done = 0;
-    bool ok = true;
-    while (done < b.size()) {
-        const ssize_t n = base::retryOnSignal([&] { return ::write(fd, b.data() + done, b.size() - done); });
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0)
-        ok = false;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, target, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return bool(files::saveFile(std::filesystem::path(path.toUtf8()),
+                                std::string_view(reinterpret_cast<const char*>(b.data()), b.size())));
 }

@@ -3,14 +3,18 @@
 #include "StoreTesting.h"
 
 #include "DaoWriting.h"
+#include "files/SaveFault.h"
 #include "folders/LibraryFolders.h"
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoException.h"
 #include "jet/CDaoRecordset.h"
 #include "jet/COleVariant.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
+#include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
 #include "IndependentReaders.h"
@@ -41,9 +45,10 @@ std::vector<std::vector<Value>> withIds(const std::vector<std::vector<Value>>& r
 Table declare(std::vector<std::vector<Value>> rows) {
     Table t;
     t.name = "Declare";
-    t.columns = {column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
-                 column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
-                 column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
+    t.columns = {
+        column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
+        column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
+        column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(rows, id);
     return t;
@@ -68,10 +73,11 @@ Table pictureTables(Table& types, std::vector<std::vector<Value>> pictures) {
                      column("PictureType", ColumnType::Text, 255)};
     Table t;
     t.name = "Pictures";
-    t.columns = {column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
-                 column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
-                 column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
-                 column("Preview", ColumnType::LongBinary)};
+    t.columns = {
+        column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+        column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
+        column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
+        column("Preview", ColumnType::LongBinary)};
     int64_t id = 1;
     t.rows = withIds(pictures, id);
     return t;
@@ -180,6 +186,25 @@ TEST_F(LibraryFile, anUnmatchedPictureTypeGivesAnEmptyViewName) {
     EXPECT_EQ(readFile(cache() / "M8_3_.emf"), "emf");
 }
 
+TEST_F(LibraryFile, aReadClearsWhatAKilledReadLeftInTheCache) {
+    Table types;
+    Table pics = pictureTables(
+        types, {{number(3), number(7), text("x.dwg"), bytesOf("dwg"), text("x.emf"), bytesOf("emf")}});
+    jet_testing::writeWithDao(file, {types, pics});
+    std::filesystem::create_directories(cache());
+    // pid 2^22 + 1 is above any Linux pid: its process is surely gone.
+    const auto left = cache() / ".M8_3_.dwg.tmp-4194305-0";
+    const auto live = cache() / (".M8_3_.dwg.tmp-" + std::to_string(getpid()) + "-0");
+    writeFile(left, "half a drawing");
+    writeFile(live, "a write under way");
+    LibData d;
+    d.Name = u"M8";
+    ASSERT_TRUE(d.OpenDatabase(str(file), 0, 0, 0, 1));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    EXPECT_EQ(readFile(cache() / "M8_3_.dwg"), "dwg");
+}
+
 struct ViewNameCase {
     const char* name;
     const char* view;
@@ -280,6 +305,83 @@ TEST_F(LibraryFile, aSaveBegunButNotFinishedLeavesNothingBehind) {
         EXPECT_EQ(e.path().filename().string().find(".M8.mdb"), std::string::npos) << e.path();
 }
 
+// Temporaries of a save are hidden files named after the library.
+int temporariesBeside(const std::filesystem::path& file) {
+    int n = 0;
+    for (auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        n += e.path().filename().string().rfind("." + file.filename().string(), 0) == 0;
+    return n;
+}
+
+TEST_F(LibraryFile, aSaveFailingAtAnyStepKeepsTheOldLibraryAndSaysWhy) {
+    LibData d;
+    d.Name = u"M8";
+    d.Version = u"1";
+    saveChecked(d, file);
+    const std::string before = readFile(file);
+    d.Version = u"2";
+    struct Outcome {
+        bool saved;
+        std::string why;
+    };
+    const int steps = files::failEachStep(
+        [&] {
+            Outcome o{false, "无法创建库文件"};
+            if (d.CreateDatabase(str(file))) {
+                o.saved = d.CreateTables() && d.StoreFailures.empty();
+                o.why.clear();
+                for (const CString& failure : d.StoreFailures)
+                    o.why += failure.toUtf8();
+            }
+            d.CloseDatabase();
+            return o;
+        },
+        [&](int step, const Outcome& o) {
+            EXPECT_FALSE(o.saved) << "step " << step;
+            EXPECT_FALSE(o.why.empty()) << "step " << step;
+            // The old library stays, unless only the folder sync after the
+            // last rename failed: then the new file is in place whole.
+            if (readFile(file) != before) {
+                EXPECT_NE(o.why.find("saved, but"), std::string::npos) << "step " << step << ": " << o.why;
+                LibData now;
+                ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
+                EXPECT_EQ(now.Version, CString(u"2"));
+            }
+            EXPECT_EQ(temporariesBeside(file), 0) << "step " << step;
+        });
+    EXPECT_GE(steps, 7);
+    LibData now;
+    ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
+    EXPECT_EQ(now.Version, CString(u"2"));
+}
+
+TEST_F(LibraryFile, aCacheFileFailingAtAnyStepIsWholeOrAbsent) {
+    const auto out = home.root() / "view.emf";
+    const std::vector<uint8_t> bytes(70000, 7);
+    const int steps = files::failEachStep([&] { return WriteBlobToFile(str(out), COleVariant(bytes)); },
+                                          [&](int step, bool written) {
+                                              EXPECT_FALSE(written) << "step " << step;
+                                              std::vector<uint8_t> now;
+                                              if (ReadFileBytes(str(out), now)) {
+                                                  EXPECT_EQ(now, bytes) << "step " << step;
+                                              }
+                                              std::filesystem::remove(out);
+                                              EXPECT_EQ(temporariesBeside(out), 0) << "step " << step;
+                                          });
+    EXPECT_GE(steps, 6);
+}
+
+TEST_F(LibraryFile, aKilledSaveLeavesNothingForTheNextSave) {
+    LibData d;
+    d.Name = u"M8";
+    saveChecked(d, file);
+    // What a save killed mid-way leaves: pid 2^22 + 1 is above any Linux pid.
+    const auto left = file.parent_path() / ("." + file.filename().string() + ".tmp-4194305-0");
+    writeFile(left, "half a library");
+    saveChecked(d, file);
+    EXPECT_FALSE(std::filesystem::exists(left));
+}
+
 TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {
     LibData d;
     d.Declare = u"kept";
@@ -291,6 +393,41 @@ TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {
     EXPECT_FALSE(d.OpenDatabase(str(home.root() / "junk.mdb"), 1, 1, 1, 1));
     EXPECT_FALSE(d.Database);
     EXPECT_EQ(d.Declare, CString(u"kept"));
+}
+
+// Tables a save over the file would drop: any but a library's five.
+TEST_F(LibraryFile, foreignTablesAreThoseNoLibraryHas) {
+    Table orders;
+    orders.name = "Orders";
+    orders.columns = {column("OrderID", ColumnType::Long, 4, true), column("Item", ColumnType::Text, 50)};
+    orders.rows = {{number(1), text("bolt")}};
+    const auto mixed = home.root() / "mixed.mdb";
+    jet_testing::writeWithDao(mixed,
+                              {declare({{text("Declare"), text("dbText"), {}, text("x"), {}}}), orders});
+    LibData library;
+    library.Name = u"M8";
+    saveChecked(library, file);
+    const auto notJet = home.root() / "text.mdb";
+    writeFile(notJet, "not a database");
+    struct Case {
+        std::filesystem::path file;
+        std::vector<CString> foreign;
+    };
+    const Case cases[] = {
+        {file, {}},
+        {mixed, {u"Orders"}},
+        {testing_support::fixture("mdb/mdbreader_V1997_test.mdb"),
+         {u"Table1", u"Table2", u"Table3", u"Table4"}},
+        {testing_support::fixture("mdb/mdbreader_V2000_empty.mdb"), {}},
+        {notJet, {}},
+        {home.root() / "missing.mdb", {}},
+    };
+    for (const Case& c : cases) {
+        auto found = ForeignTables(str(c.file));
+        std::sort(found.begin(), found.end(),
+                  [](const CString& a, const CString& b) { return a.str() < b.str(); });
+        EXPECT_EQ(found, c.foreign) << c.file.filename().string();
+    }
 }
 
 TEST_F(LibraryFile, lookupPictureTypeFindsTheFirstMatchingRow) {

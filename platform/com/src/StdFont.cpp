@@ -331,8 +331,12 @@ HRESULT StdFont::Save(IStream* stream, BOOL) {
     if (!stream)
         return E_POINTER;
     std::string name = base::utf16ToUtf8(m_desc.name);
-    if (name.size() > 255)
-        name.resize(255);
+    if (name.size() > 255) { // cut before the character that crosses the limit, never inside it
+        std::size_t cut = 255;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     std::vector<unsigned char> out;
     auto put16 = [&](std::uint16_t v) {
         out.push_back(BYTE(v));
@@ -367,6 +371,9 @@ HRESULT StdFont::Load(IStream* stream) {
     if (!name.empty() &&
         (FAILED(stream->Read(name.data(), ULONG(name.size()), &read)) || read != name.size()))
         return STG_E_READFAULT;
+    // We write UTF-8; other bytes would load as U+FFFD and save differently.
+    if (base::utf16ToUtf8(base::utf8ToUtf16(name)) != name)
+        return STG_E_DOCFILECORRUPT;
     Description d;
     d.charset = SHORT(head[1] | (head[2] << 8));
     d.italic = head[3] & 2;

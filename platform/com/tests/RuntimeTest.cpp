@@ -1,6 +1,7 @@
 // BSTRs, VARIANT coercion, GUID texts, memory streams, the standard font,
 // the free-threaded marshaler and description-driven dispatch.
 #include "com/Runtime.h"
+#include "base/Text.h"
 #include "com/ComPtr.h"
 #include "com/ConnectionPoint.h"
 #include "com/Dispatch.h"
@@ -205,6 +206,87 @@ TEST(StdFont, savesAndLoadsItsDescription) {
     cut->Seek(zero, STREAM_SEEK_SET, nullptr);
     EXPECT_EQ(otherPersist->Load(cut.get()), STG_E_READFAULT);
     EXPECT_EQ(font->IsEqual(other.get()), S_OK) << "a failed load changes nothing";
+}
+
+namespace {
+
+com::ComPtr<IStream> bytesStream(const std::string& bytes) {
+    com::ComPtr<IStream> stream;
+    com::createMemoryStream(stream.put());
+    stream->Write(bytes.data(), ULONG(bytes.size()), nullptr);
+    LARGE_INTEGER zero{};
+    stream->Seek(zero, STREAM_SEEK_SET, nullptr);
+    return stream;
+}
+
+std::string savedStream(IPersistStream* font) {
+    com::ComPtr<IStream> out;
+    com::createMemoryStream(out.put());
+    EXPECT_EQ(font->Save(out.get(), TRUE), S_OK);
+    STATSTG st{};
+    out->Stat(&st, STATFLAG_NONAME);
+    std::string bytes(size_t(st.cbSize.QuadPart), '\0');
+    LARGE_INTEGER zero{};
+    out->Seek(zero, STREAM_SEEK_SET, nullptr);
+    out->Read(bytes.data(), ULONG(bytes.size()), nullptr);
+    return bytes;
+}
+
+// Version 1, charset 0, no flags, weight 400, 9 points, then the name.
+std::string fontStream(const std::string& name) {
+    return std::string("\x01\x00\x00\x00\x90\x01\x90\x5f\x01\x00", 10) + char(name.size()) + name;
+}
+
+} // namespace
+
+TEST(StdFont, namesSaveAsWholeUtf8Characters) {
+    struct Case {
+        const char* what;
+        std::u16string name;
+        std::size_t savedNameBytes;
+    };
+    const Case cases[] = {
+        {"short", u"宋体", 6},
+        {"85 three-byte characters fit exactly", std::u16string(85, u'字'), 255},
+        {"the 86th would cross the limit", std::u16string(86, u'字'), 255},
+        {"one ASCII then three-byte ones", u"A" + std::u16string(90, u'字'), 253},
+    };
+    for (const Case& c : cases) {
+        std::u16string name = c.name;
+        FONTDESC desc{};
+        desc.lpstrName = name.data();
+        desc.cySize.int64 = 90000;
+        com::ComPtr<IPersistStream> font;
+        ASSERT_EQ(OleCreateFontIndirect(&desc, IID_IPersistStream, font.putVoid()), S_OK);
+        const std::string bytes = savedStream(font.get());
+        ASSERT_GT(bytes.size(), 10u) << c.what;
+        EXPECT_EQ(std::size_t(static_cast<unsigned char>(bytes[10])), c.savedNameBytes) << c.what;
+        const std::string savedName = bytes.substr(11);
+        EXPECT_EQ(base::utf16ToUtf8(base::utf8ToUtf16(savedName)), savedName)
+            << c.what << ": cut in a character";
+        com::ComPtr<IPersistStream> back;
+        ASSERT_EQ(OleCreateFontIndirect(nullptr, IID_IPersistStream, back.putVoid()), S_OK);
+        EXPECT_EQ(back->Load(bytesStream(bytes).get()), S_OK) << c.what;
+        EXPECT_EQ(savedStream(back.get()), bytes) << c.what;
+    }
+}
+
+TEST(StdFont, aNameThatIsNotUtf8IsRefused) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"a lone continuation byte", "Ari\x97l"},
+        {"a cut three-byte character", "\xe5\xad"},
+        {"an overlong slash", "\xc0\xaf"},
+    };
+    for (const auto& [what, name] : cases) {
+        com::ComPtr<IPersistStream> font;
+        ASSERT_EQ(OleCreateFontIndirect(nullptr, IID_IPersistStream, font.putVoid()), S_OK);
+        const std::string before = savedStream(font.get());
+        EXPECT_EQ(font->Load(bytesStream(fontStream(name)).get()), STG_E_DOCFILECORRUPT) << what;
+        EXPECT_EQ(savedStream(font.get()), before) << what << ": a refused load changes nothing";
+    }
+    com::ComPtr<IPersistStream> font;
+    ASSERT_EQ(OleCreateFontIndirect(nullptr, IID_IPersistStream, font.putVoid()), S_OK);
+    EXPECT_EQ(font->Load(bytesStream(fontStream("Arial")).get()), S_OK);
 }
 
 // An object that aggregates the marshaler, as the control does.

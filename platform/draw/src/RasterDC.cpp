@@ -1,6 +1,7 @@
 #include "draw/RasterDC.h"
 
 #include "GdiObject.h"
+#include "files/AtomicFile.h"
 
 #include <cairo.h>
 #include <cerrno>
@@ -52,19 +53,18 @@ base::Status savePng(HBITMAP bitmap, const std::string& path) {
     detail::GdiObject* o = detail::lookup(bitmap, ObjectKind::Bitmap);
     if (!o)
         return base::Error{1, "not a bitmap: cannot write " + path};
-    // Written beside the target and renamed over it, so a failure never leaves half a picture.
-    const std::string temporary = path + ".part";
-    cairo_status_t status = cairo_surface_write_to_png(o->surface, temporary.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        std::remove(temporary.c_str());
+    // Encoded in memory first: a picture that cannot be encoded touches no file.
+    std::string png;
+    cairo_status_t status = cairo_surface_write_to_png_stream(
+        o->surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    if (status != CAIRO_STATUS_SUCCESS)
         return base::Error{int(status), "cannot write " + path + ": " + cairo_status_to_string(status)};
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        int error = errno;
-        std::remove(temporary.c_str());
-        return base::Error{error, "cannot write " + path + ": " + std::strerror(error)};
-    }
-    return {};
+    return files::saveFile(path, png);
 }
 
 } // namespace draw

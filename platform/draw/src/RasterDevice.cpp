@@ -248,12 +248,9 @@ BOOL RasterDevice::polygon(const POINT* points, int count) {
 BOOL RasterDevice::polyPolygon(const POINT* points, const INT* counts, int figures) {
     if (!points || !counts || figures < 1)
         return FALSE;
-    int total = 0;
-    for (int i = 0; i < figures; ++i) {
+    for (int i = 0; i < figures; ++i)
         if (counts[i] < 2)
             return FALSE;
-        total += counts[i];
-    }
     cairo_t* cr = begin();
     const POINT* p = points;
     for (int f = 0; f < figures; ++f) {

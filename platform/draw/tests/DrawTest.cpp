@@ -1,10 +1,12 @@
 // Lines, shapes, objects, saved states, bitmaps and clipping on the raster device.
 #include "draw/RasterDC.h"
+#include "files/SaveFault.h"
 #include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <utility>
@@ -275,6 +277,33 @@ TEST(Draw, savesPngAndReportsAnUnwritablePath) {
     base::Status bad = dc.savePng("/nonexistent-folder/x.png");
     ASSERT_FALSE(bad.ok());
     EXPECT_NE(bad.error().text.find("/nonexistent-folder/x.png"), std::string::npos);
+}
+
+TEST(Draw, aPngSaveFailingAtAnyStepKeepsTheOldFileAndSaysSo) {
+    draw::RasterDC dc(16, 16, kRed);
+    testing_support::TempDir folder;
+    const std::filesystem::path path = folder.path() / "picture.png";
+    std::ofstream(path) << "old";
+    auto content = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const int steps = files::failEachStep(
+        [&] { return dc.savePng(path.string()); },
+        [&](int step, const base::Status& st) {
+            ASSERT_FALSE(st.ok()) << "step " << step;
+            EXPECT_NE(st.error().text.find(path.string()), std::string::npos);
+            // Only the folder sync comes after the rename.
+            if (content() != "old") {
+                EXPECT_EQ(content().substr(1, 3), "PNG") << "step " << step;
+            }
+            int entries = 0;
+            for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(folder.path()))
+                ++entries;
+            EXPECT_EQ(entries, 1) << "step " << step;
+        });
+    EXPECT_GE(steps, 8);
+    EXPECT_EQ(content().substr(1, 3), "PNG");
 }
 
 } // namespace

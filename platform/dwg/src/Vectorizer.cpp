@@ -13,10 +13,6 @@ using nlohmann::json;
 namespace {
 
 constexpr int kMaxDepth = 16; // nested inserts; deeper ones are cycles or absurd
-constexpr size_t kMaxItems = 2000000;
-// Entities visited, through every insert and array cell: nested and
-// self-referencing array inserts multiply within the depth limit.
-constexpr size_t kMaxVisits = 4000000;
 
 double num(const json& e, const char* key, double fallback = 0) {
     auto it = e.find(key);
@@ -109,7 +105,7 @@ struct Context {
 
 class Vectorizer {
 public:
-    explicit Vectorizer(const Drawing& d) : m_d(d) {}
+    Vectorizer(const Drawing& d, const WorkLimits& limits) : m_d(d), m_limits(limits) {}
     Scene run();
 
 private:
@@ -128,12 +124,13 @@ private:
 
     // False once the bounds are reached; nothing more is visited.
     bool withinBounds() {
-        if (m_scene.items.size() >= kMaxItems || m_visits >= kMaxVisits)
+        if (m_scene.items.size() >= m_limits.maxItems || m_visits >= m_limits.maxVisits)
             m_scene.complete = false;
         return m_scene.complete;
     }
 
     const Drawing& m_d;
+    const WorkLimits m_limits;
     Scene m_scene;
     size_t m_visits = 0;
 };
@@ -723,9 +720,9 @@ Scene Vectorizer::run() {
 
 } // namespace
 
-Scene vectorizeActiveLayout(const Drawing& drawing) {
+Scene vectorizeActiveLayout(const Drawing& drawing, const WorkLimits& limits) {
     try {
-        return Vectorizer(drawing).run();
+        return Vectorizer(drawing, limits).run();
     } catch (const std::exception&) { // a field of an unexpected type: nothing is drawn
         return {};
     }

@@ -3,6 +3,7 @@
 #include "EmfFormat.h"
 #include "RecordCheck.h"
 #include "WmfConvert.h"
+#include "files/AtomicFile.h"
 
 #include <fstream>
 
@@ -118,26 +119,10 @@ base::Result<EnhMetaFile> EnhMetaFile::load(const std::filesystem::path& path) {
 }
 
 base::Status EnhMetaFile::save(const std::filesystem::path& path) const {
-    std::filesystem::path tmp = path;
-    tmp += ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return base::Error{IoError, "cannot create " + tmp.string()};
-        out.write(reinterpret_cast<const char*>(m_bytes.data()), std::streamsize(m_bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return base::Error{IoError, "cannot write " + tmp.string()};
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return base::Error{IoError, "cannot rename to " + path.string()};
-    }
+    auto saved = files::saveFile(
+        path, std::string_view(reinterpret_cast<const char*>(m_bytes.data()), m_bytes.size()));
+    if (!saved)
+        return base::Error{IoError, saved.error().text};
     return {};
 }
 

@@ -6,11 +6,11 @@
 #include "MetafileDevice.h"
 #include "base/Text.h"
 #include "draw/Objects.h"
+#include "files/AtomicFile.h"
 
 #include <cairo.h>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -45,22 +45,16 @@ std::filesystem::path toPath(LPCWSTR file) {
     return std::filesystem::path(base::utf16ToUtf8(w));
 }
 
-std::filesystem::path partPath(const std::filesystem::path& p) {
-    std::filesystem::path part = p;
-    part += ".part";
-    return part;
-}
-
 } // namespace
 
 HDC CreateEnhMetaFileW(HDC, LPCWSTR file, const RECT* frame, LPCWSTR description) {
-    std::optional<std::filesystem::path> path;
+    std::optional<files::AtomicFile> out;
     if (file) {
-        path = toPath(file);
-        // Created now, as GDI does, so a folder that cannot take the file fails here.
-        std::ofstream probe(partPath(*path), std::ios::binary | std::ios::trunc);
-        if (!probe)
+        // Begun now, as GDI does, so a folder that cannot take the file fails here.
+        auto begun = files::AtomicFile::create(toPath(file));
+        if (!begun)
             return nullptr;
+        out.emplace(std::move(begun).value());
     }
     std::u16string desc;
     if (description) {
@@ -76,7 +70,7 @@ HDC CreateEnhMetaFileW(HDC, LPCWSTR file, const RECT* frame, LPCWSTR description
     std::optional<RECT> f;
     if (frame)
         f = *frame;
-    return new emf::detail::MetafileDevice(path, f, desc);
+    return new emf::detail::MetafileDevice(std::move(out), f, desc);
 }
 
 HENHMETAFILE CloseEnhMetaFile(HDC dc) {
@@ -84,27 +78,15 @@ HENHMETAFILE CloseEnhMetaFile(HDC dc) {
     if (!device || GetObjectType(dc) != OBJ_ENHMETADC)
         return nullptr;
     std::vector<uint8_t> bytes = device->finish();
-    std::optional<std::filesystem::path> path = device->file();
+    std::optional<files::AtomicFile> out = device->takeFile();
     DeleteDC(dc);
     auto file = emf::EnhMetaFile::fromBytes(bytes);
-    if (!file) { // our own records failed our own check: never hand that out
-        if (path) {
-            std::error_code ec;
-            std::filesystem::remove(partPath(*path), ec);
-        }
+    if (!file) // our own records failed our own check: never hand that out
         return nullptr;
-    }
-    if (path) {
-        std::error_code ec;
-        auto saved = file.value().save(partPath(*path));
-        if (saved) {
-            std::filesystem::rename(partPath(*path), *path, ec);
-            if (!ec)
-                return adopt(std::move(file).value());
-        }
-        std::filesystem::remove(partPath(*path), ec);
+    const std::vector<uint8_t>& saved = file.value().bytes();
+    if (out && (!out->write(std::string_view(reinterpret_cast<const char*>(saved.data()), saved.size())) ||
+                !out->commit()))
         return nullptr;
-    }
     return adopt(std::move(file).value());
 }
 

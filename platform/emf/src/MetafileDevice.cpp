@@ -47,7 +47,7 @@ bool dibSizes(const BITMAPINFO* info, size_t& headerBytes, size_t& bitsBytes) {
 
 } // namespace
 
-MetafileDevice::MetafileDevice(std::optional<std::filesystem::path> file, std::optional<RECT> frame,
+MetafileDevice::MetafileDevice(std::optional<files::AtomicFile> file, std::optional<RECT> frame,
                                std::u16string description)
     : m_file(std::move(file)), m_frame(frame), m_description(std::move(description)) {
     m_reference = CreateCompatibleDC(nullptr);

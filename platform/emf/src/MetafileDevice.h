@@ -4,11 +4,13 @@
 #pragma once
 #include "EmfFormat.h"
 #include "draw/Device.h"
+#include "files/AtomicFile.h"
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace emf::detail {
@@ -18,14 +20,16 @@ constexpr LONG kRefWidthPx = 1920, kRefHeightPx = 1440, kRefWidthMm = 508, kRefH
 
 class MetafileDevice : public draw::Device {
 public:
-    MetafileDevice(std::optional<std::filesystem::path> file, std::optional<RECT> frame,
+    MetafileDevice(std::optional<files::AtomicFile> file, std::optional<RECT> frame,
                    std::u16string description);
     ~MetafileDevice() override;
 
     UINT objectType() const override { return OBJ_ENHMETADC; }
     // The whole file; the device is spent afterwards.
     std::vector<uint8_t> finish();
-    const std::optional<std::filesystem::path>& file() const { return m_file; }
+    // The file the metafile goes to on close; gone (and its temporary with it)
+    // when the device is deleted unclosed.
+    std::optional<files::AtomicFile> takeFile() { return std::exchange(m_file, std::nullopt); }
 
     HGDIOBJ selectObject(HGDIOBJ object) override;
     COLORREF setTextColor(COLORREF color) override;
@@ -51,7 +55,7 @@ public:
     BOOL lineTo(int x, int y) override;
     BOOL polyline(const POINT* points, int count) override;
     BOOL polygon(const POINT* points, int count) override;
-    BOOL polyPolygon(const POINT* points, const INT* counts, int polygons);
+    BOOL polyPolygon(const POINT* points, const INT* counts, int polygons) override;
     BOOL rectangle(int left, int top, int right, int bottom) override;
     BOOL ellipse(int left, int top, int right, int bottom) override;
     BOOL fillRect(const RECT& rect, HBRUSH brush) override;
@@ -79,7 +83,7 @@ private:
                     uint32_t headerBytes);
     double penHalfWidth() const;
 
-    std::optional<std::filesystem::path> m_file;
+    std::optional<files::AtomicFile> m_file;
     std::optional<RECT> m_frame;
     std::u16string m_description;
     fmt::Bytes m_out;

@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "draw/RasterDC.h"
+#include "files/SaveFault.h"
 #include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -147,6 +149,88 @@ TEST(MetafileTest, FolderThatCannotTakeTheFileFailsAtCreation) {
     std::u16string path = wide(dir.path() / "missing" / "x.emf");
     EXPECT_EQ(CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr), nullptr);
     EXPECT_EQ(GetEnhMetaFileW(path.c_str()), nullptr);
+}
+
+int entriesIn(const std::filesystem::path& folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
+
+std::string contentOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A small drawing recorded to `file` (in memory without one), or nullptr
+// where recording failed.
+HENHMETAFILE recorded(const std::filesystem::path* file) {
+    const std::u16string path = file ? wide(*file) : u"";
+    HDC dc = CreateEnhMetaFileW(nullptr, file ? path.c_str() : nullptr, nullptr, nullptr);
+    if (!dc)
+        return nullptr;
+    Rectangle(dc, 10, 20, 110, 70);
+    return CloseEnhMetaFile(dc);
+}
+
+struct WriterCase {
+    const char* name;
+    std::function<bool(const std::filesystem::path&)> save; // true: saved
+};
+
+const WriterCase kWriters[] = {
+    {"save of a metafile",
+     [](const std::filesystem::path& file) {
+         HENHMETAFILE mf = recorded(nullptr);
+         EXPECT_NE(mf, nullptr);
+         const base::Status saved = emf::metafileOf(mf)->save(file);
+         DeleteEnhMetaFile(mf);
+         if (!saved) {
+             EXPECT_NE(saved.error().text.find(file.string()), std::string::npos) << saved.error().text;
+         }
+         return saved.ok();
+     }},
+    {"recording into a file",
+     [](const std::filesystem::path& file) {
+         HENHMETAFILE mf = recorded(&file);
+         DeleteEnhMetaFile(mf);
+         return mf != nullptr;
+     }},
+};
+
+TEST(MetafileTest, AWriterFailingAtAnyStepKeepsTheOldFileAndLeavesNothing) {
+    for (const WriterCase& c : kWriters) {
+        testing_support::TempDir dir;
+        const auto file = dir.path() / "picture.emf";
+        std::ofstream(file) << "the old picture";
+        const int steps = files::failEachStep([&] { return c.save(file); },
+                                              [&](int step, bool saved) {
+                                                  EXPECT_FALSE(saved) << c.name << ", step " << step;
+                                                  // Only the folder sync comes after the rename; the file is
+                                                  // whole then.
+                                                  const std::string now = contentOf(file);
+                                                  if (now != "the old picture") {
+                                                      HENHMETAFILE back = GetEnhMetaFileW(wide(file).c_str());
+                                                      EXPECT_NE(back, nullptr) << c.name << ", step " << step;
+                                                      DeleteEnhMetaFile(back);
+                                                  }
+                                                  EXPECT_EQ(entriesIn(dir.path()), 1)
+                                                      << c.name << ", step " << step;
+                                              });
+        EXPECT_GE(steps, 8) << c.name;
+        EXPECT_NE(contentOf(file), "the old picture") << c.name;
+    }
+}
+
+TEST(MetafileTest, ARecordingNeverClosedLeavesNoFile) {
+    testing_support::TempDir dir;
+    const std::u16string path = wide(dir.path() / "x.emf");
+    HDC dc = CreateEnhMetaFileW(nullptr, path.c_str(), nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    Rectangle(dc, 0, 0, 5, 5);
+    DeleteDC(dc);
+    EXPECT_EQ(entriesIn(dir.path()), 0);
 }
 
 // libemf2svg (Debian's emf2svg-conv) sizes its SVG by the header bounds.

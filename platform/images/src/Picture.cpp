@@ -1,10 +1,13 @@
 #include "images/Picture.h"
 
+#include "process/Isolated.h"
+
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -35,33 +38,60 @@ void ensureWx() {
     });
 }
 
-base::Result<emf::Pixels> fromWx(const std::vector<uint8_t>& bytes) {
-    ensureWx();
-    static std::mutex lock; // wx's handler list and decoders are not thread-safe
-    std::lock_guard guard(lock);
+// Runs in a child process: the picture decoded by wx, as its width and
+// height and then the pixels (four bytes each), or one zero byte when wx
+// refuses it.
+std::string decodeWithWx(const std::vector<uint8_t>& bytes) {
     wxLogNull quiet; // decoder complaints would otherwise go to a log window or stderr
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_ANY, 0) || !image.IsOk())
-        return base::Error{NotAPicture, "not a picture this program reads"};
-    emf::Pixels p;
-    p.width = image.GetWidth();
-    p.height = image.GetHeight();
-    if (p.width <= 0 || p.height <= 0)
-        return base::Error{NotAPicture, "empty picture"};
-    p.argb.resize(size_t(p.width) * size_t(p.height));
+    if (!image.LoadFile(in, wxBITMAP_TYPE_ANY, 0) || !image.IsOk() || image.GetWidth() <= 0 ||
+        image.GetHeight() <= 0)
+        return std::string(1, '\0');
+    const uint32_t width = uint32_t(image.GetWidth()), height = uint32_t(image.GetHeight());
+    std::string out(1 + 8 + size_t(width) * height * 4, '\0');
+    out[0] = 1;
+    std::memcpy(out.data() + 1, &width, 4);
+    std::memcpy(out.data() + 5, &height, 4);
     const unsigned char* rgb = image.GetData();
     const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
     bool mask = image.HasMask();
     unsigned char mr = mask ? image.GetMaskRed() : 0, mg = mask ? image.GetMaskGreen() : 0,
                   mb = mask ? image.GetMaskBlue() : 0;
-    for (size_t i = 0; i < p.argb.size(); ++i) {
+    for (size_t i = 0, n = size_t(width) * height; i < n; ++i) {
         unsigned char r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
         uint32_t a = alpha ? alpha[i] : 255;
         if (mask && r == mr && g == mg && b == mb)
             a = 0;
-        p.argb[i] = a << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        const uint32_t argb = a << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        std::memcpy(out.data() + 9 + 4 * i, &argb, 4);
     }
+    return out;
+}
+
+// wx's decoders read outside their buffers on crafted files (its GIF
+// decoder among them), so they run where that cannot take the program down.
+base::Result<emf::Pixels> fromWx(const std::vector<uint8_t>& bytes) {
+    ensureWx();
+    auto answer = process::runIsolated([&] { return decodeWithWx(bytes); });
+    if (!answer)
+        return base::Error{NotAPicture, "the picture's decoder failed (" + answer.error().text + ")"};
+    const std::string& a = answer.value();
+    if (a.size() == 1 && a[0] == 0)
+        return base::Error{NotAPicture, "not a picture this program reads"};
+    uint32_t width = 0, height = 0;
+    if (a.size() >= 9) {
+        std::memcpy(&width, a.data() + 1, 4);
+        std::memcpy(&height, a.data() + 5, 4);
+    }
+    if (a.size() < 9 || a[0] != 1 || width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff ||
+        (a.size() - 9) / 4 / width != height || (a.size() - 9) % (4 * size_t(width)) != 0)
+        return base::Error{NotAPicture, "the picture's decoder gave no pixels"};
+    emf::Pixels p;
+    p.width = int32_t(width);
+    p.height = int32_t(height);
+    p.argb.resize(size_t(width) * height);
+    std::memcpy(p.argb.data(), a.data() + 9, p.argb.size() * 4);
     return p;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -98,6 +99,16 @@ TEST(PictureLoadTest, NonPicturesAreRefused) {
     }
     EXPECT_FALSE(images::loadPicture(cut).ok());
     EXPECT_EQ(images::loadPicture(dir.path() / "missing.jpg").error().code, images::IoError);
+}
+
+// Inputs the fuzz target found, each once a crash inside a decoder: they
+// load or are refused, and the program goes on.
+TEST(PictureFuzzFindings, AreRefused) {
+    for (const auto& entry : std::filesystem::directory_iterator(IMAGES_FUZZ_REGRESSIONS)) {
+        auto p = images::loadPicture(entry.path());
+        ASSERT_FALSE(p.ok()) << entry.path();
+        EXPECT_EQ(p.error().code, images::NotAPicture);
+    }
 }
 
 } // namespace

@@ -34,10 +34,23 @@ struct FileReader::Impl {
 
 namespace {
 
+constexpr int kMovedRow = 0x4000;
+constexpr int kRowOffsetMask = 0x1fff;
+
+// The row offset carries flags in its top bits. A row that only points to
+// where it was moved is not followed by libmdb, which would read the
+// pointer as the row.
+bool fetchedRowMoved(MdbTableDef* t) {
+    int start = 0;
+    size_t size = 0;
+    return t->cur_row > 0 && mdb_find_row(t->entry->mdb, int(t->cur_row - 1), &start, &size) == 0 &&
+           (start & kMovedRow) != 0;
+}
+
 // The catalogue as libmdb's own reader builds it, less the object
 // properties: their parser loops on damaged property blocks, and nothing
 // here needs them.
-bool readCatalog(MdbHandle* mdb) {
+bool readCatalog(MdbHandle* mdb, const structure::Layout& layout) {
     mdb_free_catalog(mdb);
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
@@ -62,6 +75,8 @@ bool readCatalog(MdbHandle* mdb) {
             return false;
     mdb_rewind_table(table);
     while (mdb_fetch_row(table)) {
+        if (fetchedRowMoved(table) || mdb->num_catalog >= structure::maxRows(layout))
+            return false;
         auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
         entry->mdb = mdb;
         std::strncpy(entry->object_name, values[1].data(), MDB_MAX_OBJ_NAME);
@@ -105,7 +120,7 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
         return unreadable();
     impl->layout = *layout;
     impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
-    if (!impl->mdb || !readCatalog(impl->mdb))
+    if (!impl->mdb || !readCatalog(impl->mdb, impl->layout))
         return unreadable();
     // A table whose definition is damaged makes the whole file damaged.
     for (unsigned i = 0; i < impl->mdb->num_catalog; ++i) {
@@ -214,6 +229,7 @@ struct TableCursor::Impl {
     std::vector<int> lens;
     std::vector<MdbField> fields;
     bool damaged = false;
+    size_t fetched = 0;
     ~Impl() {
         if (t)
             mdb_free_tabledef(t);
@@ -232,6 +248,7 @@ size_t TableCursor::count() const {
 }
 void TableCursor::rewind() {
     m_impl->damaged = false;
+    m_impl->fetched = 0;
     mdb_rewind_table(m_impl->t);
 }
 
@@ -302,8 +319,18 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
 bool TableCursor::next(std::vector<Value>& row) {
     Impl& m = *m_impl;
     MdbTableDef* t = m.t;
-    if (m.damaged || !mdb_fetch_row(t))
+    if (m.damaged)
         return false;
+    if (!mdb_fetch_row(t)) {
+        // libmdb passes over rows it cannot read; fewer rows than the table
+        // states means some were lost.
+        m.damaged = m.fetched < t->num_rows;
+        return false;
+    }
+    if (++m.fetched > structure::maxRows(m.file->layout)) {
+        m.damaged = true;
+        return false;
+    }
     const unsigned ncols = t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
@@ -313,6 +340,11 @@ bool TableCursor::next(std::vector<Value>& row) {
     int start = 0;
     size_t size = 0;
     if (t->cur_row > 0 && mdb_find_row(m.mdb, int(t->cur_row - 1), &start, &size) == 0) {
+        if (start & kMovedRow) { // see fetchedRowMoved
+            m.damaged = true;
+            return false;
+        }
+        start &= kRowOffsetMask;
         int nf = mdb_crack_row(t, start, size, m.fields.data());
         if (nf > 0) {
             cracked = true;

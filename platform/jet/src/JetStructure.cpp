@@ -26,22 +26,45 @@ const uint8_t* page(const Layout& layout, Bytes file, uint32_t number) {
     return file.data() + size_t(number) * layout.pageSize;
 }
 
+// No bit of a bitmap names a page from firstPage + beyond on.
+bool noPagesFrom(const uint8_t* bits, size_t bytes, uint64_t firstPage, uint64_t pages) {
+    for (size_t i = 0; i < bytes; ++i) {
+        if (!bits[i])
+            continue;
+        for (int b = 0; b < 8; ++b)
+            if ((bits[i] >> b & 1) && firstPage + 8 * i + size_t(b) >= pages)
+                return false;
+    }
+    return true;
+}
+
+// A usage map names only pages of the file: libmdb tries every page a map
+// names, and one naming millions beyond the end reads for minutes.
 bool soundUsageMap(const Layout& layout, Bytes file, Bytes map) {
     if (map.empty())
         return false;
     switch (map[0]) {
-    case 0: // start page and an inline bitmap
-        return map.size() >= 5;
-    case 1: // a list of bitmap pages
-        for (size_t at = 1; at + 4 <= map.size(); at += 4) {
+    case 0: { // start page and an inline bitmap
+        if (map.size() < 5)
+            return false;
+        // libmdb adds bit numbers to the start page: one near the top of the
+        // range would wrap round to the file's first pages.
+        const uint32_t first = get32(map.data() + 1);
+        return first < layout.pages && noPagesFrom(map.data() + 5, map.size() - 5, first, layout.pages);
+    }
+    case 1: { // a list of bitmap pages, each covering a run of pages
+        const size_t perPage = (layout.pageSize - 4) * 8;
+        for (size_t at = 1, k = 0; at + 4 <= map.size(); at += 4, ++k) {
             uint32_t number = get32(map.data() + at);
             if (number == 0)
                 continue;
             const uint8_t* p = page(layout, file, number);
-            if (!p || p[0] != kUsageMapPage)
+            if (!p || p[0] != kUsageMapPage ||
+                !noPagesFrom(p + 4, layout.pageSize - 4, k * perPage, layout.pages))
                 return false;
         }
         return true;
+    }
     default:
         return false;
     }
@@ -62,6 +85,9 @@ std::optional<Layout> checkHeader(Bytes file) {
         layout.rowCountOffset = 8;
         layout.usageMapOffset = 35;
         layout.freeMapOffset = 39;
+        layout.columnCountOffset = 25;
+        layout.indexCountOffset = 27;
+        layout.realIndexCountOffset = 31;
     }
     layout.pages = file.size() / layout.pageSize;
     // Page 2 holds the catalogue's own definition.
@@ -89,6 +115,10 @@ std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow)
 bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {
     const uint8_t* first = page(layout, file, number);
     if (!first || first[0] != kTableDefinitionPage)
+        return false;
+    if (get16(first + layout.columnCountOffset) > kMaxColumns ||
+        get32(first + layout.indexCountOffset) > kMaxIndexes ||
+        get32(first + layout.realIndexCountOffset) > kMaxIndexes)
         return false;
     // The definition may go on over further pages; a chain longer than the
     // file has pages runs in a circle.

@@ -21,9 +21,23 @@ struct Layout {
     size_t usageMapOffset = 55; // in table definitions
     size_t freeMapOffset = 59;
     size_t nextPageOffset = 4;
+    size_t columnCountOffset = 45; // 16 bits
+    size_t indexCountOffset = 47;  // logical indexes, 32 bits
+    size_t realIndexCountOffset = 51;
 };
 
+// Jet's own limits for one table; libmdb allocates as many as a definition
+// says, 4 billion indexes included.
+constexpr uint32_t kMaxColumns = 255;
+constexpr uint32_t kMaxIndexes = 32;
+
 using Bytes = std::span<const uint8_t>;
+
+// The most rows a file of this layout can hold: more were read from pages
+// read again, which is a loop.
+inline size_t maxRows(const Layout& layout) {
+    return layout.pages * 255;
+}
 
 // The layout of a file that starts as a Jet database, or nothing.
 std::optional<Layout> checkHeader(Bytes file);
@@ -33,7 +47,8 @@ std::optional<Layout> checkHeader(Bytes file);
 std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow);
 
 // A table definition that libmdb can read without leaving the file: the
-// page chain, and both usage maps.
+// page chain, column and index counts within Jet's limits, and both usage
+// maps.
 bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t page);
 
 // A long value (12-byte header as stored in the row, then inline data) read

@@ -1,12 +1,17 @@
 // Entity graph, lists, API blocks, copy, delete, transforms and settings.
+#include "../src/topology/Traversal.h"
 #include "TestBodies.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <ostream>
+#include <random>
 #include <stdexcept>
+#include <vector>
 
 using namespace kernel;
 using namespace kernel_test;
@@ -64,6 +69,26 @@ TEST(Traversal, ListsOfADeadEntityFail) {
     ENTITY_LIST faces;
     EXPECT_EQ(api_get_faces(b, faces).error_number(), err::NotAlive);
     EXPECT_EQ(api_get_faces(nullptr, faces).error_number(), err::NullArgument);
+}
+
+// A walk started from inside another one's visitor must leave both whole:
+// each sees every entity exactly once.
+TEST(Traversal, AWalkInsideAWalkSeesEverythingOnce) {
+    BodyGuard g(makeBlock(0, 0, 0, 1, 1, 1));
+    std::map<ENTITY*, int> outer, inner;
+    walkTopology(g.body, [&](ENTITY* e) {
+        // Half-way, when the outer walk has marks of its own to lose.
+        if (outer.size() == 30)
+            walkTopology(g.body, [&](ENTITY* x) { ++inner[x]; });
+        ++outer[e];
+    });
+    ASSERT_EQ(outer.size(), 59u); // body, lump, shell, 6 faces and loops, 24 coedges, 12 edges, 8 vertices
+    EXPECT_EQ(inner, outer);
+    EXPECT_TRUE(std::all_of(outer.begin(), outer.end(), [](const auto& p) { return p.second == 1; }));
+    // And the next walk starts afresh.
+    std::map<ENTITY*, int> again;
+    walkTopology(g.body, [&](ENTITY* e) { ++again[e]; });
+    EXPECT_EQ(again, outer);
 }
 
 TEST(Delete, BodyTakesEverythingWithIt) {
@@ -290,6 +315,53 @@ TEST(EntityList, KeepsOrderAndRefusesDuplicates) {
     EXPECT_EQ(list[5], nullptr);
     api_del_entity(a);
     api_del_entity(b);
+}
+
+// Seeded runs of adds, removes and lookups over thousands of entities against
+// a plain vector: positions, order and the refusal of duplicates agree.
+TEST(EntityList, AgreesWithAPlainVectorOverSeededRuns) {
+    std::vector<APOINT*> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back(new APOINT(i, 0, 0));
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        ENTITY_LIST list;
+        std::vector<ENTITY*> plain;
+        auto where = [&](ENTITY* e) {
+            auto it = std::find(plain.begin(), plain.end(), e);
+            return it == plain.end() ? -1 : int(it - plain.begin());
+        };
+        for (int step = 0; step < 6000; ++step) {
+            ENTITY* e = points[random() % (seed == 1 ? 40 : points.size())];
+            switch (random() % 4) {
+            case 0:
+            case 1: {
+                int expected = where(e);
+                if (expected < 0) {
+                    expected = int(plain.size());
+                    plain.push_back(e);
+                }
+                ASSERT_EQ(list.add(e), expected) << seed << " " << step;
+                break;
+            }
+            case 2:
+                list.remove(e);
+                if (int at = where(e); at >= 0)
+                    plain.erase(plain.begin() + at);
+                break;
+            default:
+                ASSERT_EQ(list.lookup(e), where(e)) << seed << " " << step;
+            }
+            ASSERT_EQ(list.count(), int(plain.size()));
+        }
+        for (int i = 0; i < list.count(); ++i)
+            ASSERT_EQ(list[i], plain[std::size_t(i)]);
+        list.clear();
+        EXPECT_EQ(list.lookup(points[0]), -1);
+        EXPECT_EQ(list.add(points[0]), 0);
+    }
+    for (APOINT* p : points)
+        api_del_entity(p);
 }
 
 TEST(Attrib, ChainLinksAndLoses) {

@@ -4,6 +4,7 @@
 
 #include "StoreLock.h"
 #include "base/RetryOnSignal.h"
+#include "files/AtomicFile.h"
 #include "registry/RegFile.h"
 #include "registry/Registry.h"
 
@@ -136,18 +137,6 @@ base::Result<std::shared_ptr<const Key>> load(const std::string& path) {
     return result;
 }
 
-base::Status writeAll(int fd, std::string_view data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n =
-            base::retryOnSignal([&] { return ::write(fd, data.data() + done, data.size() - done); });
-        if (n < 0)
-            return sysError(ERROR_CANTWRITE, "cannot write the registry store");
-        done += static_cast<std::size_t>(n);
-    }
-    return {};
-}
-
 } // namespace
 
 std::filesystem::path storeFolder() {
@@ -201,8 +190,9 @@ base::Result<std::shared_ptr<const Key>> StoreLock::read() const {
     return load(storeFile().string());
 }
 
-static void removeStaleTemporaries(const std::filesystem::path& file) {
-    // Under the lock no other writer is busy, so any temporary is a killed one's.
+// Temporaries of the store's writers before they went through files::AtomicFile.
+static void removeOldTemporaries(const std::filesystem::path& file) {
+    // Under the lock no other writer is busy, so any such temporary is a killed one's.
     const std::string prefix = file.filename().string() + ".tmp.";
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), ec))
@@ -214,32 +204,14 @@ base::Status StoreLock::write(std::shared_ptr<const Key> hkcu) {
     if (!m_locked)
         return m_error;
     const std::filesystem::path file = storeFile();
-    removeStaleTemporaries(file);
+    files::removeStaleTemporaries(file);
+    removeOldTemporaries(file);
     std::string text = regfile::storeText(*hkcu);
-    const std::string tmp = file.string() + ".tmp." + std::to_string(::getpid());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return sysError(ERROR_CANTWRITE, "cannot create " + tmp);
-    base::Status st = writeAll(fd, text);
-    if (st && ::fsync(fd) != 0)
-        st = sysError(ERROR_CANTWRITE, "cannot flush " + tmp);
+    if (auto st = files::saveFile(file, text, 0600); !st)
+        return base::Error{ERROR_CANTWRITE, "cannot write the registry store: " + st.error().text};
     struct stat written {};
-    if (st && ::fstat(fd, &written) != 0)
-        st = sysError(ERROR_CANTWRITE, "cannot flush " + tmp);
-    if (::close(fd) != 0 && st)
-        st = sysError(ERROR_CANTWRITE, "cannot close " + tmp);
-    if (st && ::rename(tmp.c_str(), file.c_str()) != 0)
-        st = sysError(ERROR_CANTWRITE, "cannot replace " + file.string());
-    if (!st) {
-        ::unlink(tmp.c_str());
-        return st;
-    }
-    // The rename itself must reach the disk too.
-    const int dirFd = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    if (::stat(file.c_str(), &written) != 0)
+        return sysError(ERROR_CANTWRITE, "cannot read back the registry store " + file.string());
     ++g_writes;
     remember(file.string(), idOf(written), std::move(text), std::move(hkcu));
     return {};

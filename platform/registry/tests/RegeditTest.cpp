@@ -1,4 +1,6 @@
 // The regedit program, run as a child process over the test's own store.
+#include "Regedit.h"
+#include "files/SaveFault.h"
 #include "registry/Registry.h"
 #include "registry/Store.h"
 #include "testing/Fixtures.h"
@@ -6,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -196,6 +200,89 @@ TEST_F(RegeditTest, ExportsAreReadableByTheirOwnerOnly) {
     for (const auto& e : std::filesystem::directory_iterator(m_home.tmp()))
         left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"out.reg"});
+}
+
+TEST_F(RegeditTest, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing) {
+    makeTree();
+    // A folder where the file should go: the replace step fails.
+    const auto out = m_home.tmp() / "out.reg";
+    std::filesystem::create_directories(out / "inside");
+    const auto messages = m_home.tmp() / "messages.txt";
+    EXPECT_EQ(runRegedit({"/e", out.string(), "HKEY_CURRENT_USER\\Software\\Test"}, messages.string()), 1);
+    EXPECT_NE(readBytes(messages).find(out.string()), std::string::npos) << readBytes(messages);
+    EXPECT_TRUE(std::filesystem::is_directory(out / "inside"));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(m_home.tmp()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"messages.txt", "out.reg"}));
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// regedit's work run in this process, its messages caught.
+struct RunResult {
+    int code;
+    std::string messages;
+};
+RunResult runHere(const std::vector<std::string>& args) {
+    std::FILE* err = std::tmpfile();
+    const int code = runRegedit(args, err, err);
+    std::string messages(4096, '\0');
+    std::rewind(err);
+    messages.resize(std::fread(messages.data(), 1, messages.size(), err));
+    std::fclose(err);
+    return {code, messages};
+}
+
+// Only a failed sync of the folder comes after the rename: the file is then
+// the new one, whole, and the failure is still reported.
+TEST_F(RegeditTest, AnExportOrImportFailingAtAnySaveStepKeepsAWholeFileLeavesNothingAndSaysSo) {
+    makeTree();
+    const auto out = m_home.tmp() / "out.reg";
+    writeBytes(out, "old export");
+    std::set<std::string> seen;
+    const std::vector<std::string> exportArgs = {"/e", out.string(), "HKEY_CURRENT_USER\\Software\\Test"};
+    const int exportSteps =
+        files::failEachStep([&] { return runHere(exportArgs); },
+                            [&](int step, const RunResult& run) {
+                                EXPECT_EQ(run.code, 1) << "step " << step;
+                                EXPECT_NE(run.messages.find(out.string()), std::string::npos)
+                                    << "step " << step << ": " << run.messages;
+                                seen.insert(readBytes(out));
+                                EXPECT_EQ(namesIn(m_home.tmp()), std::vector<std::string>{"out.reg"})
+                                    << "step " << step;
+                            });
+    EXPECT_GE(exportSteps, 4);
+    ASSERT_EQ(runHere(exportArgs).code, 0);
+    seen.erase("old export");
+    seen.erase(readBytes(out));
+    EXPECT_TRUE(seen.empty()) << "a failed export left a file that is neither the old nor the new one";
+
+    const auto in = m_home.tmp() / "in.reg";
+    writeBytes(in, "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Imported]\r\n\"v\"=dword:00000001\r\n");
+    const std::string storeBefore = readBytes(storeFile());
+    const auto storeNames = namesIn(storeFolder());
+    const int importSteps =
+        files::failEachStep([&] { return runHere({in.string()}); },
+                            [&](int step, const RunResult& run) {
+                                EXPECT_EQ(run.code, 1) << "step " << step;
+                                EXPECT_NE(run.messages.find("registry store"), std::string::npos)
+                                    << "step " << step << ": " << run.messages;
+                                seen.insert(readBytes(storeFile()));
+                                EXPECT_EQ(namesIn(storeFolder()), storeNames) << "step " << step;
+                            });
+    EXPECT_GE(importSteps, 4);
+    ASSERT_EQ(runHere({in.string()}).code, 0);
+    seen.erase(storeBefore);
+    seen.erase(readBytes(storeFile()));
+    EXPECT_TRUE(seen.empty()) << "a failed import left a store that is neither the old nor the new one";
 }
 
 TEST_F(RegeditTest, ExportOfAMissingKeyFailsAndWritesNothing) {

@@ -1,10 +1,12 @@
 // The store file under several writers, killed writers and damage.
 #include "registry/Store.h"
+#include "files/SaveFault.h"
 #include "registry/Registry.h"
 #include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -55,6 +57,32 @@ TEST_F(StoreTest, ADamagedStoreIsNeverOverwritten) {
     EXPECT_EQ(tx.status(), ERROR_BADDB);
     EXPECT_EQ(tx.commit(), ERROR_BADDB);
     EXPECT_EQ(readBytes(storeFile()), damaged);
+}
+
+TEST_F(StoreTest, AWriteFailingAtAnyStepKeepsAWholeStoreLeavesNothingAndSaysSo) {
+    ASSERT_EQ(setDword("K", "v", 1), ERROR_SUCCESS);
+    const std::string before = readBytes(storeFile());
+    std::string after;
+    const int steps = files::failEachStep(
+        [&] { return setDword("K", "w", 2); },
+        [&](int step, LONG rc) {
+            EXPECT_EQ(rc, ERROR_CANTWRITE) << "step " << step;
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(storeFolder()))
+                names.push_back(e.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"HKCU.reg", "HKCU.reg.lock"})) << "step " << step;
+            const std::string now = readBytes(storeFile());
+            // Only a failed sync of the folder comes after the rename.
+            if (now != before)
+                after = now;
+            EXPECT_TRUE(now == before || now == after) << "step " << step;
+        });
+    EXPECT_GE(steps, 4);
+    ASSERT_EQ(setDword("K", "w", 2), ERROR_SUCCESS);
+    EXPECT_TRUE(after.empty() || after == readBytes(storeFile()));
+    EXPECT_EQ(std::filesystem::status(storeFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(StoreTest, ValuesOfEveryKindReadBackAfterAWrite) {

@@ -3,8 +3,9 @@
 // integers, and formula results not at all; those are taken from the file
 // itself (BiffTypes.h).
 #include "BiffTypes.h"
-#include "Isolated.h"
 #include "WorkbookImpl.h"
+
+#include "process/Isolated.h"
 
 #include <cstring>
 #include <freexl.h>
@@ -254,7 +255,7 @@ base::Status decodeBiffSheets(Workbook::Impl& book, std::string_view from, const
 base::Status openBiff(Workbook::Impl& book, const std::filesystem::path& path, std::string_view bytes) {
     // libfreexl reads outside its buffers on crafted files; it runs where
     // that cannot take the program down.
-    auto read = runIsolated([&] { return readWithFreexl(path); });
+    auto read = process::runIsolated([&] { return readWithFreexl(path); });
     if (!read)
         return base::Error{kDamaged, "Excel 97-2003 工作簿 " + path.string() + " 已损坏，无法读取（" +
                                          read.error().text + "）"};

@@ -122,8 +122,13 @@ private:
             if (s <= kMaxRegular)
                 fatSectors.push_back(s);
         }
+        // Neither the DIFAT chain nor the FAT can have more sectors than the
+        // file: a chain that comes round again is refused.
+        const size_t sectors = m_file.size() / m_sector;
         std::uint32_t difat = u32(m_file, 0x44);
         for (std::uint32_t k = 0, count = u32(m_file, 0x48); k < count && difat <= kMaxRegular; ++k) {
+            if (k >= sectors || fatSectors.size() > sectors)
+                return false;
             const auto sector = sectorAt(difat);
             if (!sector)
                 return false;
@@ -135,6 +140,8 @@ private:
             }
             difat = u32(*sector, per * 4);
         }
+        if (fatSectors.size() > sectors)
+            return false;
         for (const std::uint32_t s : fatSectors) {
             const auto sector = sectorAt(s);
             if (!sector)

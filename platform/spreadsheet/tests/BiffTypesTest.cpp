@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using spreadsheet::readBiffExactTypes;
 
@@ -48,6 +49,27 @@ TEST(BiffTypes, ALoopInTheSectorTableGivesNothing) {
         std::memcpy(bytes.data() + (fatSector + 1) * sector + i, &self, 4);
     }
     EXPECT_TRUE(readBiffExactTypes(bytes).empty());
+}
+
+TEST(BiffTypes, ALoopInTheSectorAllocationChainGivesNothing) {
+    std::string bytes = fixtureBytes();
+    const size_t sector = size_t(1) << bytes[0x1E];
+    // The allocation chain starts at a sector whose link names itself, and
+    // claims four billion sectors.
+    const std::uint32_t self = 1, count = 0xFFFFFFF0u;
+    std::memcpy(bytes.data() + 0x44, &self, 4);
+    std::memcpy(bytes.data() + 0x48, &count, 4);
+    std::memcpy(bytes.data() + (self + 1) * sector + sector - 4, &self, 4);
+    EXPECT_TRUE(readBiffExactTypes(bytes).empty());
+}
+
+// Inputs the fuzz target found, each once a fault.
+TEST(BiffTypes, FuzzFindingsEndCleanly) {
+    for (const auto& entry : std::filesystem::directory_iterator(SPREADSHEET_FUZZ_REGRESSIONS)) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string bytes = spreadsheet_test::readBytes(entry.path());
+        (void)readBiffExactTypes(bytes);
+    }
 }
 
 TEST(BiffTypes, FlippedBytesNeverCrash) {

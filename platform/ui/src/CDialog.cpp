@@ -2,11 +2,13 @@
 
 #include "Handles.h"
 #include "Widgets.h"
+#include "ui/CWinApp.h"
 #include "ui/Controls.h"
 
 #include <wx/checkbox.h>
 #include <wx/evtloop.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 
 using ui::native::toHwnd;
 using ui::native::toWx;
@@ -72,6 +74,19 @@ bool CDialog::createWindow(CWnd* parent) {
     return true;
 }
 
+namespace {
+
+// The top-level window a modal dialog belongs to: its parent's, else the
+// program's main window's.
+wxWindow* modalOwner(CWnd* parent) {
+    if (!parent)
+        parent = AfxGetMainWnd();
+    wxWindow* w = parent ? toWx(parent->m_hWnd) : nullptr;
+    return w ? wxGetTopLevelParent(w) : nullptr;
+}
+
+} // namespace
+
 std::intptr_t CDialog::DoModal() {
     if (ui::policy() && !ui::policy()(*this))
         return -1;
@@ -82,6 +97,14 @@ std::intptr_t CDialog::DoModal() {
         m_modal = m_running = false;
         return -1;
     }
+    // As on Windows, the owner takes no input while its modal dialog runs:
+    // a click or its close box there would end the owner's run from inside
+    // this one, which then never ends.
+    wxWindow* owner = modalOwner(m_pParentWnd);
+    if (owner == toWx(m_hWnd) || (owner && !owner->IsEnabled()))
+        owner = nullptr;
+    if (owner)
+        owner->Disable();
     toWx(m_hWnd)->Show();
     wxGUIEventLoop loop;
     m_loop = &loop;
@@ -90,6 +113,8 @@ std::intptr_t CDialog::DoModal() {
         loop.Run();
     m_loop = nullptr;
     m_modal = false;
+    if (owner)
+        owner->Enable();
     const int result = m_result;
     DestroyWindow();
     return result;

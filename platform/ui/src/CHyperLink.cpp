@@ -14,7 +14,7 @@ using ui::native::toWx;
 
 namespace {
 
-constexpr int kOpenerWaitMs = 3000;
+constexpr int kOpenerWaitMs = 1500;
 
 ui::UrlOpener& opener() {
     static ui::UrlOpener o;

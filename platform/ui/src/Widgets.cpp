@@ -215,6 +215,11 @@ void DialogWindow::onTab(wxBookCtrlEvent& event) {
 }
 
 void DialogWindow::onClose(wxCloseEvent& event) {
+    // Disabled, a modal dialog of its own runs: that one has to end first.
+    if (!IsEnabled() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
     // The close box is Cancel; the dialog decides whether it really ends.
     if (m_owner && event.CanVeto()) {
         event.Veto();

@@ -132,6 +132,31 @@ TEST_F(AppFixture, ADamagedStoreIsNamedAtStartUpAndLeftAsItIs) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
+TEST_F(AppFixture, TheMainWindowsCloseBoxWaitsWhileADialogOfItsOwnRuns) {
+    makeProfiles(kBrennoxRoot, {"A"}, "A");
+    ui_testing::AllowModalRuns allow;
+    CSetwrightDlg dlg(kBrennoxRoot);
+    m_app.m_pMainWnd = &dlg;
+    bool mainRanOn = false;
+    ui::post([&] {
+        ui::post([&] {
+            auto* name =
+                dynamic_cast<CCopyProfileDlg*>(CWnd::FromHandlePermanent(ui::GetLastActivePopup(dlg.m_hWnd)));
+            ASSERT_NE(name, nullptr);
+            ui_testing::closeBox(dlg); // refused: the name dialog is still open
+            ui_testing::settle();
+            EXPECT_TRUE(name->isModalRunning());
+            ui_testing::click(*name, IDCANCEL);
+        });
+        ui_testing::click(dlg, IDC_NEW);
+        mainRanOn = dlg.isModalRunning();
+        ui_testing::closeBox(dlg);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(mainRanOn);
+    m_app.m_pMainWnd = nullptr;
+}
+
 // Starts the program as a separate process with the test's environment.
 pid_t startProgram(const Names& args) {
     std::vector<char*> argv;

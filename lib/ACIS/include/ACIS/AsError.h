@@ -21,7 +21,9 @@ void checkOutcome(const kernel::outcome& result);
 
 // The kernel's entity check and quick geometric check of a body about to be
 // handed out; a problem throws with its error number in lastErrorCode.
-void checkBody(kernel::BODY* body);
+// A body handed out as a solid must have closed shells; sheets and regions
+// need not.
+void checkBody(kernel::BODY* body, bool solid = true);
 
 // A failed check of the bridge's own.
 [[noreturn]] inline void failBridgeCheck() {

@@ -47,4 +47,9 @@ std::vector<CString> listLibraryPaths(const CString& root);
 // known, or the folder cannot be made.
 base::Result<CString> createLibraryCacheFolder(const CString& libraryPath);
 
+// Removes the temporaries that saves of processes now gone left in the folder
+// and every folder below it (links are not entered); those of a running save
+// stay. Answers how many went.
+int removeStaleTemporariesBelow(const CString& folder);
+
 } // namespace folders

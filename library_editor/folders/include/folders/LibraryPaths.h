@@ -14,6 +14,7 @@ enum PathError : int {
     kBadLibraryName = 2, // empty, "." or "..", a separator, control character, too long
     kBadViewName = 3,    // a separator or control character, too long for a file name
     kNoFolderRoot = 4,   // the LibraryRoot or LibraryCache text is empty (no local application data)
+    kOutsideRoot = 5,    // a level of the path is a link that leads out of the root
 };
 
 // The empty path (the root itself) is valid.
@@ -26,7 +27,8 @@ base::Status checkViewName(const CString& view);
 // The path with "\" turned into "/", after checking it.
 base::Result<CString> normalizeLibraryPath(const CString& path);
 
-// root, then "/" and the path when it is not empty.
+// root, then "/" and the path when it is not empty. Refused when the levels
+// that exist lead, through links, to a folder outside the root.
 base::Result<CString> libraryFolder(const CString& root, const CString& path);
 
 // libraryFolder + "/" + name + extension (".mdb" for a part library, ".std"
@@ -35,7 +37,7 @@ base::Result<CString> libraryFile(const CString& root, const CString& path, cons
                                   const CString& extension);
 
 // cache (which ends with "/"), then the path and "/" when it is not empty.
-// Nothing is created.
+// Nothing is created. Refused, as libraryFolder, when links lead outside.
 base::Result<CString> libraryCacheFolder(const CString& cache, const CString& path);
 
 // "<name>.emf", the library preview in its cache folder.

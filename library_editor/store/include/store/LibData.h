@@ -11,6 +11,9 @@
 #include <vector>
 
 class CDaoDatabase;
+namespace files {
+class AtomicFile;
+}
 class CDaoRecordset;
 class CDaoTableDef;
 class COleVariant;
@@ -135,12 +138,18 @@ public:
     bool ReadPictures(CDaoRecordset& recordset);
 
 private:
-    CString m_targetPath;    // where CreateTables puts the finished file
-    CString m_buildPath;     // where it is being built
+    CString m_targetPath; // where CreateTables puts the finished file
+    CString m_buildPath;  // where it is being built
+    std::unique_ptr<files::AtomicFile> m_build;
     int m_writingRecord = 0; // 1-based record of the table being written
 };
 
 void DeleteLibData(LibData* data);
+
+// The tables of the database at path that are none of a library's five (the
+// engine's own aside): what a save over that file would drop. Empty for a
+// library, and for a file that cannot be read.
+std::vector<CString> ForeignTables(const CString& path);
 
 // The first PictureType record whose PictureTypeID (NULL as 0) equals id
 // gives name (NULL as empty) and TRUE; none gives FALSE and an empty name.

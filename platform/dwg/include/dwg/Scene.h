@@ -2,6 +2,7 @@
 // polylines, filled areas, dots and text in drawing units, each in its final
 // colour, in drawing order. Hidden layers are already left out.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -53,9 +54,17 @@ struct Scene {
     bool complete = true;
 };
 
+// The work one drawing may cost. Entities are counted as visited through
+// every insert and array cell: nested and self-referencing array inserts
+// multiply within the depth limit.
+struct WorkLimits {
+    size_t maxItems = 2000000;
+    size_t maxVisits = 4000000;
+};
+
 // Model space, or the active paper layout when the drawing is set to one and
 // it holds more than viewports.
-Scene vectorizeActiveLayout(const Drawing& drawing);
+Scene vectorizeActiveLayout(const Drawing& drawing, const WorkLimits& limits = {});
 
 // The 256 colours of the dark palette (index 7 white), 0xRRGGBB.
 uint32_t paletteColour(int index);

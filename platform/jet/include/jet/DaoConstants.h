@@ -24,6 +24,11 @@ enum : long {
     dbAutoIncrField = 16,
 };
 
+// Table attributes.
+enum : long {
+    dbSystemObject = -2147483646, // 0x80000002
+};
+
 // Recordset types, Execute options, GetTableDefInfo detail.
 enum : int {
     dbOpenTable = 1,

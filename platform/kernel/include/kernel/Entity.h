@@ -62,6 +62,11 @@ public:
     // geometry whose use count drops to 0). Use api_del_entity from outside.
     virtual void lose();
 
+    // The number of the entity's last change, from the count of all changes
+    // (entity_changes()): its making, a setter, or an undo that put its
+    // fields back. A change of its attribute chain does not count.
+    unsigned long long changed() const { return m_changed; }
+
 protected:
     ENTITY();
     virtual ~ENTITY();
@@ -84,7 +89,14 @@ private:
     unsigned long long m_savedIn = 0;
     unsigned long long m_mark = 0;
     long m_markValue = 0;
+    // The topology walk's own mark, apart from the one above: a save or a
+    // restore may walk topology while its numbering is held in that one.
+    unsigned long long m_walked = 0;
+    unsigned long long m_changed = 0;
 };
+
+// The count of all changes of all entities so far; grows with each.
+unsigned long long entity_changes();
 
 // The live-entity registry: true while the entity has not been deleted.
 bool is_alive(const ENTITY* e);

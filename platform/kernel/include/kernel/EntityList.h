@@ -32,8 +32,12 @@ public:
     auto end() const { return m_items.end(); }
 
 private:
+    void reindex(std::size_t slots);
+
     std::vector<ENTITY*> m_items;
-    std::unordered_map<const ENTITY*, int> m_index;
+    // Open addressing over positions in m_items (-1: free), at most half
+    // full: a list of many thousand entities costs no allocation per entity.
+    std::vector<int> m_slots;
     std::size_t m_cursor = 0;
 };
 

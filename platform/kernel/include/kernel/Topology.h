@@ -13,6 +13,8 @@
 #include "kernel/Geometry.h"
 #include "kernel/Math.h"
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -57,6 +59,14 @@ private:
     } m;
 };
 
+// What a layer above keeps with a body for as long as the body is unchanged
+// (the engine's shape of it). The keeper notes entity_changes() when it makes
+// the memo and compares body_changed() with that before each use.
+class BodyMemo {
+public:
+    virtual ~BodyMemo() = default;
+};
+
 class BODY : public ENTITY {
 public:
     explicit BODY(LUMP* lump = nullptr);
@@ -69,6 +79,11 @@ public:
     void set_wire(WIRE* w);
     void set_transform(TRANSFORM* t); // takes a use of t, gives up the old one
 
+    // Neither a change of the body nor undone by a failed block; deleted
+    // with the body.
+    BodyMemo* memo() const { return m_memo.get(); }
+    void set_memo(std::unique_ptr<BodyMemo> memo) { m_memo = std::move(memo); }
+
 protected:
     std::function<void()> snapshot() override;
     void loseChildren() override;
@@ -79,7 +94,13 @@ private:
         WIRE* wire = nullptr;
         TRANSFORM* transform = nullptr;
     } m;
+    std::unique_ptr<BodyMemo> m_memo;
 };
+
+// The latest change() among the body, its topology, the geometry of its
+// faces, edges and vertices, and its transform; the largest count of all
+// when one of them is no longer alive. Attributes do not count.
+unsigned long long body_changed(BODY* body);
 
 class LUMP : public ENTITY {
 public:

@@ -68,7 +68,8 @@ int codeOf(BRepCheck_Status s) {
 
 class GeometryChecker {
 public:
-    GeometryChecker(BODY* body, std::vector<BodyProblem>& problems) : m_body(body), m_problems(problems) {}
+    GeometryChecker(BODY* body, std::vector<BodyProblem>& problems, bool openShells = false)
+        : m_body(body), m_problems(problems), m_openShells(openShells) {}
 
     void run(BodyCheckLevel level) {
         occt::ShapeMap map;
@@ -85,7 +86,7 @@ public:
             for (const auto& [ours, images] : *list)
                 for (const TopoDS_Shape& s : images)
                     m_owner.emplace(shapeKey(s), ours);
-        shape = regionsAsSheets(shape);
+        shape = regionsAsSheets(shape, m_openShells);
         analyze(shape);
         tolerances(shape);
         solids(shape);
@@ -96,6 +97,7 @@ public:
 private:
     BODY* m_body;
     std::vector<BodyProblem>& m_problems;
+    bool m_openShells;
     std::size_t m_before = m_problems.size();
     std::unordered_map<const void*, ENTITY*> m_owner;
 
@@ -146,12 +148,25 @@ private:
         return plane.has_value();
     }
 
-    static TopoDS_Shape regionsAsSheets(const TopoDS_Shape& shape) {
+    // Every edge of every shell run by two faces (or more, in pairs).
+    static bool closedShells(const TopoDS_Shape& solid) {
+        std::unordered_map<const void*, int> uses;
+        for (TopExp_Explorer ex(solid, TopAbs_EDGE); ex.More(); ex.Next())
+            if (!BRep_Tool::Degenerated(TopoDS::Edge(ex.Current())))
+                ++uses[shapeKey(ex.Current())];
+        for (const auto& [key, n] : uses)
+            if (n % 2 != 0)
+                return false;
+        return true;
+    }
+
+    static TopoDS_Shape regionsAsSheets(const TopoDS_Shape& shape, bool openShells) {
         BRep_Builder b;
         TopoDS_Compound out;
         b.MakeCompound(out);
         for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
-            if (it.Value().ShapeType() == TopAbs_SOLID && regionLike(it.Value())) {
+            if (it.Value().ShapeType() == TopAbs_SOLID &&
+                ((openShells && !closedShells(it.Value())) || regionLike(it.Value()))) {
                 for (TopoDS_Iterator sh(it.Value()); sh.More(); sh.Next())
                     b.Add(out, sh.Value());
             } else {
@@ -272,12 +287,13 @@ private:
 
 } // namespace
 
-outcome api_check_body_geometry(BODY* body, std::vector<BodyProblem>& problems, BodyCheckLevel level) {
+outcome api_check_body_geometry(BODY* body, std::vector<BodyProblem>& problems, BodyCheckLevel level,
+                                bool openShells) {
     return occt::guardedEngine([&] {
         occt::requireBody(body);
         if (!body->lump())
             return;
-        GeometryChecker(body, problems).run(level);
+        GeometryChecker(body, problems, openShells).run(level);
     });
 }
 

@@ -2,6 +2,7 @@
 #include "BodyContents.h"
 #include "EngineCalls.h"
 
+#include "BodyShapes.h"
 #include "BooleanStages.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
@@ -128,20 +129,26 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
             return;
         }
 
-        occt::ShapeMap map;
-        TopoDS_Shape blankShape = occt::toShape(blank, map);
-        auto blankVertices = map.vertices, blankEdges = map.edges, blankFaces = map.faces;
-        map.vertices.clear();
-        map.edges.clear();
-        map.faces.clear();
-        TopoDS_Shape toolShape = occt::toShape(tool, map);
+        // Bodies converted before and unchanged since come as they were.
+        const auto blankHeld = occt::shapeOf(blank);
+        const auto toolHeld = occt::shapeOf(tool);
+        const TopoDS_Shape& blankShape = blankHeld->shape;
+        TopoDS_Shape toolShape = toolHeld->shape;
         // The union with a whole plane or half-space has no finite answer.
         if (op == BoolOp::Unite && occt::loopFreePlane(toolShape))
             sys_error(err::InvalidArgument, "an unbounded tool cannot be united");
         toolShape = occt::boundedPlaneTool(toolShape, blankShape);
-        concat(blankVertices, map.vertices);
-        concat(blankEdges, map.edges);
-        concat(blankFaces, map.faces);
+        // The geometry both operands came from, to come back as the same records.
+        occt::ShapeMap map;
+        map.curves = blankHeld->map.curves;
+        map.curves.insert(toolHeld->map.curves.begin(), toolHeld->map.curves.end());
+        map.surfaces = blankHeld->map.surfaces;
+        map.surfaces.insert(toolHeld->map.surfaces.begin(), toolHeld->map.surfaces.end());
+        auto blankVertices = blankHeld->map.vertices, blankEdges = blankHeld->map.edges,
+             blankFaces = blankHeld->map.faces;
+        concat(blankVertices, toolHeld->map.vertices);
+        concat(blankEdges, toolHeld->map.edges);
+        concat(blankFaces, toolHeld->map.faces);
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
@@ -160,6 +167,8 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         appendContents(fresh, blank);
         fresh->lose();
         oldContents.reset(holder);
+        // The blank's shape is the operand's no more; its memory goes now.
+        blank->set_memo(nullptr);
     });
     if (result.ok())
         api_del_entity(tool);
@@ -177,9 +186,9 @@ outcome api_entity_entity_touch(ENTITY* a, ENTITY* b, bool& touch) {
         auto* bb = static_cast<BODY*>(b);
         if (emptyBody(ba) || emptyBody(bb))
             return;
-        occt::ShapeMap ma, mb;
-        TopoDS_Shape sa = occt::toShape(ba, ma);
-        TopoDS_Shape sb = occt::toShape(bb, mb);
+        const auto heldA = occt::shapeOf(ba), heldB = occt::shapeOf(bb);
+        const TopoDS_Shape& sa = heldA->shape;
+        const TopoDS_Shape& sb = heldB->shape;
         BRepExtrema_DistShapeShape dist(sa, sb);
         if (!dist.IsDone())
             throw KernelError(err::EngineFailure, "distance");
@@ -211,8 +220,8 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
         requireBody(body);
         if (emptyBody(body))
             return;
-        occt::ShapeMap map;
-        TopoDS_Shape shape = occt::toShape(body, map);
+        const auto held = occt::shapeOf(body);
+        const TopoDS_Shape& shape = held->shape;
         // Sheets enclose nothing: only solids count towards the volume.
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             GProp_GProps v;

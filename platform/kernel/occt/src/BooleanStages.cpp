@@ -1,6 +1,7 @@
 #include "BooleanStages.h"
 
 #include "ResultGroups.h"
+#include "UnifyNeed.h"
 #include "kernel/Outcome.h"
 
 #include <BRepAlgoAPI_Common.hxx>
@@ -54,11 +55,11 @@ Stage run(std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo, const TopoDS_Shape
         algo->DumpErrors(text);
         throw KernelError(err::EngineFailure, "boolean failed " + text.str());
     }
-    // Coplanar and cocylindrical pieces become one face again. The unifier
-    // gives up on some periodic faces (whole tori); the result is then kept
-    // as the boolean made it.
+    // Coplanar and cocylindrical pieces become one face again, where there
+    // are any. The unifier gives up on some periodic faces (whole tori); the
+    // result is then kept as the boolean made it.
     try {
-        algo->SimplifyResult(Standard_True, Standard_True);
+        unifyWhereNeeded(*algo);
     } catch (const Standard_Failure&) {
     }
     return {algo->Shape(), algo->History()};

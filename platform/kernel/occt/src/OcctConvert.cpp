@@ -274,7 +274,12 @@ CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, doub
     }
     t0 = f;
     t1 = l;
-    if (auto found = fresh.find(basis.get()); found != fresh.end())
+    // A located edge gives a transformed copy that dies with this call; its
+    // address may come back for the next copy, so it is never cached.
+    TopLoc_Location where;
+    double rawFirst = 0, rawLast = 0;
+    const bool located = !BRep_Tool::Curve(e, where, rawFirst, rawLast).IsNull() && !where.IsIdentity();
+    if (auto found = fresh.find(basis.get()); !located && found != fresh.end())
         return found->second;
     CURVE* record = nullptr;
     if (auto line = Handle(Geom_Line)::DownCast(basis)) {
@@ -298,7 +303,8 @@ CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, doub
         }
         record = intcurveOf(b);
     }
-    fresh[basis.get()] = record;
+    if (!located)
+        fresh[basis.get()] = record;
     return record;
 }
 
@@ -346,7 +352,10 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
         if (it != known->surfaces.end())
             return it->second;
     }
-    if (auto found = fresh.find(s.get()); found != fresh.end())
+    // As for curves: a located face's surface is a short-lived copy.
+    TopLoc_Location where;
+    const bool located = !BRep_Tool::Surface(f, where).IsNull() && !where.IsIdentity();
+    if (auto found = fresh.find(s.get()); !located && found != fresh.end())
         return found->second;
     SurfaceRef ref;
     if (auto p = Handle(Geom_Plane)::DownCast(s)) {
@@ -380,7 +389,8 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
             b = GeomConvert::SurfaceToBSplineSurface(s);
         ref.record = splineOf(b);
     }
-    fresh[s.get()] = ref;
+    if (!located)
+        fresh[s.get()] = ref;
     return ref;
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/RayTests.h"
 
+#include "BodyShapes.h"
 #include "OcctConvert.h"
 #include "OcctPoints.h"
 #include "kernel/Api.h"
@@ -54,16 +55,15 @@ ShapesOf index(const std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>&
 
 // The body as engine shapes, with our faces, edges and vertices looked up.
 struct Converted {
-    occt::ShapeMap map;
-    TopoDS_Shape shape;
+    std::shared_ptr<const occt::BodyShape> held;
     ShapesOf faces, edges, vertices;
     double reach = 0; // no hit lies farther along a ray than this
 
-    Converted(BODY* body, const SPAposition& root) {
-        shape = occt::toShape(body, map);
-        faces = index(map.faces);
-        edges = index(map.edges);
-        vertices = index(map.vertices);
+    Converted(BODY* body, const SPAposition& root) : held(occt::shapeOf(body)) {
+        const TopoDS_Shape& shape = held->shape;
+        faces = index(held->map.faces);
+        edges = index(held->map.edges);
+        vertices = index(held->map.vertices);
         Bnd_Box box;
         BRepBndLib::Add(shape, box);
         if (!box.IsVoid()) {

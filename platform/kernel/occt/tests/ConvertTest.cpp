@@ -11,7 +11,9 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <gp_Trsf.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,6 +127,29 @@ TEST(ConvertTransformTest, BodyTransformIsApplied) {
 }
 
 } // namespace
+
+// Located engine shapes hand out transformed copies of their curves and
+// surfaces, one short-lived copy per query; each edge and face must still
+// come back on its own geometry.
+TEST(ConvertLocatedTest, LocatedShapesComeBackWhereTheyAre) {
+    BODY* block = makeBlock(0, 0, 0, 4, 3, 2);
+    occt::ShapeMap map;
+    const TopoDS_Shape shape = occt::toShape(block, map);
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(10, 20, 30));
+    const TopoDS_Shape moved = shape.Moved(TopLoc_Location(shift));
+    occt::ResultMap made;
+    BODY* back = occt::fromShape(moved, nullptr, made);
+    ENTITY_LIST problems;
+    EXPECT_TRUE(api_check_entity(back, &problems).ok());
+    EXPECT_TRUE(problems.empty());
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(back, volume, area).ok());
+    EXPECT_NEAR(volume, 24, 1e-9);
+    EXPECT_NEAR(area, 2 * (12 + 8 + 6), 1e-9);
+    api_del_entity(back);
+    api_del_entity(block);
+}
 
 TEST(SheetMassTest, AnOpenSheetHasAreaButNoVolume) {
     BODY* sheet = makeSplineSheet();

@@ -362,13 +362,20 @@ void foldBodyTransform(BODY* b) {
         transformGeometry(b, t);
 }
 
-template <typename T> outcome listOf(ENTITY* e, ENTITY_LIST& list, bool (*test)(const ENTITY*)) {
+// Lumps, shells, faces and wires lie no deeper than the faces: the walk for
+// them stops there.
+template <typename T>
+outcome listOf(ENTITY* e, ENTITY_LIST& list, bool (*test)(const ENTITY*),
+               WalkDepth depth = WalkDepth::Vertices) {
     return runGuardedBlock([&] {
         requireAlive(e);
-        walkTopology(e, [&](ENTITY* x) {
-            if (test(x))
-                list.add(x);
-        });
+        walkTopology(
+            e,
+            [&](ENTITY* x) {
+                if (test(x))
+                    list.add(x);
+            },
+            depth);
     });
 }
 
@@ -439,13 +446,13 @@ outcome api_change_body_trans(BODY* body, TRANSFORM* t) {
 }
 
 outcome api_get_lumps(ENTITY* e, ENTITY_LIST& list) {
-    return listOf<LUMP>(e, list, is_LUMP);
+    return listOf<LUMP>(e, list, is_LUMP, WalkDepth::Faces);
 }
 outcome api_get_shells(ENTITY* e, ENTITY_LIST& list) {
-    return listOf<SHELL>(e, list, is_SHELL);
+    return listOf<SHELL>(e, list, is_SHELL, WalkDepth::Faces);
 }
 outcome api_get_faces(ENTITY* e, ENTITY_LIST& list) {
-    return listOf<FACE>(e, list, is_FACE);
+    return listOf<FACE>(e, list, is_FACE, WalkDepth::Faces);
 }
 outcome api_get_loops(ENTITY* e, ENTITY_LIST& list) {
     return listOf<LOOP>(e, list, is_LOOP);
@@ -460,7 +467,7 @@ outcome api_get_vertices(ENTITY* e, ENTITY_LIST& list) {
     return listOf<VERTEX>(e, list, is_VERTEX);
 }
 outcome api_get_wires(ENTITY* e, ENTITY_LIST& list) {
-    return listOf<WIRE>(e, list, is_WIRE);
+    return listOf<WIRE>(e, list, is_WIRE, WalkDepth::Faces);
 }
 
 BODY* owning_body(const ENTITY* e) {

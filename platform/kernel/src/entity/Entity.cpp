@@ -5,6 +5,7 @@
 #include "kernel/Attrib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -110,7 +111,17 @@ std::vector<Transaction>& txStack() {
 }
 thread_local unsigned long long t_nextId = 1;
 
+std::atomic<unsigned long long> g_changes{0};
+
+unsigned long long nextChange() {
+    return ++g_changes;
+}
+
 } // namespace
+
+unsigned long long entity_changes() {
+    return g_changes.load();
+}
 
 unsigned long long EntityMarks::newMark() {
     static unsigned long long next = 0;
@@ -167,8 +178,12 @@ void ApiJournal::rollback() {
     txStack().pop_back();
     for (auto it = t.restores.rbegin(); it != t.restores.rend(); ++it)
         (*it)();
-    for (ENTITY* e : t.savedList)
+    // Fields put back are a change too: what was derived from the entities
+    // inside the block is no longer theirs.
+    for (ENTITY* e : t.savedList) {
         EntityMarks::savedIn(e) = 0;
+        e->m_changed = nextChange();
+    }
     if (!t.undo) {
         for (ENTITY* e : t.deleted)
             destroyEntity(e);
@@ -232,7 +247,7 @@ void destroyEntity(ENTITY* e) {
     delete e;
 }
 
-ENTITY::ENTITY() {
+ENTITY::ENTITY() : m_changed(nextChange()) {
     liveSet().insert(this);
     ApiJournal::created(this);
 }
@@ -260,6 +275,7 @@ bool ENTITY::is_kind(EntityType t) const {
 }
 
 void ENTITY::backup() {
+    m_changed = nextChange();
     ApiJournal::changing(this);
 }
 
@@ -269,7 +285,9 @@ std::function<void()> ENTITY::snapshot() {
 }
 
 void ENTITY::set_attrib(ATTRIB* a) {
-    backup();
+    // Saved for an undo, but not counted as a change of the entity itself:
+    // attributes are not part of its shape.
+    ApiJournal::changing(this);
     m_attrib = a;
 }
 

@@ -17,6 +17,8 @@ struct EntityMarks {
         m->m_markValue = value;
     }
     static long value(const ENTITY* e) { return e->m_markValue; }
+    // The topology walk's mark, kept apart from the one above.
+    static unsigned long long& walked(ENTITY* e) { return e->m_walked; }
 };
 
 } // namespace kernel

@@ -67,7 +67,7 @@ SPAposition BsplineCurve::eval(double t) const {
     std::vector<double> U = fullKnots();
     const int p = degree;
     const int n = static_cast<int>(ctrlpts.size());
-    if (n == 0 || p < 0 || static_cast<int>(U.size()) != n + p + 1)
+    if (n == 0 || p < 0 || n < p + 1 || static_cast<int>(U.size()) != n + p + 1)
         return n ? ctrlpts.front() : SPAposition();
     // Span index k with U[k] <= t < U[k+1], clamped to the valid range.
     int k = p;

@@ -779,10 +779,9 @@ private:
         long n = sum - degree + 1;
         if (n < 2 || n > kMaxControlPoints)
             fail(err::BadSplineData, "control point count " + std::to_string(n));
-        // Every span needs degree + 1 points; fewer are read past by evaluation.
-        if (n < degree + 1)
-            fail(err::BadSplineData,
-                 "control point count " + std::to_string(n) + " for degree " + std::to_string(degree));
+        if (n < degree + 1) // no span of the curve would have its points
+            fail(err::BadSplineData, "control point count " + std::to_string(n) + " below degree " +
+                                         std::to_string(degree) + " + 1");
         controlPoints(n, c.rational, c.ctrlpts, c.weights);
         if (peekNumber())
             c.fitol = number();
@@ -839,8 +838,8 @@ private:
             fail(err::TooLarge, "control point counts " + std::to_string(cu) + " x " + std::to_string(cv));
         if (cu < du + 1 || cv < dv + 1)
             fail(err::BadSplineData, "control point counts " + std::to_string(cu) + " x " +
-                                         std::to_string(cv) + " for degree " + std::to_string(du) + " x " +
-                                         std::to_string(dv));
+                                         std::to_string(cv) + " below degrees " + std::to_string(du) + " x " +
+                                         std::to_string(dv) + " + 1");
         s.ucount = static_cast<int>(cu);
         s.vcount = static_cast<int>(cv);
         controlPoints(cu * cv, s.rational, s.ctrlpts, s.weights);

@@ -1,11 +1,26 @@
 #include "Traversal.h"
 
+#include "../entity/Marks.h"
+
+#include <atomic>
+#include <unordered_set>
+
 namespace kernel {
 namespace {
 
+std::atomic<unsigned long long> g_lastWalk{0};
+// Walks open on this thread: one started from a visitor cannot use the marks
+// of the walk around it, so it keeps a set of what it saw.
+thread_local int t_openWalks = 0;
+
 class Walker {
 public:
-    explicit Walker(const std::function<void(ENTITY*)>& visit) : m_visit(visit) {}
+    Walker(const std::function<void(ENTITY*)>& visit, WalkDepth depth)
+        : m_visit(visit), m_deep(depth == WalkDepth::Vertices), m_nested(t_openWalks++ > 0),
+          m_mark(++g_lastWalk) {}
+    ~Walker() { --t_openWalks; }
+    Walker(const Walker&) = delete;
+    Walker& operator=(const Walker&) = delete;
 
     void any(ENTITY* e) {
         if (!e)
@@ -48,9 +63,14 @@ public:
     }
 
 private:
+    bool seen(ENTITY* e) const { return m_nested ? m_seen.count(e) != 0 : EntityMarks::walked(e) == m_mark; }
     bool see(ENTITY* e) {
-        if (!e || !m_seen.insert(e).second)
+        if (!e || seen(e))
             return false;
+        if (m_nested)
+            m_seen.insert(e);
+        else
+            EntityMarks::walked(e) = m_mark;
         m_visit(e);
         return true;
     }
@@ -58,43 +78,43 @@ private:
     void body(BODY* b) {
         if (!see(b))
             return;
-        for (LUMP* l = b->lump(); l && !m_seen.count(l); l = l->next())
+        for (LUMP* l = b->lump(); l && !seen(l); l = l->next())
             lump(l);
-        for (WIRE* w = b->wire(); w && !m_seen.count(w); w = w->next())
+        for (WIRE* w = b->wire(); w && !seen(w); w = w->next())
             wire(w);
     }
     void lump(LUMP* l) {
         if (!see(l))
             return;
-        for (SHELL* s = l->shell(); s && !m_seen.count(s); s = s->next())
+        for (SHELL* s = l->shell(); s && !seen(s); s = s->next())
             shell(s);
     }
     void shell(SHELL* s) {
         if (!see(s))
             return;
-        for (FACE* f = s->face(); f && !m_seen.count(f); f = f->next())
+        for (FACE* f = s->face(); f && !seen(f); f = f->next())
             face(f);
         if (s->subshell())
             subshell(s->subshell());
-        for (WIRE* w = s->wire(); w && !m_seen.count(w); w = w->next())
+        for (WIRE* w = s->wire(); w && !seen(w); w = w->next())
             wire(w);
     }
     void subshell(SUBSHELL* s) {
         if (!see(s))
             return;
-        for (FACE* f = s->face(); f && !m_seen.count(f); f = f->next())
+        for (FACE* f = s->face(); f && !seen(f); f = f->next())
             face(f);
         if (s->child())
             subshell(s->child());
         if (s->sibling())
             subshell(s->sibling());
-        for (WIRE* w = s->wire(); w && !m_seen.count(w); w = w->next())
+        for (WIRE* w = s->wire(); w && !seen(w); w = w->next())
             wire(w);
     }
     void face(FACE* f) {
-        if (!see(f))
+        if (!see(f) || !m_deep)
             return;
-        for (LOOP* l = f->loop(); l && !m_seen.count(l); l = l->next())
+        for (LOOP* l = f->loop(); l && !seen(l); l = l->next())
             loop(l);
     }
     void loop(LOOP* l) {
@@ -103,15 +123,15 @@ private:
         ring(l->start());
     }
     void wire(WIRE* w) {
-        if (!see(w))
+        if (!see(w) || !m_deep)
             return;
         ring(w->coedge());
     }
     void ring(COEDGE* start) {
         // Wire coedges may run open at both ends: go forward, then back.
-        for (COEDGE* c = start; c && !m_seen.count(c); c = c->next())
+        for (COEDGE* c = start; c && !seen(c); c = c->next())
             coedge(c);
-        for (COEDGE* c = start ? start->previous() : nullptr; c && !m_seen.count(c); c = c->previous())
+        for (COEDGE* c = start ? start->previous() : nullptr; c && !seen(c); c = c->previous())
             coedge(c);
     }
     void coedge(COEDGE* c) {
@@ -131,13 +151,49 @@ private:
     void vertex(VERTEX* v) { see(v); }
 
     const std::function<void(ENTITY*)>& m_visit;
-    std::unordered_set<ENTITY*> m_seen;
+    const bool m_deep;
+    const bool m_nested;
+    const unsigned long long m_mark;
+    std::unordered_set<ENTITY*> m_seen; // for a nested walk only
 };
 
 } // namespace
 
-void walkTopology(ENTITY* start, const std::function<void(ENTITY*)>& visit) {
-    Walker w(visit);
+unsigned long long body_changed(BODY* body) {
+    if (!is_alive(body))
+        return ~0ull;
+    unsigned long long latest = 0;
+    bool dead = false;
+    const auto see = [&](const ENTITY* e) {
+        if (!e)
+            return;
+        if (!is_alive(e))
+            dead = true;
+        else if (e->changed() > latest)
+            latest = e->changed();
+    };
+    see(body->transform());
+    walkTopology(body, [&](ENTITY* e) {
+        see(e);
+        switch (e->identity()) {
+        case EntityType::Face:
+            see(static_cast<FACE*>(e)->geometry());
+            break;
+        case EntityType::Edge:
+            see(static_cast<EDGE*>(e)->geometry());
+            break;
+        case EntityType::Vertex:
+            see(static_cast<VERTEX*>(e)->geometry());
+            break;
+        default:
+            break;
+        }
+    });
+    return dead ? ~0ull : latest;
+}
+
+void walkTopology(ENTITY* start, const std::function<void(ENTITY*)>& visit, WalkDepth depth) {
+    Walker w(visit, depth);
     w.any(start);
 }
 

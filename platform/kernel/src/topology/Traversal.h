@@ -4,12 +4,17 @@
 #include "kernel/Topology.h"
 
 #include <functional>
-#include <unordered_set>
 
 namespace kernel {
 
+// How far down a walk goes: to the vertices, or no further than the faces
+// and wires (for lists of lumps, shells, faces or wires).
+enum class WalkDepth { Vertices, Faces };
+
 // Visits each entity once, parents before children. The walk is bounded, so
-// corrupt (cyclic) chains end it instead of hanging.
-void walkTopology(ENTITY* start, const std::function<void(ENTITY*)>& visit);
+// corrupt (cyclic) chains end it instead of hanging. Its cost is linear in
+// what it visits: each entity is marked as seen, no set is built.
+void walkTopology(ENTITY* start, const std::function<void(ENTITY*)>& visit,
+                  WalkDepth depth = WalkDepth::Vertices);
 
 } // namespace kernel

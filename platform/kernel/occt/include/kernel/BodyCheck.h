@@ -28,8 +28,9 @@ enum class BodyCheckLevel {
 };
 
 // The problems of the body, appended to problems. A body without lumps has
-// none. The outcome fails only when the check itself cannot run.
+// none. With openShells, lumps of one-sided faces may be open sheets rather
+// than solids. The outcome fails only when the check itself cannot run.
 outcome api_check_body_geometry(BODY* body, std::vector<BodyProblem>& problems,
-                                BodyCheckLevel level = BodyCheckLevel::Thorough);
+                                BodyCheckLevel level = BodyCheckLevel::Thorough, bool openShells = false);
 
 } // namespace kernel

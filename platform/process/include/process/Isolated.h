@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace spreadsheet {
+namespace process {
 
 struct IsolationLimits {
     int timeoutMs = 30000;
@@ -28,4 +28,4 @@ enum class IsolationFailure : int {
 base::Result<std::string> runIsolated(const std::function<std::string()>& work,
                                       const IsolationLimits& limits = {});
 
-} // namespace spreadsheet
+} // namespace process

@@ -1,4 +1,6 @@
-#include "Isolated.h"
+#include "process/Isolated.h"
+
+#include "base/RetryOnSignal.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,7 +20,10 @@
 #define ISOLATED_UNDER_ASAN 1
 #endif
 
-namespace spreadsheet {
+// Present only in sanitized builds.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+namespace process {
 namespace {
 
 base::Error failure(IsolationFailure kind, std::string text) {
@@ -27,9 +32,7 @@ base::Error failure(IsolationFailure kind, std::string text) {
 
 bool writeAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::write(fd, data, size); });
         if (n <= 0)
             return false;
         data += n;
@@ -39,6 +42,10 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 [[noreturn]] void runChild(int out, const std::function<std::string()>& work, const IsolationLimits& limits) {
+    // A fault here is the child's alone: a death callback of the parent's
+    // (a fuzzer records its current input as a crash) must not run.
+    if (__sanitizer_set_death_callback)
+        __sanitizer_set_death_callback(nullptr);
 #ifndef ISOLATED_UNDER_ASAN
     rlimit memory{limits.maxMemoryBytes, limits.maxMemoryBytes};
     ::setrlimit(RLIMIT_AS, &memory);
@@ -79,23 +86,18 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeoutMs);
     char buffer[1 << 16];
     while (true) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
         pollfd p{in, POLLIN, 0};
-        int ready = ::poll(&p, 1, int(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        // The time left is counted again after a signal; none left reads as a timeout.
+        const int ready = base::retryOnSignal([&] {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            return left.count() <= 0 ? 0 : ::poll(&p, 1, int(left.count()));
+        });
         if (ready <= 0) {
             timedOut = ready == 0;
             break;
         }
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = base::retryOnSignal([&] { return ::read(in, buffer, sizeof buffer); });
         if (n <= 0)
             break;
         if (out.size() + size_t(n) > limits.maxOutputBytes + 1) {
@@ -108,8 +110,7 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     if (timedOut || tooLarge)
         ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retryOnSignal([&] { return ::waitpid(pid, &status, 0); });
     if (timedOut)
         return failure(IsolationFailure::TimedOut, "读取超时");
     if (tooLarge)
@@ -120,4 +121,4 @@ base::Result<std::string> runIsolated(const std::function<std::string()>& work,
     return out;
 }
 
-} // namespace spreadsheet
+} // namespace process

@@ -1,6 +1,6 @@
 // Whatever the isolated work does to its own process, the caller gets its
 // answer or a failure of the right kind, and goes on.
-#include "../src/Isolated.h"
+#include "process/Isolated.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 namespace {
 
-using spreadsheet::IsolationFailure;
-using spreadsheet::IsolationLimits;
-using spreadsheet::runIsolated;
+using process::IsolationFailure;
+using process::IsolationLimits;
+using process::runIsolated;
 
 struct Case {
     const char* name;

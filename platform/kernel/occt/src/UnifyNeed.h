@@ -1,0 +1,26 @@
+// The engine's unifier of same-domain faces and edges after a boolean, run
+// only where the result holds something it could merge. It costs as much
+// as a fifth of a boolean, most of that in its pass over the edges, and on
+// most results finds nothing.
+#pragma once
+#include <BRepAlgoAPI_BooleanOperation.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace kernel::occt {
+
+// False only when no two faces that share an edge can lie on one surface.
+// Errs towards true: surfaces other than planes and cylinders of one kind
+// count as possibly the same.
+bool facesMayMerge(const TopoDS_Shape& result);
+
+// False only when no vertex joins exactly two edges that can lie on one
+// curve. Errs towards true: curves other than lines and circles count as
+// possibly the same.
+bool edgesMayMerge(const TopoDS_Shape& result);
+
+// Merges coplanar and cocylindrical pieces of the built boolean's result
+// as the full unifier does, where faces or edges may merge; otherwise leaves
+// the result as it is. Throws what the unifier throws.
+void unifyWhereNeeded(BRepAlgoAPI_BooleanOperation& algo);
+
+} // namespace kernel::occt

@@ -1,0 +1,166 @@
+// The engine's shape kept with a body: reused while the body is unchanged,
+// and after every kind of change the next operation sees the body as it now
+// is, the same as a fresh copy of it (which has no kept shape) does.
+#include "BodyShapes.h"
+#include "TestBodies.h"
+#include "kernel/Api.h"
+#include "kernel/ApiBlock.h"
+#include "kernel/Attrib.h"
+#include "kernel/Boolean.h"
+#include "kernel/MassProperties.h"
+#include "kernel/Topology.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+using namespace kernel;
+using namespace kernel_test;
+
+namespace {
+
+struct Measure {
+    bool ok = false;
+    double volume = 0, area = 0;
+    int faces = 0;
+};
+
+Measure measure(BODY* b) {
+    Measure m;
+    m.ok = api_body_mass(b, m.volume, m.area).ok();
+    m.faces = countOf(b, api_get_faces);
+    return m;
+}
+
+void expectSame(const Measure& got, const Measure& fresh, const char* what) {
+    ASSERT_EQ(got.ok, fresh.ok) << what;
+    EXPECT_NEAR(got.volume, fresh.volume, 1e-7 * (1 + std::abs(fresh.volume))) << what;
+    EXPECT_NEAR(got.area, fresh.area, 1e-7 * (1 + fresh.area)) << what;
+    EXPECT_EQ(got.faces, fresh.faces) << what;
+}
+
+struct EditCase {
+    const char* name;
+    std::function<BODY*()> make;
+    std::function<void(BODY*)> edit;
+    bool changes; // false: the body is as it was afterwards
+    friend std::ostream& operator<<(std::ostream& os, const EditCase& c) { return os << c.name; }
+};
+
+BODY* block() {
+    return makeBlock(0, 0, 0, 2, 2, 2);
+}
+
+BODY* placedBlock() {
+    BODY* b = block();
+    api_change_body_trans(b, new TRANSFORM(translate_transf(SPAvector(0, 0, 0.5))));
+    return b;
+}
+
+const EditCase kEdits[] = {
+    {"translated", block, [](BODY* b) { api_apply_transf(b, translate_transf(SPAvector(0.5, 0.25, 0))); },
+     true},
+    {"scaled", block, [](BODY* b) { api_apply_transf(b, scale_transf(1.5)); }, true},
+    {"given_a_transform", block,
+     [](BODY* b) { api_change_body_trans(b, new TRANSFORM(translate_transf(SPAvector(0.5, 0, 0)))); }, true},
+    {"transform_changed_in_place", placedBlock,
+     [](BODY* b) { b->transform()->set_transform(translate_transf(SPAvector(0.7, 0.3, 0))); }, true},
+    {"hole_cut", block,
+     [](BODY* b) {
+         BODY* pin = makeCylinder(0.5, 4);
+         api_apply_transf(pin, translate_transf(SPAvector(1, 1, -1)));
+         api_boolean(pin, b, BoolOp::Subtract);
+     },
+     true},
+    {"lump_added", block, [](BODY* b) { api_combine_body(makeBlock(5, 0, 0, 6, 1, 1), b); }, true},
+    {"face_turned", block,
+     [](BODY* b) {
+         FACE* f = b->lump()->shell()->face();
+         f->set_sense(f->sense() == FORWARD ? REVERSED : FORWARD);
+     },
+     true},
+    {"plane_moved", block,
+     [](BODY* b) {
+         // The top face's plane and the points of its corners, all raised.
+         ENTITY_LIST faces;
+         api_get_faces(b, faces);
+         for (ENTITY* e : faces) {
+             auto* f = static_cast<FACE*>(e);
+             auto* plane = static_cast<PLANE*>(f->geometry());
+             if (plane->root_point().z() > 1.5 && plane->normal().z() > 0.5) {
+                 plane->apply_transform(translate_transf(SPAvector(0, 0, 1)));
+                 ENTITY_LIST points;
+                 api_get_vertices(f, points);
+                 for (ENTITY* v : points) {
+                     APOINT* p = static_cast<VERTEX*>(v)->geometry();
+                     p->set_coords(p->coords() + SPAvector(0, 0, 1));
+                 }
+             }
+         }
+     },
+     true},
+    {"undone_inside_a_failed_block", block,
+     [](BODY* b) {
+         API_BEGIN
+         api_apply_transf(b, translate_transf(SPAvector(3, 0, 0)));
+         double v = 0, a = 0;
+         api_body_mass(b, v, a); // converts the moved body inside the block
+         sys_error(err::BadTopology);
+         API_END
+     },
+     false},
+};
+
+class BodyShapeEdits : public testing::TestWithParam<EditCase> {};
+
+// The body united with a block across its corner: where it lies counts.
+Measure unitedWithTool(BODY* b) {
+    BODY* tool = makeBlock(1, 1, 1, 3, 3, 3);
+    if (!api_boolean(tool, b, BoolOp::Unite).ok())
+        api_del_entity(tool);
+    return measure(b);
+}
+
+TEST_P(BodyShapeEdits, TheNextOperationSeesTheBodyAsItIs) {
+    const EditCase& c = GetParam();
+    BODY* unedited = c.make();
+    const Measure before = unitedWithTool(unedited);
+    api_del_entity(unedited);
+
+    BODY* body = c.make();
+    const auto kept = occt::shapeOf(body);
+    ASSERT_EQ(occt::shapeOf(body), kept); // unchanged: the same shape again
+    c.edit(body);
+    if (c.changes) {
+        EXPECT_NE(occt::shapeOf(body), kept);
+    }
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy).ok());
+    expectSame(measure(body), measure(copy), "measured");
+    const Measure united = unitedWithTool(body);
+    expectSame(united, unitedWithTool(copy), "united");
+    if (c.changes) {
+        EXPECT_TRUE(united.volume != before.volume || united.area != before.area ||
+                    united.faces != before.faces);
+    } else {
+        expectSame(united, before, "as before");
+    }
+    api_del_entity(body);
+    api_del_entity(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, BodyShapeEdits, testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A colour is no part of the shape: the kept shape stays.
+TEST(BodyShapes, AnAttributeLeavesTheShapeKept) {
+    BODY* body = block();
+    const auto kept = occt::shapeOf(body);
+    new ATTRIB_RGB(body->lump()->shell()->face(), 1, 0, 0);
+    new ATTRIB_RGB(body, 0, 1, 0);
+    EXPECT_EQ(occt::shapeOf(body), kept);
+    api_del_entity(body);
+}
+
+} // namespace
