@@ -12,9 +12,6 @@
 
 namespace {
 
-// Bounds the walk along a wire chain that a damaged file could make circular.
-constexpr int kChainLimit = 1 << 20;
-
 kernel::SPAposition toPosition(const Point3& p) {
     return {p.x, p.y, p.z};
 }
@@ -114,7 +111,7 @@ kernel::PLANE* makeLoopPlane(kernel::LOOP* loop) {
     do {
         normal += (c->start_pos() - p1) * (c->end_pos() - p1);
         c = c->next();
-    } while (c && c != first && ++guard < kChainLimit);
+    } while (c && c != first && ++guard < kernel::kChainLimit);
     if (normal.len() <= kernel::SPAresabs * kernel::SPAresabs)
         kernel::sys_error(kernel::err::ZeroVector, "the loop encloses no area");
     plane = new kernel::PLANE(p1, kernel::normalise(normal));
@@ -205,7 +202,7 @@ kernel::BODY* wrapInBody(kernel::ENTITY* entity) {
         shell->set_wire(wire);
         // Every wire of the chain belongs to the shell, as faces do below.
         int guard = 0;
-        for (kernel::WIRE* w = wire; w && guard++ < kChainLimit; w = w->next())
+        for (kernel::WIRE* w = wire; w && guard++ < kernel::kChainLimit; w = w->next())
             w->set_owner(shell);
         body = new kernel::BODY(new kernel::LUMP(shell));
     } else if (kernel::is_FACE(entity)) {

@@ -20,6 +20,11 @@
 
 namespace kernel {
 
+// The bound on every walk along a next-linked chain or coedge ring, so that a
+// damaged cycle ends the walk instead of hanging it. No real body comes near:
+// ten million faces or coedges in one chain is gigabytes of records.
+inline constexpr int kChainLimit = 10000000;
+
 enum REVBIT { FORWARD = 0, REVERSED = 1 };
 enum SidednessType { SINGLE_SIDED = 0, DOUBLE_SIDED = 1 };
 enum ContainmentType { BOTH_OUTSIDE = 0, BOTH_INSIDE = 1 };

@@ -4,10 +4,6 @@
 
 namespace kernel::occt {
 
-namespace {
-constexpr int kChainLimit = 10000000;
-}
-
 void appendContents(BODY* from, BODY* to) {
     LUMP* lumps = from->lump();
     WIRE* wires = from->wire();

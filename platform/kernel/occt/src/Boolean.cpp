@@ -31,7 +31,6 @@ namespace kernel {
 
 namespace {
 
-constexpr int kChainLimit = 10000000;
 
 using occt::guardedEngine;
 using occt::requireBody;

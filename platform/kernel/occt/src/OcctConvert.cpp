@@ -64,7 +64,6 @@ namespace kernel::occt {
 
 namespace {
 
-constexpr int kChainLimit = 10000000;
 
 
 // Distinct knots and multiplicities from a full knot vector.

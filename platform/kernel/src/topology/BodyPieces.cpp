@@ -17,8 +17,6 @@ namespace kernel {
 
 namespace {
 
-constexpr int kChainLimit = 10000000;
-
 // Takes the face out of its shell's own face list.
 void detachFromShell(FACE* face) {
     SHELL* shell = face->shell();

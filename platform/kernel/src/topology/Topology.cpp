@@ -30,9 +30,6 @@ template <typename T> void swapUse(T*& slot, T* next) {
         old->remove_use();
 }
 
-// Walks a next-linked chain with a bound, so a corrupt ring cannot hang.
-constexpr int kChainLimit = 100000000;
-
 // Loses every entity of a next-chain; a damaged chain (a cycle, a dead link)
 // ends the walk instead of spinning or touching freed memory.
 template <typename T> void loseChain(T* first) {
