@@ -1,7 +1,6 @@
 #include "kernel/CurveQueries.h"
 
 #include "kernel/ApiBlock.h"
-#include "kernel/Topology.h"
 
 #include <algorithm>
 #include <array>
@@ -183,16 +182,6 @@ outcome api_eval_curve(const CURVE* curve, double t, SPAposition& pos, SPAvector
     return runQuery([&] { evalCurve(curve, t, pos, deriv); });
 }
 
-outcome api_edge_mid_pos(const EDGE* edge, SPAposition& pos) {
-    return runQuery([&] {
-        if (!edge)
-            sys_error(err::NullArgument);
-        if (!is_alive(edge))
-            sys_error(err::NotAlive);
-        pos = edge->mid_pos();
-    });
-}
-
 double BOUNDED_CURVE::period() const {
     if (!m_curve || !m_curve->periodic())
         return 0;
@@ -211,24 +200,6 @@ SPAvector BOUNDED_CURVE::eval_deriv(double t) const {
     SPAvector deriv;
     evalCurve(m_curve, m_sign * t, pos, deriv);
     return m_sign * deriv;
-}
-
-outcome api_edge_bounded_curve(const EDGE* edge, BOUNDED_CURVE& out) {
-    return runQuery([&] {
-        if (!edge)
-            sys_error(err::NullArgument);
-        if (!is_alive(edge))
-            sys_error(err::NotAlive);
-        if (!edge->geometry())
-            sys_error(err::InvalidArgument, "edge without a curve");
-        BOUNDED_CURVE made;
-        made.m_curve = edge->geometry();
-        made.m_start = edge->start_param();
-        made.m_end = edge->end_param();
-        made.m_sign = edge->sense() == REVERSED ? -1.0 : 1.0;
-        made.m_closed = edge->closed();
-        out = made;
-    });
 }
 
 outcome api_nearest_to_line(const BOUNDED_CURVE& curve, const SPAposition& point, const SPAvector& direction,

@@ -2,9 +2,9 @@
 // record count of files that give one), then the pointers are resolved and
 // checked. Layouts of the different writers are told apart by version and by
 // looking at the next token (ids, boxes, sequence numbers, edge parameters).
-#include "../entity/AttribRegistry.h"
 #include "../entity/Marks.h"
 #include "../topology/Discard.h"
+#include "AttribRegistry.h"
 #include "Records.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"

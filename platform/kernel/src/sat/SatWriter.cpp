@@ -1,9 +1,9 @@
 // SAT writer: numbers the entities reachable from the list (top-level
 // entities first, then depth first in record field order, attributes before
 // the fields), then writes the header and one record per entity.
-#include "../api/Settings.h"
 #include "../entity/Marks.h"
 #include "Records.h"
+#include "Settings.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Sat.h"

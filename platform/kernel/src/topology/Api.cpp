@@ -1,7 +1,7 @@
 #include "kernel/Api.h"
 
 #include "../entity/Journal.h"
-#include "../topology/Traversal.h"
+#include "Traversal.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Topology.h"

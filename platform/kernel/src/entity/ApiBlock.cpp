@@ -1,6 +1,6 @@
 #include "kernel/ApiBlock.h"
 
-#include "../entity/Journal.h"
+#include "Journal.h"
 
 #include <new>
 
