@@ -24,7 +24,7 @@
 #include "HeapPeak.h"
 #include "OcctFuse.h"
 #include "Plates.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsViewer.h"

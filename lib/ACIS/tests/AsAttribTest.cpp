@@ -4,7 +4,7 @@
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsViewer.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 

@@ -1,7 +1,7 @@
 // Fillets and chamfers through the modeler's interface: volumes against
 // hand-computed values, radius groups, colours of new and old faces, and
 // refused inputs leaving the cache entry and the record as they were.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"

@@ -1,7 +1,7 @@
 // Booleans, colours and SAT files through the modeler's interface: volumes
 // against hand-computed values, the edge cases of the operations, colours
 // that follow faces through split and merge, and exported files read back.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"

@@ -1,7 +1,7 @@
 // The entity check as the host asks for it: every problem of a body the
 // host holds comes back as a line, whatever the environment names as the
 // temporary folder.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsModeler.h"
@@ -49,12 +49,12 @@ const CheckCase kCheckCases[] = {
     {"open_shell",
      [] {
          std::vector<std::vector<int>> faces(kCubeFaces.begin(), kCubeFaces.end() - 1);
-         return kernel_test::makePolyhedron(kCube, faces);
+         return kernel::make_polyhedron(kCube, faces);
      },
      "not closed"},
     {"flipped_face",
      [] {
-         kernel::BODY* b = kernel_test::makePolyhedron(kCube, kCubeFaces);
+         kernel::BODY* b = kernel::make_polyhedron(kCube, kCubeFaces);
          b->lump()->shell()->face()->set_sense(kernel::REVERSED);
          return b;
      },
@@ -65,13 +65,13 @@ const CheckCase kCheckCases[] = {
          // is far off it.
          std::vector<SPAposition> p = kCube;
          p[6] = SPAposition(1, 1, 6);
-         return kernel_test::makePolyhedron(p, kCubeFaces);
+         return kernel::make_polyhedron(p, kCubeFaces);
      },
      "off"},
     {"inside_out_tetrahedron",
      [] {
          std::vector<SPAposition> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-         return kernel_test::makePolyhedron(p, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}});
+         return kernel::make_polyhedron(p, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}});
      },
      "inside out"},
 };
@@ -134,7 +134,7 @@ TEST(CheckEntityFolder, WorksWithNoTemporaryFolderNamed) {
         CAsModeler modeler;
         EnvironmentValue temp("temp", nullptr), tmp("tmp", nullptr), tmpdir("TMPDIR", nullptr),
             upperTmp("TMP", nullptr), upperTemp("TEMP", nullptr);
-        const CDbAcisEntityData in(textOf(kernel_test::makePolyhedron(kCube, kCubeFaces)), Type::Solid);
+        const CDbAcisEntityData in(textOf(kernel::make_polyhedron(kCube, kCubeFaces)), Type::Solid);
         std::vector<std::string> lines;
         EXPECT_EQ(modeler.checkEntity(in, &lines), 1) << "error " << modeler.lastError();
         EXPECT_TRUE(lines.empty());

@@ -1,6 +1,6 @@
 // Planar faces over wires and free copies of edges: the cover codes, the
 // side the face looks to, and copies that share nothing with the original.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelOwners.h"

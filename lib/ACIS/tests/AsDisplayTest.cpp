@@ -1,7 +1,7 @@
 // Display lists: the wireframe's brackets and the host's records, when a
 // list is reused, highlighting and raising brackets, finer redisplay, and
 // the recolouring of a displayed body.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"

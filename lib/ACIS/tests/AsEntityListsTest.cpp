@@ -1,7 +1,7 @@
 // Entity lists and vectors: order kept, existing elements kept, duplicates
 // dropped on the way into a list; the first face's surface of bodies.
 #include "ACIS/AsEntityLists.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Topology.h>

@@ -3,7 +3,7 @@
 // faces, the records and cache entries each operation leaves, and refused
 // requests.
 #include "ACIS/AsFaceEdits.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsError.h"

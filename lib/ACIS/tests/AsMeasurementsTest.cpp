@@ -1,7 +1,7 @@
 // Measures through the modeler's interface: boxes with and without a host
 // matrix, perimeters and areas, and the mass properties of solids and plane
 // regions against the formulas of the shapes.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"

@@ -2,7 +2,7 @@
 // shared edges drawn once, the faceting settings of a resolution, and
 // getMesh with what it leaves behind in the kernel.
 #include "ACIS/AsMeshes.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsObject.h"

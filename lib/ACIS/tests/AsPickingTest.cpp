@@ -1,6 +1,6 @@
 // Picking faces and edges with rays and the read-only topology queries, as
 // the host calls them on bodies handed across as SAT text.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsKernelStart.h"
@@ -68,7 +68,7 @@ BODY* makeSlottedBlock() {
         const int j = (i + 1) % 8;
         faces.push_back({j, i, i + 8, j + 8});
     }
-    return kernel_test::makePolyhedron(points, faces);
+    return kernel::make_polyhedron(points, faces);
 }
 
 BODY* block() {

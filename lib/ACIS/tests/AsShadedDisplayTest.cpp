@@ -1,6 +1,6 @@
 // The shaded display: each face's facets as closed chains inside a bracket of
 // the face, in the face's colour, where the wireframe of the body lies.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsMeshes.h"

@@ -2,7 +2,7 @@
 // from the modeler, over bodies handed across as SAT text; and the
 // parameter tests they rest on.
 #include "ACIS/AsSnapPoints.h"
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"

@@ -1,7 +1,7 @@
 // Bodies made around loose topology: each kind of entity ends up linked both
 // ways under one new body, a body stays itself, and anything else is refused
 // with the kernel's generic failure and nothing left behind.
-#include "../../../platform/kernel/tests/TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"

@@ -2,7 +2,8 @@
 // faces made double-sided, lumps separated into bodies. Every piece passes
 // the entity check and nothing leaks.
 #include "kernel/BodyPieces.h"
-#include "TestBodies.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Topology.h"
@@ -13,20 +14,6 @@ using namespace kernel;
 using namespace kernel_test;
 
 namespace {
-
-class MarkAttrib : public ATTRIB {
-public:
-    explicit MarkAttrib(ENTITY* owner) : ATTRIB(owner) {}
-    std::vector<std::string> sat_type_chain() const override { return {"mark", "test", "attrib"}; }
-    ATTRIB* copy_attrib() const override { return new MarkAttrib(nullptr); }
-};
-
-bool marked(const ENTITY* e) {
-    for (ATTRIB* a = e->attrib(); a; a = a->next())
-        if (dynamic_cast<MarkAttrib*>(a))
-            return true;
-    return false;
-}
 
 void expectClean(BODY* b) {
     ENTITY_LIST problems;
@@ -43,7 +30,7 @@ TEST(UnhookFace, EveryFaceLeavesTheBlockInTurn) {
     BODY* block = makeBlock(0, 0, 0, 1, 2, 3);
     ENTITY_LIST faces;
     api_get_faces(block, faces);
-    new MarkAttrib(faces[0]);
+    new CopiedMarkAttrib(faces[0]);
     std::vector<BODY*> sheets;
     for (int i = 0; i < faces.count(); ++i) {
         BODY* sheet = nullptr;

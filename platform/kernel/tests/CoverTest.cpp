@@ -1,7 +1,7 @@
 // Planar wires: the plane test, the two wire checks, the cover and turning a
 // face over, on polygons and a circle.
 #include "kernel/Cover.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Entity graph, lists, API blocks, copy, delete, transforms and settings.
 #include "../src/topology/Traversal.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
 
 #include <gtest/gtest.h>

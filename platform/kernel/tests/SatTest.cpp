@@ -1,6 +1,6 @@
 // SAT save and restore: round trips per geometry type and version, the
 // fixture files of other programs, and damaged input.
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
 #include "testing/Fixtures.h"
 

@@ -1,7 +1,8 @@
 // Fillets and chamfers: volumes against hand-computed values, attributes
 // staying on the faces they were on, and refused inputs changing nothing.
 #include "kernel/Blends.h"
-#include "TestBodies.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
@@ -15,19 +16,6 @@ using namespace kernel;
 using namespace kernel_test;
 
 namespace {
-
-class MarkAttrib : public ATTRIB {
-public:
-    explicit MarkAttrib(ENTITY* owner) : ATTRIB(owner) {}
-    std::vector<std::string> sat_type_chain() const override { return {"mark", "test", "attrib"}; }
-};
-
-bool marked(const ENTITY* e) {
-    for (ATTRIB* a = e->attrib(); a; a = a->next())
-        if (dynamic_cast<MarkAttrib*>(a))
-            return true;
-    return false;
-}
 
 // The first edge of the block parallel to the z axis.
 EDGE* zEdge(BODY* body) {

@@ -2,7 +2,7 @@
 // and after every kind of change the next operation sees the body as it now
 // is, the same as a fresh copy of it (which has no kept shape) does.
 #include "BodyShapes.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"

@@ -1,7 +1,7 @@
 #include "BooleanProperties.h"
 
 #include "MeshChecks.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Blends.h"
 #include "kernel/BodyCheck.h"

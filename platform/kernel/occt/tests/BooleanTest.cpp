@@ -1,7 +1,7 @@
 // Booleans: volumes against hand-computed values, the blank becoming the
 // result with the tool consumed, nothing changed on failure, and attributes
 // following faces and edges through kept, split and merged pieces.
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/AttribEvents.h"

@@ -2,7 +2,7 @@
 // the right solid (volume and area against closed forms), and what comes back
 // is again a clean body of ours with the same faces.
 #include "OcctConvert.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"

@@ -1,7 +1,7 @@
 // Polylines of curves: within the tolerance, the buffer protocol, and the
 // edge queries that decide what is drawn.
 #include "kernel/CurveTessellation.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
 

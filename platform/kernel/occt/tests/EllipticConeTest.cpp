@@ -2,7 +2,7 @@
 // engine sees the right solid, booleans work on it, and the faces come back on
 // the very cone records they started on.
 #include "OcctConvert.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"

@@ -1,7 +1,8 @@
 // Edits of a solid's faces through the engine: volumes against hand values,
 // attributes staying on the faces they were on, and refused requests that
 // leave the body exactly as it was.
-#include "TestBodies.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Blends.h"
@@ -26,19 +27,6 @@ using namespace kernel;
 using namespace kernel_test;
 
 namespace {
-
-class MarkAttrib : public ATTRIB {
-public:
-    explicit MarkAttrib(ENTITY* owner) : ATTRIB(owner) {}
-    std::vector<std::string> sat_type_chain() const override { return {"mark", "test", "attrib"}; }
-};
-
-bool marked(const ENTITY* e) {
-    for (ATTRIB* a = e->attrib(); a; a = a->next())
-        if (dynamic_cast<MarkAttrib*>(a))
-            return true;
-    return false;
-}
 
 double volumeOf(BODY* b) {
     double volume = 0, area = 0;

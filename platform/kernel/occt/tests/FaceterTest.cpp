@@ -3,7 +3,7 @@
 // and sit where the wireframe of a moved body sits.
 #include "kernel/Faceter.h"
 #include "MeshChecks.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"

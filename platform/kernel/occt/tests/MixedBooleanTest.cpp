@@ -3,7 +3,7 @@
 // rest stays, cut where it meets the solid), with the blank becoming the
 // result, the tool consumed and attributes following the pieces.
 #include "OcctConvert.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
@@ -29,7 +29,7 @@ namespace {
 // Double-sided square sheet on the plane z = h.
 BODY* makeSheetZ(double x0, double y0, double x1, double y1, double h) {
     std::vector<SPAposition> p = {{x0, y0, h}, {x1, y0, h}, {x1, y1, h}, {x0, y1, h}};
-    BODY* b = makePolyhedron(p, {{0, 1, 2, 3}});
+    BODY* b = make_polyhedron(p, {{0, 1, 2, 3}});
     FACE* f = b->lump()->shell()->face();
     f->set_sides(DOUBLE_SIDED);
     f->set_cont(BOTH_OUTSIDE);
@@ -39,7 +39,7 @@ BODY* makeSheetZ(double x0, double y0, double x1, double y1, double h) {
 // Double-sided square sheet on the plane x = 0 from y0 to y1 and z0 to z1.
 BODY* makeSheetX(double y0, double z0, double y1, double z1) {
     std::vector<SPAposition> p = {{0, y0, z0}, {0, y1, z0}, {0, y1, z1}, {0, y0, z1}};
-    BODY* b = makePolyhedron(p, {{0, 1, 2, 3}});
+    BODY* b = make_polyhedron(p, {{0, 1, 2, 3}});
     FACE* f = b->lump()->shell()->face();
     f->set_sides(DOUBLE_SIDED);
     f->set_cont(BOTH_OUTSIDE);

@@ -2,7 +2,7 @@
 // computed by hand, wires joined into chains, and failures that leave the
 // bodies as they were.
 #include "kernel/Surfaces.h"
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Cover.h"

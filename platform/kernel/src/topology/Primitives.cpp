@@ -1,4 +1,5 @@
 #include "kernel/Primitives.h"
+#include "kernel/Polyhedron.h"
 
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
@@ -58,9 +59,15 @@ BODY* solidOf(FACE* first) {
     return new BODY(new LUMP(new SHELL(first)));
 }
 
-// Planar faces over the points, each listed counter-clockwise from outside;
-// an edge two faces share is made once, with partner coedges.
-BODY* polyhedron(const std::vector<SPAposition>& points, const std::vector<std::vector<int>>& faces) {
+// Any unit vector at right angles to the unit vector a.
+SPAunit_vector perpendicular(const SPAunit_vector& a) {
+    const SPAvector trial = std::fabs(a.x()) < 0.9 ? SPAvector(1, 0, 0) : SPAvector(0, 1, 0);
+    return normalise(SPAvector(a) * trial);
+}
+
+} // namespace
+
+BODY* make_polyhedron(const std::vector<SPAposition>& points, const std::vector<std::vector<int>>& faces) {
     std::vector<VERTEX*> vertices;
     for (const SPAposition& p : points)
         vertices.push_back(new VERTEX(new APOINT(p)));
@@ -104,14 +111,6 @@ BODY* polyhedron(const std::vector<SPAposition>& points, const std::vector<std::
     return solidOf(first);
 }
 
-// Any unit vector at right angles to the unit vector a.
-SPAunit_vector perpendicular(const SPAunit_vector& a) {
-    const SPAvector trial = std::fabs(a.x()) < 0.9 ? SPAvector(1, 0, 0) : SPAvector(0, 1, 0);
-    return normalise(SPAvector(a) * trial);
-}
-
-} // namespace
-
 outcome api_make_cuboid(const SPAposition& corner1, const SPAposition& corner2, BODY*& body) {
     BODY* made = nullptr;
     outcome result = runGuardedBlock([&] {
@@ -124,7 +123,7 @@ outcome api_make_cuboid(const SPAposition& corner1, const SPAposition& corner2, 
             sys_error(err::InvalidArgument, "block corners share a coordinate");
         const std::vector<SPAposition> p = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                                             {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-        made = polyhedron(
+        made = make_polyhedron(
             p, {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
     });
     if (result.ok())

@@ -1,9 +1,9 @@
-#include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
+
 #include "kernel/Options.h"
+#include "kernel/Polyhedron.h"
 
 #include <cmath>
-#include <map>
-#include <utility>
 
 using namespace kernel;
 
@@ -35,55 +35,10 @@ void partner(COEDGE* a, COEDGE* b) {
 
 } // namespace
 
-BODY* makePolyhedron(const std::vector<SPAposition>& points, const std::vector<std::vector<int>>& faces) {
-    std::vector<VERTEX*> vertices;
-    for (const SPAposition& p : points)
-        vertices.push_back(new VERTEX(new APOINT(p)));
-    std::map<std::pair<int, int>, COEDGE*> firstUse;
-    FACE* first = nullptr;
-    FACE* last = nullptr;
-    for (const auto& f : faces) {
-        std::vector<COEDGE*> ring;
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            int a = f[i], b = f[(i + 1) % f.size()];
-            auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            auto it = firstUse.find(key);
-            COEDGE* c;
-            if (it == firstUse.end()) {
-                SPAposition pa = points[static_cast<std::size_t>(a)],
-                            pb = points[static_cast<std::size_t>(b)];
-                auto* line = new STRAIGHT(pa, normalise(pb - pa));
-                auto* e = new EDGE(vertices[static_cast<std::size_t>(a)],
-                                   vertices[static_cast<std::size_t>(b)], line, FORWARD, 0, distance(pa, pb));
-                c = new COEDGE(e, FORWARD);
-                firstUse[key] = c;
-            } else {
-                c = new COEDGE(it->second->edge(), REVERSED);
-                partner(it->second, c);
-            }
-            ring.push_back(c);
-        }
-        for (std::size_t i = 0; i < ring.size(); ++i) {
-            ring[i]->set_next(ring[(i + 1) % ring.size()]);
-            ring[(i + 1) % ring.size()]->set_previous(ring[i]);
-        }
-        SPAposition p0 = points[static_cast<std::size_t>(f[0])];
-        SPAvector n =
-            (points[static_cast<std::size_t>(f[1])] - p0) * (points[static_cast<std::size_t>(f[2])] - p0);
-        auto* face = new FACE(new LOOP(ring.front()), nullptr, new PLANE(p0, normalise(n)), FORWARD);
-        if (last)
-            last->set_next(face);
-        else
-            first = face;
-        last = face;
-    }
-    return wrap(first);
-}
-
 BODY* makeBlock(double x0, double y0, double z0, double x1, double y1, double z1) {
     std::vector<SPAposition> p = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                                   {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    return makePolyhedron(
+    return make_polyhedron(
         p, {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
 }
 

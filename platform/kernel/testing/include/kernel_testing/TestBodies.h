@@ -1,6 +1,7 @@
 // Small bodies built straight from kernel entities, one per geometry type.
 #pragma once
 #include "kernel/Kernel.h"
+#include "kernel/Polyhedron.h"
 
 #include <array>
 #include <string>
@@ -8,10 +9,8 @@
 
 namespace kernel_test {
 
-// A closed polyhedron: faces list vertex indices counter-clockwise seen from
-// outside; shared edges get partner coedges.
-kernel::BODY* makePolyhedron(const std::vector<kernel::SPAposition>& points,
-                             const std::vector<std::vector<int>>& faces);
+// The block between two corners; other bodies of planar faces come from
+// kernel::make_polyhedron.
 kernel::BODY* makeBlock(double x0, double y0, double z0, double x1, double y1, double z1);
 // Circular cylinder of the given radius from z = 0 to z = height, axis z.
 kernel::BODY* makeCylinder(double radius, double height);
