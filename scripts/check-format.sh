@@ -19,6 +19,9 @@ if ! command -v "$clang_format" >/dev/null 2>&1; then
   exit 2
 fi
 
+# A style file it cannot read would otherwise pass every file.
+"$clang_format" --style=file --dump-config >/dev/null
+
 mapfile -d '' files < <(git ls-files -z -- '*.c' '*.cc' '*.cpp' '*.cxx' '*.h' '*.hh' '*.hpp' '*.inc')
 if [ ${#files[@]} -eq 0 ]; then exit 0; fi
 
@@ -27,9 +30,9 @@ if [ "$fix" -eq 1 ]; then
   exit 0
 fi
 
-# One line per file that would change.
-differ=$(printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P 6 sh -c '
-  for f; do "$0" --style=file "$f" | cmp -s - "$f" || printf "%s\n" "$f"; done' "$clang_format" | sort)
+# One line per file that would change, from the diagnostics of a dry run.
+differ=$(printf '%s\0' "${files[@]}" | xargs -0 -n 50 -P 6 "$clang_format" --style=file --dry-run 2>&1 |
+  sed -n 's/^\(.*\):[0-9]*:[0-9]*: [a-z]*: code should be clang-formatted.*/\1/p' | sort -u || true)
 if [ -n "$differ" ]; then
   echo "These files differ from .clang-format (scripts/check-format.sh --fix formats them):" >&2
   sed 's/^/  /' <<<"$differ" >&2
