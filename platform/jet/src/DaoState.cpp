@@ -59,7 +59,15 @@ void DaoState::requireOpen() const {
 }
 
 void DaoState::save() {
-    auto s = builder->save(path);
+    std::optional<files::AtomicFile> file = std::move(out);
+    out.reset();
+    if (!file) {
+        auto made = files::AtomicFile::create(path);
+        if (!made)
+            throwDao(err::ResourcesExceeded, made.error().text);
+        file.emplace(std::move(made.value()));
+    }
+    auto s = builder->save(*file);
     if (!s)
         throwDao(err::ResourcesExceeded, s.error().text);
     dirty = false;

@@ -128,16 +128,13 @@ void DatabaseBuilder::writeCatalogueAndMaps() {
     writeDefinitionPage(m_store.page(m_header), m_created);
 }
 
-base::Status DatabaseBuilder::save(const std::filesystem::path& target) {
+base::Status DatabaseBuilder::save(files::AtomicFile& file) {
     SaveScope scope{m_store, m_store.count()};
     try {
         writeCatalogueAndMaps();
-        auto file = files::AtomicFile::create(target);
-        if (!file)
-            return base::Error{2, file.error().text};
-        if (auto s = m_store.writeTo(file.value()); !s)
+        if (auto s = m_store.writeTo(file); !s)
             return base::Error{2, "cannot write the database: " + s.error().text};
-        if (auto s = file.value().commit(); !s)
+        if (auto s = file.commit(); !s)
             return base::Error{2, "cannot save the database: " + s.error().text};
         return {};
     } catch (const WriteFailure& w) {

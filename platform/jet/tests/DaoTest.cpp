@@ -7,6 +7,7 @@
 #include "jet/CDaoTableDef.h"
 
 #include "base/Result.h"
+#include "files/AtomicFile.h"
 #include "files/SaveFault.h"
 #include "testing/Fixtures.h"
 #include "testing/TempHome.h"
@@ -38,6 +39,9 @@ protected:
     // position with a unique index, and a long binary.
     void makeTable(CDaoDatabase& db, CDaoTableDef& def) {
         db.Create(u(file));
+        defineTable(db, def);
+    }
+    static void defineTable(CDaoDatabase& db, CDaoTableDef& def) {
         def.Create(u"Fields");
         def.CreateField(u"ID", dbLong, 4, dbAutoIncrField | dbFixedField);
         def.CreateField(u"Name", dbText, 20, dbVariableField);
@@ -349,6 +353,72 @@ TEST_F(Dao, aFailedFlushLosesNothingAndLeavesNothingBehind) {
     EXPECT_GE(steps, 4);
     db.Close();
     EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+}
+
+std::string contentOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A database handed an AtomicFile replaces that file's target at Flush, in
+// one commit, and only then: closing without a flush or a flush failing at
+// any system call leaves the old file and nothing beside it.
+TEST_F(Dao, aDatabaseOverAnAtomicFileReplacesItsTargetOnlyWhenFlushed) {
+    const std::string old = "the old library";
+    auto onlyTheTarget = [&] {
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path(), file);
+    };
+    auto build = [&](CDaoDatabase& db, files::AtomicFile out, long rows) {
+        db.Create(std::move(out));
+        CDaoTableDef def(&db);
+        defineTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        for (long i = 0; i < rows; ++i)
+            addRow(rs, u"n", i);
+        rs.Close();
+    };
+    std::ofstream(file, std::ios::binary) << old;
+    {
+        CDaoDatabase db;
+        auto out = files::AtomicFile::create(file);
+        ASSERT_TRUE(out);
+        build(db, std::move(out.value()), 3);
+        db.Close();
+        EXPECT_EQ(contentOf(file), old);
+        onlyTheTarget();
+    }
+    int steps = files::failEachStep(
+        [&]() -> base::Status {
+            auto out = files::AtomicFile::create(file);
+            if (!out)
+                return base::Error{3035, out.error().text}; // as the engine reports it
+            CDaoDatabase db;
+            build(db, std::move(out.value()), 300);
+            try {
+                db.Flush();
+                return {};
+            } catch (const CDaoException& e) {
+                db.Close(); // writes nothing more
+                return base::Error{int(e.GetErrorCode()), e.what()};
+            }
+        },
+        [&](int step, const base::Status& s) {
+            SCOPED_TRACE("system call " + std::to_string(step));
+            ASSERT_FALSE(s.ok());
+            EXPECT_EQ(s.error().code, 3035);
+            onlyTheTarget();
+            if (contentOf(file) != old) {
+                EXPECT_NE(s.error().text.find("saved, but"), std::string::npos) << s.error().text;
+                EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+            }
+            std::ofstream(file, std::ios::binary) << old;
+        });
+    // Create, write, close, reopen, sync, rename, folder open and sync.
+    EXPECT_GE(steps, 8);
+    EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+    onlyTheTarget();
 }
 
 struct DdlCase {
