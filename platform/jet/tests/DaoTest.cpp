@@ -211,6 +211,43 @@ TEST_F(Dao, nullEmptyBytesBooleansAndBytesReadBackAsWritten) {
     EXPECT_EQ(errorOf([&] { rs.GetFieldValue(u"Missing"); }), 3265);
 }
 
+// A number is checked against its column's range whatever the row before
+// held in that column.
+TEST_F(Dao, aNumberOutsideItsColumnIsRefusedAfterAnAcceptedOne) {
+    struct Case {
+        const char* name;
+        const char16_t* field;
+        COleVariant accepted, refused;
+        long readBack;
+    };
+    const Case cases[] = {
+        {"byte_above_255", u"Small", COleVariant(200L), COleVariant(256L), 200},
+        {"byte_below_0", u"Small", COleVariant(static_cast<unsigned char>(7)), COleVariant(-1L), 7},
+        {"long_beyond_32_bits", u"ListIndex", COleVariant(-5L), COleVariant(long(1) << 40), -5},
+        {"long_given_a_double", u"ListIndex", COleVariant(9L), COleVariant(9.0), 9},
+        {"long_given_text", u"ListIndex", COleVariant(3L), COleVariant(u"3"), 3},
+        {"flag_given_text", u"Flag", COleVariant(1L, VT_BOOL), COleVariant(u"yes"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        rs.AddNew();
+        rs.SetFieldValue(c.field, c.accepted);
+        rs.Update();
+        rs.AddNew();
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(c.field, c.refused); }), 3421);
+        rs.CancelUpdate();
+        EXPECT_EQ(rs.GetRecordCount(), 1);
+        rs.MoveFirst();
+        EXPECT_EQ(rs.GetFieldValue(c.field).lVal(), c.readBack);
+    }
+}
+
 TEST_F(Dao, aReadOnlyDatabaseRefusesChangesAndAnswersMissingTables) {
     {
         CDaoDatabase db;
