@@ -30,7 +30,7 @@ struct Entries {
     }
     void close() {
         if (bytes.size() > UINT32_MAX)
-            fail(1, "an index is larger than the format allows");
+            fail(TooLarge, "an index is larger than the format allows");
         ends.push_back(uint32_t(bytes.size()));
     }
 };
@@ -65,8 +65,8 @@ void appendKey(std::vector<uint8_t>& e, const Table& t, const Index& ix, const C
         for (size_t i = 0; i + 1 < len; i += 2) {
             uint8_t w = generalSortWeight(char16_t(at[i] | (at[i + 1] << 8)));
             if (w == 0)
-                fail(3, "a text in index " + ix.name + " of table " + t.name +
-                            " cannot be indexed: only ASCII letters and digits can");
+                fail(Unsupported, "a text in index " + ix.name + " of table " + t.name +
+                                      " cannot be indexed: only ASCII letters and digits can");
             e.push_back(w);
         }
         e.insert(e.end(), std::begin(kGeneralSortKeyEnd), std::end(kGeneralSortKeyEnd));
@@ -78,7 +78,7 @@ void appendKey(std::vector<uint8_t>& e, const Table& t, const Index& ix, const C
         return;
     }
     default:
-        fail(3, "column " + c.name + " cannot be indexed");
+        fail(Unsupported, "column " + c.name + " cannot be indexed");
     }
 }
 

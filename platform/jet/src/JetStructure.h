@@ -4,6 +4,8 @@
 // walks them, so a damaged file is refused instead of reading memory
 // outside the file or looping.
 #pragma once
+#include "PageFormat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,17 +15,19 @@
 
 namespace jet::structure {
 
+// Jet 4's offsets by default (the writer's, PageFormat.h); checkHeader sets
+// Jet 3's.
 struct Layout {
     int version = 4; // 3 or 4 (later formats share Jet 4's layout)
-    size_t pageSize = 4096;
+    size_t pageSize = format::kPageSize;
     size_t pages = 0;
-    size_t rowCountOffset = 12; // on data pages
-    size_t usageMapOffset = 55; // in table definitions
-    size_t freeMapOffset = 59;
-    size_t nextPageOffset = 4;
-    size_t columnCountOffset = 45; // 16 bits
-    size_t indexCountOffset = 47;  // logical indexes, 32 bits
-    size_t realIndexCountOffset = 51;
+    size_t rowCountOffset = format::kDataRowCount;  // on data pages
+    size_t usageMapOffset = format::kTdefUsedPages; // in table definitions
+    size_t freeMapOffset = format::kTdefFreePages;
+    size_t nextPageOffset = format::kTdefNext;
+    size_t columnCountOffset = format::kTdefCols;          // 16 bits
+    size_t indexCountOffset = format::kTdefLogicalIndexes; // logical indexes, 32 bits
+    size_t realIndexCountOffset = format::kTdefRealIndexes;
 };
 
 // Jet's own limits for one table; libmdb allocates as many as a definition

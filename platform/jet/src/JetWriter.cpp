@@ -19,12 +19,12 @@ base::Status writeDatabase(const Database& db, const std::filesystem::path& targ
         }
         auto file = files::AtomicFile::create(target);
         if (!file)
-            return base::Error{2, file.error().text};
+            return base::Error{FileSystem, file.error().text};
         return builder.save(file.value());
     } catch (const WriteFailure& w) {
         return w.error;
     } catch (const std::bad_alloc&) {
-        return base::Error{2, "out of memory while writing the database"};
+        return base::Error{FileSystem, "out of memory while writing the database"};
     }
 }
 
