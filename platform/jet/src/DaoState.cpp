@@ -1,7 +1,6 @@
 #include "DaoState.h"
 
 #include <cctype>
-#include <cstring>
 
 CDaoException::CDaoException(long errorCode, std::string description)
     : m_errorCode(errorCode), m_description(std::move(description)) {}
@@ -24,9 +23,6 @@ bool sameName(std::string_view a, std::string_view b) {
 bool sameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
-    // Callers mostly spell a name as it was defined.
-    if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0)
-        return true;
     auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && fold(a[i]) != fold(b[i]))

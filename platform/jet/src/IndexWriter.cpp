@@ -150,15 +150,17 @@ uint32_t writeIndex(PageStore& store, uint32_t tdefPage, const Table& table, con
         for (int c : index.columns)
             appendKey(entries.bytes, table, index, table.columns[size_t(c)], size_t(c), row);
         // The row's address: page in three bytes, then the row, most significant first.
-        const uint8_t address[4] = {uint8_t(ptr >> 24), uint8_t(ptr >> 16), uint8_t(ptr >> 8), uint8_t(ptr)};
-        entries.bytes.insert(entries.bytes.end(), address, address + 4);
+        for (int s = 24; s >= 0; s -= 8)
+            entries.bytes.push_back(uint8_t(ptr >> s));
         entries.close();
     }
     // Keys that grow with the rows (an auto number) come in order already.
-    std::vector<uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0u);
-    if (!std::is_sorted(order.begin(), order.end(),
-                        [&](uint32_t a, uint32_t b) { return entries.less(a, b); })) {
+    bool inOrder = true;
+    for (size_t i = 1; inOrder && i < entries.size(); ++i)
+        inOrder = !entries.less(i, i - 1);
+    if (!inOrder) {
+        std::vector<uint32_t> order(entries.size());
+        std::iota(order.begin(), order.end(), 0u);
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries.less(a, b); });
         Entries sorted;
         sorted.bytes.reserve(entries.bytes.size());
@@ -169,7 +171,6 @@ uint32_t writeIndex(PageStore& store, uint32_t tdefPage, const Table& table, con
         }
         entries = std::move(sorted);
     }
-    order = {};
     size_t firstPage = pagesOut.size();
     uint32_t root = writeTree(store, tdefPage, std::move(entries), pagesOut);
     std::sort(pagesOut.begin() + std::ptrdiff_t(firstPage), pagesOut.end());
