@@ -54,7 +54,8 @@ struct RecordsetState {
         for (const auto& c : schema().columns)
             names.push_back(base::utf8ToUtf16(c.name));
     }
-    int column(std::u16string_view name) const {
+    // A u16string_view or a NUL-terminated name.
+    template <typename Name> int column(const Name& name) const {
         size_t i = lastColumn;
         for (size_t k = 0; k < names.size(); ++k) {
             if (++i >= names.size())
@@ -205,20 +206,26 @@ void CDaoRecordset::AddNew() {
     m_state->assigned.assign(n, 0);
 }
 
+namespace {
+template <typename Name> int editedColumn(const RecordsetState& state, const Name& name) {
+    if (!state.editing)
+        throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+    int c = state.column(name);
+    if (c < 0)
+        throwDao(err::ItemNotFound, "Item not found in this collection.");
+    return c;
+}
+} // namespace
+
 void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& value) {
-    setField(name.str(), value);
+    setField(editedColumn(*m_state, std::u16string_view(name.str())), value);
 }
 
 void CDaoRecordset::SetFieldValue(const char16_t* name, const COleVariant& value) {
-    setField(name ? std::u16string_view(name) : std::u16string_view(), value);
+    setField(editedColumn(*m_state, name ? name : u""), value);
 }
 
-void CDaoRecordset::setField(std::u16string_view name, const COleVariant& value) {
-    if (!m_state->editing)
-        throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    int c = m_state->column(name);
-    if (c < 0)
-        throwDao(err::ItemNotFound, "Item not found in this collection.");
+void CDaoRecordset::setField(int c, const COleVariant& value) {
     const Column& col = m_state->table->schema().columns[size_t(c)];
     if (col.autoIncrement)
         throwDao(err::FieldNotUpdatable, "Field cannot be updated.");

@@ -51,6 +51,8 @@ constexpr long InvalidArgument = 3001;
 // As Jet compares names: ASCII case folded.
 bool sameName(std::string_view a, std::string_view b);
 bool sameName(std::u16string_view a, std::u16string_view b);
+// The same for a NUL-terminated name, which is not measured first.
+bool sameName(std::u16string_view a, const char16_t* b);
 
 enum class DaoMode { Closed, Created, Opened };
 

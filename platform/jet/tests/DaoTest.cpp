@@ -211,6 +211,28 @@ TEST_F(Dao, nullEmptyBytesBooleansAndBytesReadBackAsWritten) {
     EXPECT_EQ(errorOf([&] { rs.GetFieldValue(u"Missing"); }), 3265);
 }
 
+// Fields are named in any ASCII case, and only by their whole name.
+TEST_F(Dao, aFieldIsFoundByItsWholeNameInAnyCase) {
+    struct Case {
+        const char16_t* name;
+        long error;
+    };
+    const Case cases[] = {{u"Name", 0},    {u"nAME", 0}, {u"Nam", 3265},  {u"Names", 3265},
+                          {u"Name\0x", 0}, {u"", 3265},  {nullptr, 3265}, {u"Ñame", 3265}};
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    rs.AddNew();
+    for (const Case& c : cases) {
+        const CString name(c.name ? c.name : u"");
+        SCOPED_TRACE(c.name ? name.toUtf8() : "null");
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(c.name, COleVariant(u"a")); }), c.error);
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(name, COleVariant(u"a")); }), c.error);
+    }
+}
+
 // A number is checked against its column's range whatever the row before
 // held in that column.
 TEST_F(Dao, aNumberOutsideItsColumnIsRefusedAfterAnAcceptedOne) {
