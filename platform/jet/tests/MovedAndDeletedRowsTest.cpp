@@ -6,6 +6,7 @@
 #include "IndependentReaders.h"
 #include "JetReader.h"
 
+#include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -301,5 +304,71 @@ TEST(MovedCatalogueRow, pointingOutOfTheFileIsRefused) {
     ASSERT_FALSE(reader.ok());
     EXPECT_EQ(reader.error().code, 3343);
 }
+
+// Real files with rows moved as the engine moves them, a seeded choice of
+// row on every data page that has room: every table reads as before.
+class MovedInRealFiles : public ::testing::TestWithParam<const char*> {};
+
+std::map<std::string, std::vector<std::vector<jet::Value>>> everyTable(const std::filesystem::path& file) {
+    std::map<std::string, std::vector<std::vector<jet::Value>>> out;
+    auto reader = jet::FileReader::open(file);
+    EXPECT_TRUE(reader.ok()) << reader.error().text;
+    if (!reader)
+        return out;
+    for (const auto& name : reader.value()->tableNames(true)) {
+        auto table = reader.value()->readTable(name);
+        EXPECT_TRUE(table.ok()) << name << ": " << table.error().text;
+        if (table)
+            out[name] = table.value().rows;
+    }
+    return out;
+}
+
+TEST_P(MovedInRealFiles, readAsBefore) {
+    const auto original = testing_support::fixture(GetParam());
+    const auto expected = everyTable(original);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        JetBytes jet;
+        std::ifstream in(original, std::ios::binary);
+        jet.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        size_t moved = 0;
+        for (size_t page = 3; page < jet.pages(); ++page) {
+            const size_t n = jet.rows(page);
+            // Rows of tables only: usage maps and long values stay put.
+            const uint32_t owner = jet.owner(page);
+            if (jet.bytes[page * kPage] != 0x01 || n == 0 || owner >= jet.pages() ||
+                jet.bytes[owner * kPage] != 0x02)
+                continue;
+            const size_t row = rng() % n;
+            size_t lowest = kPage;
+            for (size_t r = 0; r < n; ++r)
+                lowest = std::min(lowest, jet.start(page, r));
+            const size_t size = jet.end(page, row) - jet.start(page, row);
+            if (jet.get16(jet.slot(page, row)) & (kDeleted | kMoved) || size < 4 ||
+                lowest < kRowTable + 2 * (n + 1) + size)
+                continue;
+            jet.move(page, row, page);
+            ++moved;
+        }
+        EXPECT_GT(moved, 0u);
+        testing_support::TempDir dir;
+        const auto file = dir.path() / "moved.mdb";
+        std::ofstream(file, std::ios::binary) << jet.bytes;
+        // Compared table by table: a failure prints one table, not the file.
+        const auto actual = everyTable(file);
+        EXPECT_EQ(actual.size(), expected.size());
+        for (const auto& [name, rows] : expected) {
+            auto it = actual.find(name);
+            ASSERT_NE(it, actual.end()) << name;
+            EXPECT_TRUE(it->second == rows) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MovedInRealFiles,
+                         ::testing::Values("mdb/mdbreader_V2000_test.mdb", "mdb/mdbreader_V2000_numeric.mdb",
+                                           "mdb/mdbreader_V2003_empty.mdb"));
 
 } // namespace
