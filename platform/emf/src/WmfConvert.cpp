@@ -1,6 +1,7 @@
 #include "WmfConvert.h"
 
 #include "EmfFormat.h"
+#include "WmfFormat.h"
 #include "base/Text.h"
 #include "emf/Dib.h"
 #include "emf/EnhMetaFile.h"
@@ -242,28 +243,28 @@ void Converter::patBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t ro
 
 base::Status Converter::record(uint16_t fn) {
     switch (fn) {
-    case 0x0201:
+    case wmf::SETBKCOLOR:
         simple(SETBKCOLOR, {int32_t(p32(0))});
         break;
-    case 0x0102:
+    case wmf::SETBKMODE:
         simple(SETBKMODE, {up(0)});
         break;
-    case 0x0104:
+    case wmf::SETROP2:
         simple(SETROP2, {up(0)});
         break;
-    case 0x0106:
+    case wmf::SETPOLYFILLMODE:
         simple(SETPOLYFILLMODE, {up(0)});
         break;
-    case 0x0107:
+    case wmf::SETSTRETCHBLTMODE:
         simple(SETSTRETCHBLTMODE, {up(0)});
         break;
-    case 0x0209:
+    case wmf::SETTEXTCOLOR:
         simple(SETTEXTCOLOR, {int32_t(p32(0))});
         break;
-    case 0x012E:
+    case wmf::SETTEXTALIGN:
         simple(SETTEXTALIGN, {up(0)});
         break;
-    case 0x020B:
+    case wmf::SETWINDOWORG:
         m_winY = p(0);
         m_winX = p(1);
         if (!m_haveWindow) {
@@ -272,7 +273,7 @@ base::Status Converter::record(uint16_t fn) {
         }
         simple(SETWINDOWORGEX, {m_winX, m_winY});
         break;
-    case 0x020C:
+    case wmf::SETWINDOWEXT:
         if (!m_haveWindow) {
             m_window.r = m_window.l + p(1);
             m_window.b = m_window.t + p(0);
@@ -280,74 +281,74 @@ base::Status Converter::record(uint16_t fn) {
         }
         simple(SETWINDOWEXTEX, {p(1), p(0)});
         break;
-    case 0x020F:
+    case wmf::OFFSETWINDOWORG:
         m_winY += p(0);
         m_winX += p(1);
         simple(SETWINDOWORGEX, {m_winX, m_winY});
         break;
-    case 0x0410:
+    case wmf::SCALEWINDOWEXT:
         simple(SCALEWINDOWEXTEX, {p(3), p(2), p(1), p(0)});
         break;
-    case 0x0213:
+    case wmf::LINETO:
         see(p(1), p(0));
         simple(LINETO, {p(1), p(0)});
         break;
-    case 0x0214:
+    case wmf::MOVETO:
         see(p(1), p(0));
         simple(MOVETOEX, {p(1), p(0)});
         break;
-    case 0x0415:
+    case wmf::EXCLUDECLIPRECT:
         simple(EXCLUDECLIPRECT, {p(3), p(2), p(1), p(0)});
         break;
-    case 0x0416:
+    case wmf::INTERSECTCLIPRECT:
         simple(INTERSECTCLIPRECT, {p(3), p(2), p(1), p(0)});
         break;
-    case 0x0220:
+    case wmf::OFFSETCLIPRGN:
         simple(OFFSETCLIPRGN, {p(1), p(0)});
         break;
-    case 0x0817:
-    case 0x081A:
-    case 0x0830: {
-        uint32_t type = fn == 0x0817 ? ARC : fn == 0x081A ? PIE : CHORD;
+    case wmf::ARC:
+    case wmf::PIE:
+    case wmf::CHORD: {
+        uint32_t type = fn == wmf::ARC ? ARC : fn == wmf::PIE ? PIE : CHORD;
         see(p(7), p(6));
         see(p(5), p(4));
         simple(type, {p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
     }
-    case 0x0418:
-    case 0x041B:
+    case wmf::ELLIPSE:
+    case wmf::RECTANGLE:
         see(p(3), p(2));
         see(p(1), p(0));
-        simple(fn == 0x0418 ? ELLIPSE : RECTANGLE, {p(3), p(2), p(1), p(0)});
+        simple(fn == wmf::ELLIPSE ? ELLIPSE : RECTANGLE, {p(3), p(2), p(1), p(0)});
         break;
-    case 0x061C:
+    case wmf::ROUNDRECT:
         see(p(5), p(4));
         see(p(3), p(2));
         simple(ROUNDRECT, {p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
-    case 0x061D:
+    case wmf::PATBLT:
         patBlt(p(5), p(4), p(3), p(2), p32(0));
         break;
-    case 0x001E:
+    case wmf::SAVEDC:
         simple(SAVEDC, {});
         break;
-    case 0x0127:
+    case wmf::RESTOREDC:
         simple(RESTOREDC, {p(0)});
         break;
-    case 0x041F:
+    case wmf::SETPIXEL:
         see(p(3), p(2));
         simple(SETPIXELV, {p(3), p(2), int32_t(p32(0))});
         break;
-    case 0x0324:
+    case wmf::POLYGON:
         poly(POLYGON16, 0);
         break;
-    case 0x0325:
+    case wmf::POLYLINE:
         poly(POLYLINE16, 0);
         break;
-    case 0x0538:
+    case wmf::POLYPOLYGON:
         polyPolygon();
         break;
-    case 0x0521: {
+    case wmf::TEXTOUT: {
         uint16_t len = up(0);
         size_t words = (size_t(len) + 1) / 2;
         auto s = tail(1);
@@ -359,7 +360,7 @@ base::Status Converter::record(uint16_t fn) {
         text(x, y, 0, nullptr, s.first(len), {});
         break;
     }
-    case 0x0A32: {
+    case wmf::EXTTEXTOUT: {
         int16_t y = p(0), x = p(1);
         uint16_t len = up(2), opts = up(3);
         int16_t rect[4] = {0, 0, 0, 0};
@@ -379,7 +380,7 @@ base::Status Converter::record(uint16_t fn) {
         text(x, y, opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? rect : nullptr, s.first(len), dx);
         break;
     }
-    case 0x012D: {
+    case wmf::SELECTOBJECT: {
         uint16_t slot = up(0);
         if (slot < m_slots.size() && m_slots[slot] == Slot::Drawing) {
             simple(SELECTOBJECT, {int32_t(handleOf(slot))});
@@ -388,7 +389,7 @@ base::Status Converter::record(uint16_t fn) {
         }
         break;
     }
-    case 0x012C: {
+    case wmf::SELECTCLIPREGION: {
         uint16_t slot = up(0);
         if (slot < m_slots.size() && m_slots[slot] == Slot::Region && slot < m_regions.size()) {
             const RectL& r = m_regions[slot];
@@ -406,7 +407,7 @@ base::Status Converter::record(uint16_t fn) {
         }
         break;
     }
-    case 0x01F0: {
+    case wmf::DELETEOBJECT: {
         uint16_t slot = up(0);
         if (slot < m_slots.size()) {
             if (m_slots[slot] == Slot::Drawing)
@@ -415,21 +416,21 @@ base::Status Converter::record(uint16_t fn) {
         }
         break;
     }
-    case 0x02FA: {
+    case wmf::CREATEPENINDIRECT: {
         int slot = allocate(Slot::Drawing);
         simple(CREATEPEN, {int32_t(handleOf(slot)), up(0), p(1), p(2), int32_t(p32(3))});
         break;
     }
-    case 0x02FC:
-    case 0x01F9: {
+    case wmf::CREATEBRUSHINDIRECT:
+    case wmf::CREATEPATTERNBRUSH: {
         int slot = allocate(Slot::Drawing);
-        if (fn == 0x02FC)
+        if (fn == wmf::CREATEBRUSHINDIRECT)
             simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), up(0), int32_t(p32(1)), up(3)});
         else // a device-dependent pattern: its average is not worth decoding
             simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), int32_t(BS_SOLID), 0x808080, 0});
         break;
     }
-    case 0x0142: {
+    case wmf::DIBCREATEPATTERNBRUSH: {
         int slot = allocate(Slot::Drawing);
         uint16_t style = up(0), usage = up(1);
         auto dib = style == BS_PATTERN ? base::Result<PackedDib>(base::Error{Malformed, "bitmap16"})
@@ -453,7 +454,7 @@ base::Status Converter::record(uint16_t fn) {
         rb.end();
         break;
     }
-    case 0x02FB: {
+    case wmf::CREATEFONTINDIRECT: {
         int slot = allocate(Slot::Drawing);
         auto face = tail(9);
         if (m_short)
@@ -484,32 +485,32 @@ base::Status Converter::record(uint16_t fn) {
         rb.end();
         break;
     }
-    case 0x00F7:
+    case wmf::CREATEPALETTE:
         allocate(Slot::Palette);
         break;
-    case 0x06FF: {
+    case wmf::CREATEREGION: {
         int slot = allocate(Slot::Region);
         if (m_regions.size() <= size_t(slot))
             m_regions.resize(size_t(slot) + 1);
         m_regions[size_t(slot)] = RectL{p(7), p(8), p(9), p(10)};
         break;
     }
-    case 0x0940:
-    case 0x0B41:
-    case 0x0F43:
-    case 0x0D33: {
+    case wmf::DIBBITBLT:
+    case wmf::DIBSTRETCHBLT:
+    case wmf::STRETCHDIB:
+    case wmf::SETDIBTODEV: {
         bool noBitmap = (m_rec.size() / 2) == size_t((fn >> 8) + 3);
-        if (fn == 0x0940) {
+        if (fn == wmf::DIBBITBLT) {
             if (noBitmap)
                 patBlt(p(8), p(7), p(6), p(5), p32(0));
             else
                 stretchDib(p(7), p(6), p(5), p(4), p(3), p(2), p(5), p(4), p32(0), DIB_RGB_COLORS, tail(8));
-        } else if (fn == 0x0B41) {
+        } else if (fn == wmf::DIBSTRETCHBLT) {
             if (noBitmap)
                 patBlt(p(10), p(9), p(8), p(7), p32(0));
             else
                 stretchDib(p(9), p(8), p(7), p(6), p(5), p(4), p(3), p(2), p32(0), DIB_RGB_COLORS, tail(10));
-        } else if (fn == 0x0F43) {
+        } else if (fn == wmf::STRETCHDIB) {
             stretchDib(p(10), p(9), p(8), p(7), p(6), p(5), p(4), p(3), p32(0), up(2), tail(11));
         } else {
             stretchDib(p(8), p(7), p(6), p(5), p(4), p(3), p(6), p(5), SRCCOPY, up(0), tail(9));
