@@ -29,6 +29,13 @@ IClassFactory* factory() {
 
 } // namespace
 
+// Loaded before the first input, so that the fuzzer counts the module's code
+// from the start.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    factory();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size) {
     com::ComPtr<IPersistStreamInit> control;
     if (FAILED(factory()->CreateInstance(nullptr, IID_IPersistStreamInit, control.putVoid())))

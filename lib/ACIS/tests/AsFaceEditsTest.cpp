@@ -115,7 +115,8 @@ protected:
 
     // The host's mesh closes: every edge joins two records that run along it
     // in opposite directions; and it faces outwards with the body's volume.
-    void expectSoundMesh(const CDbAcisEntityData& e, double volume, const char* what) {
+    void expectSoundMesh(const CDbAcisEntityData& e, double volume, const char* what,
+                         double tolerance = 1e-6 * kBox) {
         std::vector<Point3> vertices;
         std::vector<int> faces;
         ASSERT_EQ(modeler.getMesh(e, 0.5, &vertices, &faces), 1) << what;
@@ -141,7 +142,7 @@ protected:
                 directed.at({edge.second, edge.first}) != 1)
                 ++open;
         EXPECT_EQ(open, 0) << what;
-        EXPECT_NEAR(sixVolume / 6, volume, 1e-6 * kBox) << what;
+        EXPECT_NEAR(sixVolume / 6, volume, tolerance) << what;
     }
 
     CAsModeler modeler;
@@ -163,7 +164,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
             edit;
         double volume;
         int faces;
-        bool topKept;
+        int topColoured;
     } cases[] = {
         {"move the top up 5",
          {up},
@@ -175,7 +176,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          40.0 * 30 * 25,
          6,
-         true},
+         1},
         {"offset the top by -5",
          {up},
          [](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
@@ -183,7 +184,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          40.0 * 30 * 15,
          6,
-         true},
+         1},
         {"taper the sides by 5 degrees about the bottom",
          {east, west, north, south},
          [&](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
@@ -191,7 +192,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          prismatoid(40, 30, 40 - 2 * t5, 30 - 2 * t5, 20),
          6,
-         true},
+         1},
         {"rotate a side by 10 degrees about its bottom edge",
          {east},
          [&](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
@@ -199,7 +200,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          kBox + 0.5 * 20 * (20 * std::tan(10 * pi / 180)) * 30,
          6,
-         true},
+         1},
         {"shell open at the top",
          {up},
          [](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
@@ -207,7 +208,15 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          kBox - 36.0 * 26 * 18,
          11,
-         false},
+         0},
+        {"shell with nothing opened",
+         {},
+         [](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
+             return m.shell(e, out, f, 2);
+         },
+         kBox - 36.0 * 26 * 16,
+         12,
+         2},
         {"extrude the top by 5",
          {up},
          [](CAsModeler& m, const CDbAcisEntityData& e, CDbAcisEntityData* out, const std::vector<FACE*>* f) {
@@ -215,7 +224,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
          },
          kBox + 40.0 * 30 * 5,
          10,
-         true},
+         1},
     };
     for (const Case& c : cases) {
         const CDbAcisEntityData input = cachedBlock(0, 0, 0, 40, 30, 20);
@@ -230,11 +239,36 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
         EXPECT_NEAR(volumeOf(out), c.volume, 1e-6 * kBox) << c.name;
         EXPECT_EQ(faceCount(out), c.faces) << c.name;
         expectSoundMesh(out, c.volume, c.name);
-        // The top face, or the face it became, keeps its own colour.
+        // The top face, or the face it became, keeps its own colour; a void's
+        // ceiling offset from it has it too.
         int topColoured = 0;
         for (kernel::FACE* f : facesOf(cachedBody(out)))
             topColoured += getEntityColor(f) == kTopColour ? 1 : 0;
-        EXPECT_EQ(topColoured, c.topKept ? 1 : 0) << c.name;
+        EXPECT_EQ(topColoured, c.topColoured) << c.name;
+    }
+}
+
+// A closed hollow is a solid of two shells; its SAT text restores to the
+// same volume and mesh.
+TEST_F(FaceEdits, ClosedHollowsRestoreFromTheirText) {
+    const std::vector<FACE*> none;
+    struct Case {
+        const char* name;
+        CDbAcisEntityData input;
+        double volume, meshTolerance;
+        int faces;
+    } cases[] = {
+        {"box", box, kBox - 36.0 * 26 * 16, 1e-9, 12},
+        {"cylinder", cached(kernel_test::makeCylinder(5, 10)), pi * (25 * 10 - 9 * 6), 0.02, 6},
+    };
+    for (const Case& c : cases) {
+        CDbAcisEntityData out;
+        ASSERT_EQ(modeler.shell(c.input, &out, &none, 2), 1) << c.name << " error " << lastErrorCode;
+        modeler.cache().clear();
+        ASSERT_NE(modeler.cache().getObject(out), nullptr) << c.name;
+        EXPECT_NEAR(volumeOf(out), c.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_EQ(faceCount(out), c.faces) << c.name;
+        expectSoundMesh(out, c.volume, c.name, c.meshTolerance * c.volume);
     }
 }
 
@@ -339,6 +373,9 @@ TEST_F(FaceEdits, RefusalsAndShortcuts) {
              return m.shell(e, o, &all, 2);
          },
          RefusedByTheKernel, false},
+        {"shell with nothing opened past the body's middle", false,
+         [&](auto& m, auto& e, auto* o, auto&) { return m.shell(e, o, &none, 15); }, RefusedByTheKernel,
+         false},
         {"extrude with a right-angled draft", false,
          [&](auto& m, auto& e, auto* o, auto& f) { return m.extrudeFaces(e, o, &f, 5, pi / 2); },
          RefusedByTheKernel, true},

@@ -93,8 +93,14 @@ void collectLibraryPaths(const fs::path& folder, const CString& prefix, std::vec
     }
 }
 
+// Names that library saves and cache writes gave their temporaries before
+// they went through the safe save; machines may still hold some.
+constexpr std::string_view kEarlierTags[] = {".saving-", ".blob-"};
+
 int removeStaleBelow(const fs::path& folder) {
     int removed = files::removeStaleTemporariesIn(folder);
+    for (auto tag : kEarlierTags)
+        removed += files::removeStaleFilesTagged(folder, tag);
     auto entries = files::listFolder(folder);
     if (!entries)
         return removed;

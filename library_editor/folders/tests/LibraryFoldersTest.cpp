@@ -10,6 +10,8 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -251,6 +253,40 @@ TEST(ListLibraryPaths, LeavesOutNamesThatCannotBeLibraryPaths) {
     makeTree(dir.path(), {"Bolts/", "Bolts/Metric/", "a\\b/", "a\\b/inner/", "Nuts/"});
     EXPECT_EQ(utf8(folders::listLibraryPaths(text(dir.path()))),
               (std::vector<std::string>{"Bolts", "Bolts/Metric", "Nuts"}));
+}
+
+// Saves killed before the safe save existed named their temporaries otherwise;
+// those of dead processes go too, at every depth, and nothing else does.
+TEST(RemoveStaleTemporariesBelow, TakesTheEarlierNamesOfDeadProcessesToo) {
+    testing_support::TempDir dir;
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child);
+    const std::string live = std::to_string(getpid());
+    struct Entry {
+        std::string name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".M8.mdb.saving-" + dead + "-0", true},
+        {"Bolts/.M8.std.saving-" + dead + "-3", true},
+        {".blob-" + dead + "-12", true},
+        {"Bolts/.M8_1_主视图.dwg.tmp-" + dead + "-1", true},
+        {".M8.mdb.saving-" + live + "-0", false}, // a save under way
+        {".blob-" + live + "-1", false},
+        {"M8.mdb.saving-" + dead + "-0", false}, // not hidden
+        {".M8.mdb.saving-" + dead, false},       // no counter
+        {"M8.mdb", false},
+    };
+    fs::create_directories(dir.path() / "Bolts");
+    for (const auto& e : entries)
+        std::ofstream(dir.path() / e.name) << "x";
+    EXPECT_EQ(folders::removeStaleTemporariesBelow(text(dir.path())), 4);
+    for (const auto& e : entries)
+        EXPECT_EQ(fs::exists(dir.path() / e.name), !e.removed) << e.name;
 }
 
 } // namespace

@@ -155,7 +155,15 @@ bool LibData::CreateTables() {
     }
     PictureTypes.clear();
     if (StoreFailures.empty() && m_build) {
-        // Every table is on disk (each recordset saved as it closed).
+        // The engine writes the whole file once, here, before it takes the old one's place.
+        try {
+            Database->Flush();
+        } catch (const CDaoException& e) {
+            StoreFailures.push_back(CString::fromUtf8("无法写入资源库文件 " + m_targetPath.toUtf8() + "：" +
+                                                      e.GetDescription().toUtf8()));
+        }
+    }
+    if (StoreFailures.empty() && m_build) {
         auto committed = m_build->commit();
         m_build.reset();
         m_buildPath.Empty();

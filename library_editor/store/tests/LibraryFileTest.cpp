@@ -11,7 +11,12 @@
 #include "jet/COleVariant.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "testing/Fixtures.h"
@@ -339,10 +344,10 @@ TEST_F(LibraryFile, aSaveFailingAtAnyStepKeepsTheOldLibraryAndSaysWhy) {
         [&](int step, const Outcome& o) {
             EXPECT_FALSE(o.saved) << "step " << step;
             EXPECT_FALSE(o.why.empty()) << "step " << step;
-            // Past the rename only the folder sync can fail: the new file is whole.
-            if (o.why.find("saved, but") == std::string::npos) {
-                EXPECT_EQ(readFile(file), before) << "step " << step << ": " << o.why;
-            } else {
+            // The old library stays, unless only the folder sync after the
+            // last rename failed: then the new file is in place whole.
+            if (readFile(file) != before) {
+                EXPECT_NE(o.why.find("saved, but"), std::string::npos) << "step " << step << ": " << o.why;
                 LibData now;
                 ASSERT_TRUE(now.OpenDatabase(str(file), 1, 0, 0, 0));
                 EXPECT_EQ(now.Version, CString(u"2"));
@@ -380,6 +385,55 @@ TEST_F(LibraryFile, aKilledSaveLeavesNothingForTheNextSave) {
     writeFile(left, "half a library");
     saveChecked(d, file);
     EXPECT_FALSE(std::filesystem::exists(left));
+}
+
+// Saves killed at moments spread over their length leave only temporaries
+// that name their process, and the next run's cleanup takes every one of
+// them; the library is always the old one or a new one, whole.
+TEST_F(LibraryFile, temporariesOfKilledSavesAreRemovedByTheNextRun) {
+    const auto drawing = home.root() / "big.dwg";
+    writeFile(drawing, std::string(3 << 20, 'D'));
+    const auto folder = home.root() / "lib";
+    std::filesystem::create_directories(folder);
+    const auto target = folder / "M8.mdb";
+    auto saveOnce = [&](const std::string& version) {
+        LibData d;
+        d.Name = u"M8";
+        d.Version = CString::fromUtf8(version);
+        auto* v = new ViewType;
+        v->Rows = 1;
+        v->PictureType = u"主视图";
+        v->PictureName = u"big.dwg";
+        v->PictureFile = str(drawing);
+        d.Views.Add(v);
+        return d.CreateDatabase(str(target)) && d.CreateTables() && d.StoreFailures.empty();
+    };
+    ASSERT_TRUE(saveOnce("0"));
+    std::mt19937 random(18);
+    int leftBehind = 0;
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 1;; ++i)
+                saveOnce(std::to_string(i));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 400));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            if (e.path().filename().string()[0] == '.')
+                ++leftBehind;
+        LibData r;
+        ASSERT_TRUE(r.OpenDatabase(str(target), 1, 0, 0, 0)) << "round " << round;
+        EXPECT_FALSE(r.Version.IsEmpty());
+    }
+    EXPECT_GT(leftBehind, 0) << "no save was ever caught midway";
+    folders::removeStaleTemporariesBelow(str(home.root()));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"M8.mdb"});
 }
 
 TEST_F(LibraryFile, createAndOpenFailuresLeaveTheRecordAsItWas) {

@@ -27,12 +27,13 @@ std::filesystem::path tempName(const std::filesystem::path& target) {
            (tempPrefix(target) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
-// The process id in ".<name>.tmp-<pid>-<n>", or 0 for any other name.
-pid_t ownerOf(std::string_view name) {
-    const size_t mark = name.rfind(kTempMark);
-    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark == 0)
+// The process id in ".<name><mark><pid>-<n>", or 0 for any other name. A mark
+// that starts with "." may stand first (".blob-<pid>-<n>").
+pid_t ownerOf(std::string_view name, std::string_view tag = kTempMark) {
+    const size_t mark = name.rfind(tag);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || (mark == 0 && tag[0] != '.'))
         return 0;
-    std::string_view rest = name.substr(mark + kTempMark.size());
+    std::string_view rest = name.substr(mark + tag.size());
     const size_t dash = rest.find('-');
     if (dash == std::string_view::npos || dash + 1 == rest.size())
         return 0;
@@ -50,14 +51,15 @@ bool alive(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-int removeDead(const std::filesystem::path& folder, std::string_view prefix) {
+int removeDead(const std::filesystem::path& folder, std::string_view prefix,
+               std::string_view tag = kTempMark) {
     int removed = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.compare(0, prefix.size(), prefix) != 0)
             continue;
-        const pid_t pid = ownerOf(name);
+        const pid_t pid = ownerOf(name, tag);
         if (pid == 0 || alive(pid) || !entry.is_regular_file(ec))
             continue;
         if (std::filesystem::remove(entry.path(), ec))
@@ -203,6 +205,12 @@ int removeStaleTemporaries(const std::filesystem::path& target) {
 
 int removeStaleTemporariesIn(const std::filesystem::path& folder) {
     return removeDead(folder, ".");
+}
+
+int removeStaleFilesTagged(const std::filesystem::path& folder, std::string_view tag) {
+    if (tag.empty())
+        return 0;
+    return removeDead(folder, ".", tag);
 }
 
 } // namespace files

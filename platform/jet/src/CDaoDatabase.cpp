@@ -3,6 +3,8 @@
 #include "DaoState.h"
 #include "DdlParser.h"
 
+#include "files/AtomicFile.h"
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -49,11 +51,15 @@ void CDaoDatabase::Create(const base::CString& path, const base::CString& locale
     auto folder = p.parent_path();
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
         throwDao(err::FileNotFound, "Could not find file '" + p.string() + "'.");
+    // Nothing is written before the first save, but a folder that refuses
+    // new files is reported now.
+    if (auto probe = files::AtomicFile::create(p); !probe)
+        throwDao(err::ResourcesExceeded, probe.error().text);
     DaoState fresh;
     fresh.mode = DaoMode::Created;
     fresh.path = p;
-    fresh.model.created = oleNow();
-    fresh.save();
+    fresh.builder = std::make_unique<DatabaseBuilder>(oleNow());
+    fresh.dirty = true;
     *m_state = std::move(fresh);
 }
 
@@ -79,9 +85,10 @@ void CDaoDatabase::Execute(const base::CString& sql, int options) {
     if (!parsed)
         throwDao(parsed.error().code, parsed.error().text);
     const DdlStatement& st = parsed.value();
-    Table* t = m_state->modelTable(st.table);
-    if (!t)
+    TableBuilder* builder = m_state->builderTable(st.table);
+    if (!builder)
         throwDao(err::TableNotFound, "Cannot find table or constraint.");
+    Table* t = &builder->schema();
     Index index;
     for (const auto& c : st.columns) {
         int at = t->columnIndex(c);
@@ -112,11 +119,11 @@ void CDaoDatabase::Execute(const base::CString& sql, int options) {
     for (const auto& ix : t->indexes)
         if (sameName(ix.name, index.name))
             throwDao(err::IndexExists, "Index already exists.");
-    if (index.unique) {
+    if (index.unique && !uniqueByItself(*t, index)) {
         std::set<std::string> seen;
-        for (const auto& row : t->rows) {
+        for (size_t r = 0; r < builder->rowCount(); ++r) {
             bool hasNull = false;
-            std::string k = encodeKey(*t, index, row, hasNull);
+            std::string k = encodeKey(*t, index, builder->row(r), hasNull);
             if (hasNull && index.primary)
                 throwDao(err::NullKey, "Index or primary key cannot contain a Null value.");
             if (hasNull)
@@ -130,7 +137,7 @@ void CDaoDatabase::Execute(const base::CString& sql, int options) {
     }
     t->indexes.push_back(index);
     m_state->keys.clear();
-    m_state->save();
+    m_state->dirty = true;
 }
 
 void CDaoDatabase::GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& info, int infoOptions) {
@@ -142,7 +149,14 @@ void CDaoDatabase::GetTableDefInfo(const base::CString& name, CDaoTableDefInfo& 
     info.m_strName = name;
     info.m_lAttributes = 0;
     if (m_state->mode == DaoMode::Created)
-        info.m_lRecordCount = long(m_state->modelTable(n)->rows.size());
+        info.m_lRecordCount = long(m_state->builderTable(n)->rowCount());
+}
+
+void CDaoDatabase::Flush() {
+    using namespace jet;
+    m_state->requireOpen();
+    if (m_state->mode == DaoMode::Created && m_state->dirty)
+        m_state->save();
 }
 
 namespace {
@@ -153,8 +167,8 @@ struct TableEntry {
 std::vector<TableEntry> tablesOf(const jet::DaoState& state) {
     std::vector<TableEntry> out;
     if (state.mode == jet::DaoMode::Created) {
-        for (const auto& t : state.model.tables)
-            out.push_back({t.name, false});
+        for (const auto& t : state.builder->tables())
+            out.push_back({t.schema().name, false});
     } else if (state.mode == jet::DaoMode::Opened) {
         const auto user = state.reader->tableNames(false);
         for (auto& n : state.reader->tableNames(true)) {

@@ -5,26 +5,38 @@
 #include "jet/CDaoDatabase.h"
 #include "jet/CDaoTableDef.h"
 
+#include "base/Text.h"
+
 namespace jet {
-// A recordset on a table being written walks its rows in memory; one on a
-// read-only file walks a cursor, holding only the current row.
+// A recordset on a table being written reads its rows back from their
+// pages; one on a read-only file walks a cursor. Either holds only the
+// current row.
 struct RecordsetState {
     bool open = false;
-    Table* table = nullptr;              // a table of the database being written
+    TableBuilder* table = nullptr;       // a table of the database being written
     std::unique_ptr<TableCursor> cursor; // a table read from a file
-    std::vector<Value> fileRow;          // the cursor's current row
+    std::vector<Value> fileRow;          // the current row
     bool haveFileRow = false;
     long position = 0; // index of the current record
+    long rowAt = -1;   // the row of a table being written that fileRow holds
     bool editing = false;
+    // The new row; values stay between rows (NULL unless assigned again), so
+    // that a text or byte string reuses the room the last one had.
     std::vector<Value> edit;
-    bool added = false;
+    std::vector<char> assigned;
 
-    const Table& schema() const { return table ? *table : cursor->schema(); }
-    long count() const { return table ? long(table->rows.size()) : long(cursor->count()); }
-    const std::vector<Value>* row() const {
-        if (table)
-            return position >= 0 && position < long(table->rows.size()) ? &table->rows[size_t(position)]
-                                                                        : nullptr;
+    const Table& schema() const { return table ? table->schema() : cursor->schema(); }
+    long count() const { return table ? long(table->rowCount()) : long(cursor->count()); }
+    const std::vector<Value>* row() {
+        if (table) {
+            if (position < 0 || position >= count())
+                return nullptr;
+            if (rowAt != position) {
+                fileRow = table->row(size_t(position));
+                rowAt = position;
+            }
+            return &fileRow;
+        }
         return haveFileRow && position < count() ? &fileRow : nullptr;
     }
     void fetch() {
@@ -32,11 +44,26 @@ struct RecordsetState {
         if (cursor->damaged())
             jet::throwDao(3343, "The table holds damaged rows.");
     }
-    int column(std::string_view name) const {
-        const Table& t = schema();
-        for (size_t i = 0; i < t.columns.size(); ++i)
-            if (sameName(t.columns[i].name, name))
+    // Column names as callers pass them, looked up without converting the
+    // name; callers mostly name the columns in order, so the search starts
+    // after the last one found.
+    std::vector<std::u16string> names;
+    mutable size_t lastColumn = 0;
+    void nameColumns() {
+        names.clear();
+        for (const auto& c : schema().columns)
+            names.push_back(base::utf8ToUtf16(c.name));
+    }
+    int column(std::u16string_view name) const {
+        size_t i = lastColumn;
+        for (size_t k = 0; k < names.size(); ++k) {
+            if (++i >= names.size())
+                i = 0;
+            if (sameName(names[i], name)) {
+                lastColumn = i;
                 return int(i);
+            }
+        }
         return -1;
     }
 };
@@ -152,17 +179,12 @@ void CDaoRecordset::Open(CDaoTableDef* tableDef, int openType, int options) {
         m_state->cursor = std::move(cursor).value();
         m_state->fetch();
     }
+    m_state->nameColumns();
     m_state->open = true;
 }
 
 void CDaoRecordset::Close() {
-    if (!m_state->open)
-        return;
-    bool added = m_state->added;
     *m_state = RecordsetState{};
-    DaoState& db = m_pDatabase->state();
-    if (added && db.mode == DaoMode::Created)
-        db.save();
 }
 
 bool CDaoRecordset::IsOpen() const {
@@ -175,26 +197,57 @@ void CDaoRecordset::AddNew() {
     if (!m_state->table || m_pDatabase->state().mode != DaoMode::Created)
         throwDao(err::ReadOnly, "Cannot update. Database or object is read-only.");
     m_state->editing = true;
-    m_state->edit.assign(m_state->table->columns.size(), Value{});
+    size_t n = m_state->table->schema().columns.size();
+    m_state->edit.resize(n);
+    m_state->assigned.assign(n, 0);
 }
 
 void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& value) {
+    setField(name.str(), value);
+}
+
+void CDaoRecordset::SetFieldValue(const char16_t* name, const COleVariant& value) {
+    setField(name ? std::u16string_view(name) : std::u16string_view(), value);
+}
+
+void CDaoRecordset::setField(std::u16string_view name, const COleVariant& value) {
     if (!m_state->editing)
         throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    int c = m_state->column(name.toUtf8());
+    int c = m_state->column(name);
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
-    const Column& col = m_state->table->columns[size_t(c)];
+    const Column& col = m_state->table->schema().columns[size_t(c)];
     if (col.autoIncrement)
         throwDao(err::FieldNotUpdatable, "Field cannot be updated.");
-    m_state->edit[size_t(c)] = toValue(col, value);
+    Value& slot = m_state->edit[size_t(c)];
+    bool text = col.type == ColumnType::Text || col.type == ColumnType::Memo;
+    bool bytes = col.type == ColumnType::Binary || col.type == ColumnType::LongBinary;
+    if (text && value.vt == VT_BSTR) {
+        if (auto s = std::get_if<std::u16string>(&slot))
+            s->assign(value.bstrVal().str());
+        else
+            slot = value.bstrVal().str();
+    } else if (bytes && value.vt == (VT_ARRAY | VT_UI1)) {
+        if (auto b = std::get_if<Bytes>(&slot))
+            b->assign(value.bytes().begin(), value.bytes().end());
+        else
+            slot = value.bytes();
+    } else {
+        slot = toValue(col, value);
+    }
+    m_state->assigned[size_t(c)] = 1;
 }
 
 void CDaoRecordset::Update() {
     if (!m_state->editing)
         throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    Table& t = *m_state->table;
-    std::vector<Value> row = m_state->edit;
+    TableBuilder& builder = *m_state->table;
+    Table& t = builder.schema();
+    // Checked and added in place: a refused row stays in edit mode as it is.
+    std::vector<Value>& row = m_state->edit;
+    for (size_t i = 0; i < row.size(); ++i)
+        if (!m_state->assigned[i] && row[i].index() != 0)
+            row[i] = Value{};
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const Column& c = t.columns[i];
         if (c.type == ColumnType::Text)
@@ -220,7 +273,7 @@ void CDaoRecordset::Update() {
     std::vector<std::pair<std::set<std::string>*, std::string>> inserts;
     for (size_t k = 0; k < t.indexes.size(); ++k) {
         const Index& ix = t.indexes[k];
-        if (!ix.unique && !ix.primary)
+        if ((!ix.unique && !ix.primary) || uniqueByItself(t, ix))
             continue;
         bool hasNull = false;
         std::string key = encodeKey(t, ix, row, hasNull);
@@ -228,7 +281,7 @@ void CDaoRecordset::Update() {
             throwDao(err::NullKey, "Index or primary key cannot contain a Null value.");
         if (hasNull)
             continue;
-        auto& set = db.keySet(t, k);
+        auto& set = db.keySet(builder, k);
         if (set.count(key))
             throwDao(err::DuplicateKey, kDuplicate);
         for (auto& pending : inserts)
@@ -236,13 +289,16 @@ void CDaoRecordset::Update() {
                 throwDao(err::DuplicateKey, kDuplicate);
         inserts.emplace_back(&set, std::move(key));
     }
+    try {
+        builder.addRow(row);
+    } catch (const WriteFailure& w) {
+        throwDao(err::ResourcesExceeded, w.error.text);
+    }
     for (auto& ins : inserts)
         ins.first->insert(std::move(ins.second));
     if (usesAuto)
         t.lastAutoNumber = nextAuto;
-    t.rows.push_back(std::move(row));
     m_state->editing = false;
-    m_state->added = true;
     db.dirty = true;
 }
 
@@ -288,12 +344,13 @@ bool CDaoRecordset::IsBOF() const {
 COleVariant CDaoRecordset::GetFieldValue(const base::CString& name) const {
     if (!m_state->open)
         throwDao(err::NotOpen, "Object is invalid or not set.");
-    int c = m_state->column(name.toUtf8());
+    int c = m_state->column(name.str());
     if (c < 0)
         throwDao(err::ItemNotFound, "Item not found in this collection.");
     const auto* row = m_state->row();
     if (!row)
         throwDao(err::NoCurrentRecord, "No current record.");
+    static const Value null;
     return toVariant(m_state->schema().columns[size_t(c)],
-                     size_t(c) < row->size() ? (*row)[size_t(c)] : Value{});
+                     size_t(c) < row->size() ? (*row)[size_t(c)] : null);
 }

@@ -69,14 +69,12 @@ void CDaoTableDef::Append() {
         throwDao(err::TableExists, "Table '" + m_state->pending.name + "' already exists.");
     if (m_state->pending.columns.empty())
         throwDao(err::NoFields, "No field defined--cannot append TableDef or Index.");
-    db.model.tables.push_back(m_state->pending);
     try {
-        db.save();
-    } catch (const CDaoException&) {
-        db.model.tables.pop_back();
-        throw;
+        m_state->table = &db.builder->addTable(m_state->pending);
+    } catch (const WriteFailure& w) {
+        throwDao(err::ResourcesExceeded, w.error.text);
     }
-    m_state->table = &db.model.tables.back();
+    db.dirty = true;
     m_state->creating = false;
     m_state->open = true;
 }
@@ -88,7 +86,7 @@ void CDaoTableDef::Open(const base::CString& name) {
     std::string n = name.toUtf8();
     *m_state = TableDefState{};
     if (db.mode == DaoMode::Created) {
-        m_state->table = db.modelTable(n);
+        m_state->table = db.builderTable(n);
         if (!m_state->table)
             throwDao(err::ItemNotFound, "Item not found in this collection.");
     } else {

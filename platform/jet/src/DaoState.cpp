@@ -20,17 +20,29 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-Table* DaoState::modelTable(std::string_view name) {
-    for (auto& t : model.tables)
-        if (sameName(t.name, name))
+bool sameName(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+TableBuilder* DaoState::builderTable(std::string_view name) {
+    if (!builder)
+        return nullptr;
+    for (auto& t : builder->tables())
+        if (sameName(t.schema().name, name))
             return &t;
     return nullptr;
 }
 
 bool DaoState::hasTable(std::string_view name) const {
     if (mode == DaoMode::Created) {
-        for (auto& t : model.tables)
-            if (sameName(t.name, name))
+        for (auto& t : builder->tables())
+            if (sameName(t.schema().name, name))
                 return true;
         return false;
     }
@@ -47,7 +59,7 @@ void DaoState::requireOpen() const {
 }
 
 void DaoState::save() {
-    auto s = writeDatabase(model, path);
+    auto s = builder->save(path);
     if (!s)
         throwDao(err::ResourcesExceeded, s.error().text);
     dirty = false;
@@ -78,15 +90,25 @@ std::string encodeKey(const Table& t, const Index& index, const std::vector<Valu
     return key;
 }
 
-std::set<std::string>& DaoState::keySet(const Table& t, size_t index) {
+bool uniqueByItself(const Table& t, const Index& index) {
+    for (int c : index.columns)
+        if (t.columns[size_t(c)].autoIncrement)
+            return true;
+    return false;
+}
+
+std::set<std::string>& DaoState::keySet(const TableBuilder& t, size_t index) {
     auto k = std::make_pair(&t, index);
     auto it = keys.find(k);
     if (it != keys.end())
         return it->second;
     auto& set = keys[k];
-    for (const auto& row : t.rows) {
+    const Table& schema = t.schema();
+    for (size_t r = 0; r < t.rowCount(); ++r) {
         bool hasNull = false;
-        set.insert(encodeKey(t, t.indexes[index], row, hasNull));
+        std::string key = encodeKey(schema, schema.indexes[index], t.row(r), hasNull);
+        if (!hasNull)
+            set.insert(std::move(key));
     }
     return set;
 }

@@ -1,9 +1,9 @@
-// What the DAO objects share behind their headers: the open database (a
-// model being written, or a reader), the table definitions and recordsets.
+// What the DAO objects share behind their headers: the open database (one
+// being written, or a reader), the table definitions and recordsets.
 #pragma once
+#include "DatabaseBuilder.h"
 #include "JetModel.h"
 #include "JetReader.h"
-#include "JetWriter.h"
 
 #include "jet/CDaoException.h"
 
@@ -45,34 +45,40 @@ constexpr long InvalidArgument = 3001;
 
 [[noreturn]] void throwDao(long code, std::string text);
 
-bool sameName(std::string_view a, std::string_view b); // as Jet compares names: ASCII case folded
+// As Jet compares names: ASCII case folded.
+bool sameName(std::string_view a, std::string_view b);
+bool sameName(std::u16string_view a, std::u16string_view b);
 
 enum class DaoMode { Closed, Created, Opened };
 
 struct DaoState {
     DaoMode mode = DaoMode::Closed;
     std::filesystem::path path;
-    Database model;
-    std::unique_ptr<FileReader> reader;
-    bool dirty = false;
-    // Keys already in each unique index: (table, index) -> encoded keys.
-    std::map<std::pair<const Table*, size_t>, std::set<std::string>> keys;
+    std::unique_ptr<DatabaseBuilder> builder; // a created database
+    std::unique_ptr<FileReader> reader;       // an opened one
+    bool dirty = false;                       // changes the file does not have yet
+    // Keys already in each unique index that its rows do not keep unique by
+    // themselves: (table, index) -> encoded keys.
+    std::map<std::pair<const TableBuilder*, size_t>, std::set<std::string>> keys;
 
-    Table* modelTable(std::string_view name);
+    TableBuilder* builderTable(std::string_view name);
     bool hasTable(std::string_view name) const;
     void save(); // throws CDaoException; clears dirty
     void requireOpen() const;
-    std::set<std::string>& keySet(const Table& t, size_t index);
+    std::set<std::string>& keySet(const TableBuilder& t, size_t index);
 };
 
 std::string encodeKey(const Table& t, const Index& index, const std::vector<Value>& row, bool& hasNull);
+// An index over an auto-increment column: every row's key is new and never
+// NULL, so there is nothing to check.
+bool uniqueByItself(const Table& t, const Index& index);
 
 struct TableDefState {
     Table pending;
     bool creating = false;
     bool open = false;
-    Table* table = nullptr; // appended or opened model table
-    std::string fileTable;  // or the name of a table in a read-only file
+    TableBuilder* table = nullptr; // appended or opened table being written
+    std::string fileTable;         // or the name of a table in a read-only file
 };
 
 } // namespace jet

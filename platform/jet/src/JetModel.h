@@ -72,7 +72,35 @@ struct Database {
     }
 };
 
-bool isFixedType(ColumnType type);
-int fixedSize(ColumnType type); // bytes a fixed column takes in a row (0 for Boolean)
+inline bool isFixedType(ColumnType type) {
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Binary:
+    case ColumnType::LongBinary:
+    case ColumnType::Memo:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Bytes a fixed column takes in a row (0 for Boolean).
+inline int fixedSize(ColumnType type) {
+    switch (type) {
+    case ColumnType::Byte:
+        return 1;
+    case ColumnType::Integer:
+        return 2;
+    case ColumnType::Long:
+    case ColumnType::Single:
+        return 4;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime:
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 } // namespace jet

@@ -7,20 +7,18 @@
 #include "base/Result.h"
 
 #include <filesystem>
-#include <functional>
 
 namespace jet {
 
 struct WriteOptions {
     uint64_t maxFileBytes = 0x80000000ull; // the format's limit
-    // Test seam: called before each file step ("write", "sync", "rename");
-    // a non-OK status fails the save there.
-    std::function<base::Status(const char* step)> failAt;
 };
 
-// The file appears at target complete or not at all: pages go to a
+// Writes a whole database at once (DatabaseBuilder adds tables and rows one
+// by one). The file appears at target complete or not at all: pages go to a
 // temporary file in the same folder, which is flushed and then renamed
-// over target. On failure target is untouched and the temporary is gone.
+// over target (files::AtomicFile; tests fail its steps through
+// files::SaveFault). On failure target is untouched and the temporary is gone.
 // Error codes: 1 too large, 2 file system, 3 unsupported content.
 base::Status writeDatabase(const Database& db, const std::filesystem::path& target,
                            const WriteOptions& options = {});

@@ -2,14 +2,13 @@
 // indexes text in its own catalogue, whose names are plain ASCII letters and
 // digits; other characters are refused rather than guessed.
 #pragma once
-#include "base/Result.h"
-
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
 namespace jet {
 
-base::Result<std::vector<uint8_t>> generalSortKey(std::string_view asciiName);
+// The weight of one character, or 0 for one the engine does not know.
+uint8_t generalSortWeight(char16_t ch);
+// What ends each text key.
+inline constexpr uint8_t kGeneralSortKeyEnd[2] = {0x01, 0x00};
 
 } // namespace jet

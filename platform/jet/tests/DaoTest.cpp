@@ -6,6 +6,8 @@
 #include "jet/CDaoRecordset.h"
 #include "jet/CDaoTableDef.h"
 
+#include "base/Result.h"
+#include "files/SaveFault.h"
 #include "testing/Fixtures.h"
 #include "testing/TempHome.h"
 
@@ -293,7 +295,7 @@ TEST_F(Dao, createAndOpenReportTheEngineErrors) {
     EXPECT_FALSE(db.IsOpen());
 }
 
-TEST_F(Dao, rowsReachTheFileWhenTheRecordsetCloses) {
+TEST_F(Dao, changesReachTheFileTogetherWhenFlushedOrClosed) {
     CDaoDatabase db;
     CDaoTableDef def(&db);
     makeTable(db, def);
@@ -301,8 +303,52 @@ TEST_F(Dao, rowsReachTheFileWhenTheRecordsetCloses) {
     rs.Open(&def, dbOpenTable, 0);
     addRow(rs, u"a", 1);
     rs.Close();
-    // The database is still open, as it is after a save.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    db.Flush();
+    // The database is still open, as it is after a save, and takes more rows.
     EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "1\n");
+    rs.Open(&def, dbOpenTable, 0);
+    addRow(rs, u"b", 2);
+    EXPECT_EQ(errorOf([&] { addRow(rs, u"c", 1); }), 3022);
+    rs.CancelUpdate();
+    rs.Close();
+    db.Close();
+    EXPECT_EQ(jet_testing::run("mdb-export " + jet_testing::quote(file) + " Fields"),
+              "ID,Name,Flag,Small,ListIndex,Blob\n1,\"a\",0,,1,\n2,\"b\",0,,2,\n");
+}
+
+// A save that fails at any system call leaves no file or a whole one and
+// nothing else; the database keeps every row for the next attempt.
+TEST_F(Dao, aFailedFlushLosesNothingAndLeavesNothingBehind) {
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    for (long i = 0; i < 300; ++i)
+        addRow(rs, u"n", i);
+    rs.Close();
+    auto flush = [&]() -> base::Status {
+        try {
+            db.Flush();
+            return {};
+        } catch (const CDaoException& e) {
+            return base::Error{int(e.GetErrorCode()), e.what()};
+        }
+    };
+    int steps = files::failEachStep(flush, [&](int step, const base::Status& s) {
+        SCOPED_TRACE("system call " + std::to_string(step));
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error().code, 3035);
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path(), file);
+        if (std::filesystem::exists(file)) {
+            EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+        }
+    });
+    EXPECT_GE(steps, 4);
+    db.Close();
+    EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
 }
 
 struct DdlCase {

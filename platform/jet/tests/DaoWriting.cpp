@@ -31,6 +31,8 @@ COleVariant variantOf(const Column& c, const Value& v) {
         return COleVariant(base::CString(*s));
     if (auto b = std::get_if<Bytes>(&v))
         return COleVariant(*b);
+    if (auto d = std::get_if<double>(&v))
+        return COleVariant(*d, c.type == ColumnType::DateTime ? VT_DATE : VT_R8);
     int64_t n = std::get<int64_t>(v);
     if (c.type == ColumnType::Boolean)
         return COleVariant(long(n), VT_BOOL);
@@ -43,7 +45,8 @@ base::CString u(const std::string& s) {
 }
 } // namespace
 
-void writeWithDao(const std::filesystem::path& file, const std::deque<Table>& tables) {
+void writeWithDao(const std::filesystem::path& file, const std::deque<Table>& tables,
+                  const std::function<void(CDaoDatabase&)>& beforeClose) {
     CDaoDatabase db;
     db.Create(u(file.string()));
     for (const auto& t : tables) {
@@ -76,6 +79,8 @@ void writeWithDao(const std::filesystem::path& file, const std::deque<Table>& ta
         rs.Close();
         def.Close();
     }
+    if (beforeClose)
+        beforeClose(db);
     db.Close();
 }
 

@@ -4,12 +4,17 @@
 #include "JetModel.h"
 
 #include <filesystem>
+#include <functional>
+
+class CDaoDatabase;
 
 namespace jet_testing {
 
 // Auto-increment columns of the rows are skipped on writing; the caller
-// states the numbers it expects there.
-void writeWithDao(const std::filesystem::path& file, const std::deque<jet::Table>& tables);
+// states the numbers it expects there. beforeClose sees the database with
+// every row added, before anything is written.
+void writeWithDao(const std::filesystem::path& file, const std::deque<jet::Table>& tables,
+                  const std::function<void(CDaoDatabase&)>& beforeClose = {});
 
 jet::Value text(const char* utf8);
 jet::Value number(int64_t v);

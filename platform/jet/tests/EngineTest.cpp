@@ -3,6 +3,7 @@
 #include "IndependentReaders.h"
 #include "JetWriter.h"
 
+#include "files/SaveFault.h"
 #include "testing/TempHome.h"
 
 #include <fstream>
@@ -46,35 +47,30 @@ size_t entries(const std::filesystem::path& dir) {
     return n;
 }
 
-struct StepCase {
-    const char* name;
-    const char* step;
-    friend std::ostream& operator<<(std::ostream& os, const StepCase& c) { return os << c.name; }
-};
-const StepCase kSteps[] = {{"write", "write"}, {"sync", "sync"}, {"rename", "rename"}};
-
-class FailedSave : public ::testing::TestWithParam<StepCase> {};
-
-TEST_P(FailedSave, leavesTheOldFileAsItWasAndNoTemporary) {
+// Every system call of the save fails in turn: the old file stays as it
+// was, or (a failed folder sync comes after the rename) the new one is in
+// place whole; no temporary is left either way.
+TEST(Writer, aFailureAtAnyStepOfTheSaveKeepsAWholeFileAndLeavesNothing) {
     testing_support::TempDir dir;
     auto file = dir.path() / "lib.mdb";
+    auto reference = dir.path() / "reference" / "lib.mdb";
+    std::filesystem::create_directories(reference.parent_path());
+    ASSERT_TRUE(writeDatabase(oneTable(50, 5000), reference).ok());
+    const std::string after = contents(reference);
     ASSERT_TRUE(writeDatabase(oneTable(3, 10), file).ok());
-    std::string before = contents(file);
-    WriteOptions options;
-    options.failAt = [&](const char* step) -> base::Status {
-        if (std::string(step) == GetParam().step)
-            return base::Error{2, "injected"};
-        return {};
-    };
-    auto s = writeDatabase(oneTable(50, 5000), file, options);
-    ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().text, "injected");
-    EXPECT_EQ(contents(file), before);
-    EXPECT_EQ(entries(dir.path()), 1u);
+    const std::string before = contents(file);
+    int steps =
+        files::failEachStep([&] { return writeDatabase(oneTable(50, 5000), file); },
+                            [&](int step, const base::Status& s) {
+                                SCOPED_TRACE("system call " + std::to_string(step));
+                                EXPECT_FALSE(s.ok());
+                                std::string now = contents(file);
+                                EXPECT_TRUE(now == before || now == after);
+                                EXPECT_EQ(entries(dir.path()), 2u); // the file and the reference folder
+                            });
+    EXPECT_GE(steps, 4); // create, write, sync, rename at the least
+    EXPECT_EQ(contents(file), after);
 }
-
-INSTANTIATE_TEST_SUITE_P(Steps, FailedSave, ::testing::ValuesIn(kSteps),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Writer, refusesAFileOverTheSizeLimitAndWritesNothing) {
     testing_support::TempDir dir;

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 namespace jet_testing {
@@ -28,7 +31,6 @@ jet::Index primaryKey(int column) {
     i.primary = i.unique = true;
     return i;
 }
-
 
 using jet::Bytes;
 using jet::Column;
@@ -143,10 +145,29 @@ std::string accessType(const Column& c) {
         return "OLE (255)";
     case ColumnType::Memo:
         return "Memo/Hyperlink (255)";
+    case ColumnType::Double:
+        return "Double";
+    case ColumnType::DateTime:
+        return "DateTime";
     default:
         return "?";
     }
 }
+
+// An OLE automation date (days since 30 December 1899) as "%Y-%m-%d %H:%M:%S".
+std::string dateText(double days, char between = ' ') {
+    using namespace std::chrono;
+    double whole = std::floor(days);
+    long seconds = std::lround((days - whole) * 86400.0);
+    year_month_day ymd{sys_days{1899y / December / 30} + std::chrono::days{long(whole)}};
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d-%02u-%02u%c%02ld:%02ld:%02ld", int(ymd.year()),
+                  unsigned(ymd.month()), unsigned(ymd.day()), between, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return out;
+}
+
+constexpr const char* kDateFormat = " -T '%Y-%m-%d %H:%M:%S' ";
 
 std::string lower(std::string s) {
     for (auto& c : s)
@@ -209,6 +230,8 @@ std::string exportCell(const Column& c, const Value& v) {
     case ColumnType::LongBinary:
     case ColumnType::Binary:
         return hex(std::get<Bytes>(v), true);
+    case ColumnType::DateTime:
+        return dateText(std::get<double>(v));
     default:
         return std::to_string(intOf(v));
     }
@@ -216,8 +239,8 @@ std::string exportCell(const Column& c, const Value& v) {
 
 void checkExport(const std::filesystem::path& file, const Table& t) {
     std::string out =
-        run("mdb-export -Q -d \"$(printf '\\037')\" -R \"$(printf '\\036')\" -0 '<NULL>' -b hex " +
-            quote(file) + " " + quote(t.name));
+        run("mdb-export -Q -d \"$(printf '\\037')\" -R \"$(printf '\\036')\" -0 '<NULL>' -b hex" +
+            std::string(kDateFormat) + quote(file) + " " + quote(t.name));
     auto records = split(out, '\x1e');
     if (!records.empty() && records.back().empty())
         records.pop_back();
@@ -229,14 +252,20 @@ void checkExport(const std::filesystem::path& file, const Table& t) {
     for (size_t r = 0; r < t.rows.size(); ++r) {
         auto cells = split(records[r + 1], '\x1f');
         ASSERT_EQ(cells.size(), t.columns.size()) << "row " << r;
-        for (size_t i = 0; i < cells.size(); ++i)
-            EXPECT_EQ(cells[i], exportCell(t.columns[i], t.rows[r][i]))
-                << "mdb-export " << t.name << " row " << r << " column " << t.columns[i].name;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            std::string where =
+                "mdb-export " + t.name + " row " + std::to_string(r) + " column " + t.columns[i].name;
+            // Doubles are printed however the tool likes; their value counts.
+            if (t.columns[i].type == ColumnType::Double && !isNull(t.rows[r][i]))
+                EXPECT_EQ(std::strtod(cells[i].c_str(), nullptr), std::get<double>(t.rows[r][i])) << where;
+            else
+                EXPECT_EQ(cells[i], exportCell(t.columns[i], t.rows[r][i])) << where;
+        }
     }
 }
 
 void checkJson(const std::filesystem::path& file, const Table& t) {
-    std::string out = run("mdb-json " + quote(file) + " " + quote(t.name));
+    std::string out = run("mdb-json" + std::string(kDateFormat) + quote(file) + " " + quote(t.name));
     std::istringstream lines(out);
     std::string line;
     size_t r = 0;
@@ -263,6 +292,10 @@ void checkJson(const std::filesystem::path& file, const Table& t) {
                     << where;
             else if (c.type == ColumnType::LongBinary)
                 EXPECT_EQ(j[c.name]["$binary"].get<std::string>(), base64(std::get<Bytes>(v))) << where;
+            else if (c.type == ColumnType::Double)
+                EXPECT_EQ(j[c.name].get<double>(), std::get<double>(v)) << where;
+            else if (c.type == ColumnType::DateTime)
+                EXPECT_EQ(j[c.name].get<std::string>(), dateText(std::get<double>(v))) << where;
             else
                 EXPECT_EQ(j[c.name].get<int64_t>(), intOf(v)) << where;
         }
@@ -287,6 +320,10 @@ std::string readerType(ColumnType t) {
         return "ole";
     case ColumnType::Memo:
         return "memo";
+    case ColumnType::Double:
+        return "double";
+    case ColumnType::DateTime:
+        return "datetime";
     default:
         return "?";
     }
@@ -322,6 +359,10 @@ void checkMdbReader(const json& all, const Table& t) {
                 EXPECT_EQ(jv.get<std::string>(), base::utf16ToUtf8(std::get<std::u16string>(v))) << where;
             } else if (c.type == ColumnType::LongBinary) {
                 EXPECT_EQ(jv["hex"].get<std::string>(), hex(std::get<Bytes>(v), false)) << where;
+            } else if (c.type == ColumnType::Double) {
+                EXPECT_EQ(jv.get<double>(), std::get<double>(v)) << where;
+            } else if (c.type == ColumnType::DateTime) {
+                EXPECT_EQ(jv.get<std::string>(), dateText(std::get<double>(v), 'T') + ".000Z") << where;
             } else {
                 EXPECT_EQ(jv.get<int64_t>(), intOf(v)) << where;
             }

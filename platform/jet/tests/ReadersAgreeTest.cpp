@@ -20,9 +20,10 @@ using jet_testing::primaryKey;
 Table declareTable() {
     Table t;
     t.name = "Declare";
-    t.columns = {column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
-                 column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
-                 column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
+    t.columns = {
+        column("DeclareID", ColumnType::Long, 4, true), column("Name", ColumnType::Text, 255),
+        column("ValueType", ColumnType::Text, 20),      column("dbByte", ColumnType::Byte, 1),
+        column("dbText", ColumnType::Text, 255),        column("dbLongBinary", ColumnType::LongBinary)};
     t.indexes = {primaryKey(0)};
     t.rows = {{number(1), text("Declare"), text("dbText"), {}, text("螺栓库"), {}},
               {number(2), text("Type"), text("dbByte"), number(1), {}, {}},
@@ -53,10 +54,11 @@ Table dimensionList() {
 Table pictures(size_t rows, size_t blobSize) {
     Table t;
     t.name = "Pictures";
-    t.columns = {column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
-                 column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
-                 column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
-                 column("Preview", ColumnType::LongBinary)};
+    t.columns = {
+        column("PicturesID", ColumnType::Long, 4, true), column("Rows", ColumnType::Long, 4),
+        column("PictureTypeID", ColumnType::Long, 4),    column("PictureName", ColumnType::Text, 255),
+        column("Picture", ColumnType::LongBinary),       column("PreviewName", ColumnType::Text, 255),
+        column("Preview", ColumnType::LongBinary)};
     t.indexes = {primaryKey(0)};
     for (size_t r = 0; r < rows; ++r)
         t.rows.push_back({number(int64_t(r + 1)),

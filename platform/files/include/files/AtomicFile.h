@@ -78,4 +78,8 @@ int removeStaleTemporaries(const std::filesystem::path& target);
 // The same for every target in `folder`.
 int removeStaleTemporariesIn(const std::filesystem::path& folder);
 
+// The same for hidden files named ".<name><tag><pid>-<n>" or "<tag><pid>-<n>"
+// (a tag starting with "."), as writers that predate AtomicFile named theirs.
+int removeStaleFilesTagged(const std::filesystem::path& folder, std::string_view tag);
+
 } // namespace files

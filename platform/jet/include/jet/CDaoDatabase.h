@@ -1,8 +1,8 @@
-// A Jet database file. Create makes a new Jet 4 file and keeps it open for
-// table definitions and rows; every change reaches the file when the
-// statement, definition or recordset that made it completes (the file is
-// rewritten beside itself and renamed over, so it is always whole). Open
-// reads an existing Jet 3 or Jet 4 file; opened files are read-only here.
+// A Jet database file. Create starts a new Jet 4 database and keeps it open
+// for table definitions and rows; the changes reach the file together, when
+// the database is closed or flushed (the file is written beside its place
+// and renamed over it, so it is always whole). Open reads an existing Jet 3
+// or Jet 4 file; opened files are read-only here.
 #pragma once
 #include "base/CString.h"
 #include "jet/DaoConstants.h"
@@ -27,7 +27,8 @@ public:
     CDaoDatabase& operator=(const CDaoDatabase&) = delete;
 
     // Throws CDaoException: 3204 when a file exists at path, 3024 when its
-    // folder is missing, 3035 when it cannot be written. The locale must be
+    // folder is missing, 3035 when it cannot be written. The file appears at
+    // the first Flush or at Close. The locale must be
     // the general sort order; options 0 (the default format, no encryption).
     void Create(const base::CString& path, const base::CString& locale = dbLangGeneral, int options = 0);
     // Throws 3024 for a missing file, 3343 for one that is not a database.
@@ -48,6 +49,10 @@ public:
     // Throws 3265 for an index outside 0 .. GetTableDefCount() - 1.
     void GetTableDefInfo(int index, CDaoTableDefInfo& info, int infoOptions = AFX_DAO_PRIMARY_INFO);
     bool IsOpen() const;
+    // Writes the changes so far now, for a caller whose last change is made
+    // and who needs the file before closing; the database stays open. A
+    // failed write throws 3035 and leaves the file as it was.
+    void Flush();
     // Pending changes are written first; a failed write throws 3035 and
     // leaves the database closed.
     void Close();

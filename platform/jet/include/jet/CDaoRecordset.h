@@ -6,6 +6,7 @@
 #include "jet/DaoConstants.h"
 
 #include <memory>
+#include <string_view>
 
 class CDaoDatabase;
 class CDaoTableDef;
@@ -22,7 +23,7 @@ public:
 
     // Only dbOpenTable; the table definition must be open or appended.
     void Open(CDaoTableDef* tableDef, int openType = dbOpenTable, int options = 0);
-    // Rows added before Close reach the file at Close.
+    // Rows added reach the file when the database is flushed or closed.
     void Close();
     bool IsOpen() const;
 
@@ -31,6 +32,7 @@ public:
     // Throws 3020 outside AddNew, 3265 for an unknown field, 3164 for an
     // auto-increment field, 3421 for a value the column cannot hold.
     void SetFieldValue(const base::CString& name, const COleVariant& value);
+    void SetFieldValue(const char16_t* name, const COleVariant& value);
     // Throws 3163 for a text longer than its column (nothing is cut),
     // 3022 for a duplicate key, 3058 for a NULL key; the row is not added
     // and stays in edit mode.
@@ -47,6 +49,8 @@ public:
     COleVariant GetFieldValue(const base::CString& name) const;
 
 private:
+    void setField(std::u16string_view name, const COleVariant& value);
+
     CDaoDatabase* m_pDatabase;
     std::unique_ptr<jet::RecordsetState> m_state;
 };

@@ -9,6 +9,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_DraftAngle.hxx>
 #include <BRepOffsetAPI_MakeThickSolid.hxx>
@@ -239,6 +240,68 @@ bool finite(double v) {
     return std::isfinite(v);
 }
 
+// The one shell of a solid.
+TopoDS_Shape onlyShell(const TopoDS_Shape& solid) {
+    TopExp_Explorer hx(solid, TopAbs_SHELL);
+    if (!hx.More())
+        sys_error(err::EngineFailure, "a solid without a shell");
+    const TopoDS_Shape shell = hx.Current();
+    hx.Next();
+    if (hx.More())
+        sys_error(err::NotSupported, "a closed hollow of a solid that has a void already");
+    return shell;
+}
+
+// A hollow with nothing opened: the solid and its offset by the thickness
+// (inwards, or outwards for a negative thickness) become one solid, the
+// smaller one's shell facing into the void between them.
+Edited closedHollow(const TopoDS_Shape& solid, double thickness) {
+    onlyShell(solid);
+    auto offset = std::make_shared<BRepOffset_MakeOffset>();
+    offset->Initialize(solid, -thickness, Precision::Confusion(), BRepOffset_Skin, Standard_False,
+                       Standard_False, GeomAbs_Intersection);
+    offset->MakeOffsetShape();
+    if (!offset->IsDone() || offset->Error() != BRepOffset_NoError)
+        sys_error(err::EngineFailure, "the wall cannot be so thick");
+    TopExp_Explorer sx(asSolids(offset->Shape()), TopAbs_SOLID);
+    if (!sx.More())
+        sys_error(err::EngineFailure, "the wall leaves no void");
+    const TopoDS_Shape moved = sx.Current();
+    sx.Next();
+    if (sx.More())
+        sys_error(err::EngineFailure, "the wall splits the void");
+    // A thickness past the body's middle turns the offset inside out or
+    // makes it cut itself.
+    occt::requireSoundSolids(moved, 1, true);
+
+    const TopoDS_Shape& outer = thickness > 0 ? solid : moved;
+    const TopoDS_Shape voidShell = onlyShell(thickness > 0 ? moved : solid);
+    TopExp_Explorer vx(voidShell, TopAbs_VERTEX);
+    BRepClass3d_SolidClassifier where(outer, BRep_Tool::Pnt(TopoDS::Vertex(vx.Current())),
+                                      Precision::Confusion());
+    if (where.State() != TopAbs_IN)
+        sys_error(err::EngineFailure, "the wall cannot be so thick");
+    TopoDS_Solid hollow;
+    BRep_Builder builder;
+    builder.MakeSolid(hollow);
+    builder.Add(hollow, onlyShell(outer));
+    builder.Add(hollow, voidShell.Reversed());
+    // The void inside, not crossing the outer shell.
+    occt::requireSoundSolids(hollow, 1, true);
+
+    // Each shape of the solid stays; the offset's shapes come from it.
+    Images images = [offset](const TopoDS_Shape& s) {
+        TopTools_ListOfShape out;
+        out.Append(s);
+        for (const TopoDS_Shape& image : offset->Generated(s))
+            out.Append(image);
+        for (const TopoDS_Shape& image : offset->Modified(s))
+            out.Append(image);
+        return out;
+    };
+    return {hollow, images};
+}
+
 } // namespace
 
 outcome api_move_faces(int count, FACE* const* faces, const SPAtransf& transform, const SPAbox&) {
@@ -342,10 +405,12 @@ outcome api_hollow_body(BODY* body, int count, FACE* const* faces, double thickn
                 if (!keep)
                     opened.Append(fx.Current());
             }
-            if (opened.IsEmpty())
-                sys_error(err::NotSupported, "a hollow needs an opening");
             if (static_cast<int>(kept.size()) == 0)
                 sys_error(err::InvalidArgument, "a hollow keeps at least one face");
+            if (opened.IsEmpty()) {
+                const Edited done = closedHollow(solid, thickness);
+                return Edited{occt::withSolidReplaced(shape, solid, done.shape), done.images};
+            }
             hollow->MakeThickSolidByJoin(solid, opened, -thickness, Precision::Confusion(), BRepOffset_Skin,
                                          Standard_False, Standard_False, GeomAbs_Intersection);
             if (!hollow->IsDone())

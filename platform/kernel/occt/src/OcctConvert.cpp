@@ -46,6 +46,7 @@
 #include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -707,8 +708,15 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         images = imagesOf(vertices.at(e));
     for (auto& [e, images] : map.edges)
         images = imagesOf(edges.at(e));
+    // The fix's history tells a rebuilt face without the orientation its
+    // shell gives it; the faceter and the edits need that one.
+    TopTools_IndexedMapOfShape placedFaces;
+    TopExp::MapShapes(fixed, TopAbs_FACE, placedFaces);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         map.faces[i].second = imagesOf(faces[i].second);
+        for (TopoDS_Shape& image : map.faces[i].second)
+            if (const int at = placedFaces.FindIndex(image); at > 0)
+                image = placedFaces.FindKey(at);
         // The fix may put a face on a new handle of the same surface.
         FACE* f = faces[i].first;
         for (const TopoDS_Shape& image : map.faces[i].second) {

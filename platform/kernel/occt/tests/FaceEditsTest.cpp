@@ -7,6 +7,7 @@
 #include "kernel/Blends.h"
 #include "kernel/Boolean.h"
 #include "kernel/FaceSweeps.h"
+#include "kernel/Faceter.h"
 #include "kernel/Imprints.h"
 #include "kernel/LocalOps.h"
 #include "kernel/Topology.h"
@@ -15,6 +16,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -355,18 +358,104 @@ TEST(HollowBody, WallsInsideTheKeptFaces) {
     api_del_entity(b);
 
     BODY* c = markedBox();
-    std::vector<FACE*> all = facesOf(c);
     expectRefused(
         c, [&] { return api_hollow_body(c, 0, nullptr, 2, kNoBox); }, "every face opened");
-    expectRefused(
-        c, [&] { return api_hollow_body(c, static_cast<int>(all.size()), all.data(), 2, kNoBox); },
-        "nothing opened");
     FACE* bottom = faceFacing(c, down);
     expectRefused(
         c, [&] { return api_hollow_body(c, 1, &bottom, 0, kNoBox); }, "no thickness");
     expectRefused(
         c, [&] { return api_hollow_body(c, 1, &bottom, 25, kNoBox); }, "thicker than the body");
     api_del_entity(c);
+}
+
+// Six times the volume the face meshes enclose, each triangle counted by the
+// way it faces.
+double meshVolume(BODY* b) {
+    EXPECT_TRUE(api_facet_entity(b).ok());
+    double six = 0;
+    for (FACE* f : facesOf(b)) {
+        POLYGON_POINT_MESH* raw = nullptr;
+        EXPECT_TRUE(api_get_face_mesh(f, raw).ok());
+        std::unique_ptr<POLYGON_POINT_MESH> mesh(raw);
+        if (!mesh)
+            continue;
+        for (int i = 0; i < mesh->polygon_count(); ++i) {
+            const POLYGON_POINT_MESH::Polygon& p = mesh->polygon(i);
+            for (std::size_t j = 1; j + 1 < p.size(); ++j) {
+                const SPAvector a = p[0].position - SPAposition(0, 0, 0);
+                const SPAvector bc =
+                    (p[j].position - SPAposition(0, 0, 0)) * (p[j + 1].position - SPAposition(0, 0, 0));
+                six += a % bc;
+            }
+        }
+    }
+    return six / 6;
+}
+
+int shellCount(BODY* b) {
+    int n = 0;
+    for (LUMP* l = b->lump(); l; l = l->next())
+        for (SHELL* s = l->shell(); s; s = s->next())
+            ++n;
+    return n;
+}
+
+TEST(HollowBody, NothingOpenedLeavesAClosedVoid) {
+    struct Case {
+        const char* name;
+        std::function<BODY*()> make;
+        double thickness, volume, meshTolerance;
+        std::size_t faces;
+    } cases[] = {
+        {"box walls inside", [] { return makeBlock(0, 0, 0, 40, 30, 20); }, 2, kBox - 36.0 * 26 * 16, 1e-9,
+         12},
+        {"box walls outside", [] { return makeBlock(0, 0, 0, 40, 30, 20); }, -2, 44.0 * 34 * 24 - kBox, 1e-9,
+         12},
+        {"cylinder walls inside", [] { return makeCylinder(5, 10); }, 2, M_PI * (25 * 10 - 9 * 6), 0.02, 6},
+    };
+    for (const Case& c : cases) {
+        BODY* b = c.make();
+        std::vector<FACE*> all = facesOf(b);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            new ATTRIB_RGB(all[i], 0.1 * static_cast<double>(i + 1), 0, 0);
+        ASSERT_TRUE(
+            succeeded(api_hollow_body(b, static_cast<int>(all.size()), all.data(), c.thickness, kNoBox)))
+            << c.name;
+        EXPECT_NEAR(volumeOf(b), c.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_EQ(facesOf(b).size(), c.faces) << c.name;
+        EXPECT_EQ(shellCount(b), 2) << c.name;
+        // Each colour is on its face and on the void's face offset from it.
+        std::map<double, int> colours;
+        for (FACE* f : facesOf(b)) {
+            const auto* rgb = dynamic_cast<const ATTRIB_RGB*>(find_attrib(f, "rgb_color"));
+            ASSERT_NE(rgb, nullptr) << c.name;
+            ++colours[rgb->red()];
+        }
+        EXPECT_EQ(colours.size(), all.size()) << c.name;
+        for (const auto& [red, uses] : colours)
+            EXPECT_EQ(uses, 2) << c.name << " colour " << red;
+        // Triangles of the void facing out of the wall would add its volume.
+        EXPECT_NEAR(meshVolume(b), c.volume, c.meshTolerance * c.volume + 1e-6) << c.name;
+        expectClean(b);
+
+        ENTITY_LIST restored;
+        ASSERT_TRUE(succeeded(restoreText(saveText(b), restored))) << c.name;
+        ASSERT_EQ(restored.count(), 1) << c.name;
+        auto* back = static_cast<BODY*>(restored[0]);
+        EXPECT_NEAR(volumeOf(back), c.volume, 1e-6 * c.volume) << c.name;
+        EXPECT_EQ(shellCount(back), 2) << c.name;
+        deleteAll(restored);
+        api_del_entity(b);
+    }
+
+    BODY* b = markedBox();
+    const std::vector<FACE*> all = facesOf(b);
+    for (double thickness : {15.0, 10.0})
+        expectRefused(
+            b,
+            [&] { return api_hollow_body(b, static_cast<int>(all.size()), all.data(), thickness, kNoBox); },
+            "a wall past the middle");
+    api_del_entity(b);
 }
 
 sweep_options solidSweep(double draft = 0) {

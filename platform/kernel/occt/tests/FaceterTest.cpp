@@ -4,6 +4,7 @@
 #include "kernel/Faceter.h"
 #include "TestBodies.h"
 #include "kernel/Api.h"
+#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,28 @@ TEST(Faceter, BoxFacesAreCoveredByOutwardTriangles) {
     EXPECT_EQ(meshed, 6);
     EXPECT_NEAR(area, 2 * (6 + 8 + 12), 1e-9);
     EXPECT_TRUE(api_del_entity(box).ok());
+}
+
+TEST(Faceter, TrianglesOfAHoleFaceIntoIt) {
+    // The hole's faces are reversed and curved, which the conversion rebuilds.
+    BODY* drilled = makeBlock(0, 0, 0, 40, 30, 20);
+    BODY* drill = makeCylinder(5, 40);
+    ASSERT_TRUE(api_apply_transf(drill, translate_transf({20, 15, -10})).ok());
+    ASSERT_TRUE(api_boolean(drill, drilled, BoolOp::Subtract).ok());
+    ASSERT_TRUE(api_facet_entity(drilled).ok());
+    double six = 0;
+    for (FACE* face : facesOf(drilled)) {
+        MeshPtr mesh = meshOf(face);
+        ASSERT_NE(mesh, nullptr);
+        for (int i = 0; i < mesh->polygon_count(); ++i) {
+            const auto& p = mesh->polygon(i);
+            six += dot(p[0].position - SPAposition(0, 0, 0),
+                       (p[1].position - SPAposition(0, 0, 0)) * (p[2].position - SPAposition(0, 0, 0)));
+        }
+    }
+    const double volume = 40.0 * 30 * 20 - M_PI * 25 * 20;
+    EXPECT_NEAR(six / 6, volume, 0.01 * volume);
+    EXPECT_TRUE(api_del_entity(drilled).ok());
 }
 
 struct AngleCase {

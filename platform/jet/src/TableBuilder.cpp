@@ -1,0 +1,416 @@
+#include "TableBuilder.h"
+
+#include "IndexWriter.h"
+#include "UsageMap.h"
+
+#include "base/Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace jet {
+
+using namespace format;
+
+namespace {
+
+constexpr uint32_t kTableMarker = 0x0659; // Jet repeats this in each definition block
+constexpr uint32_t kRealIndexMarker = 0x0783;
+constexpr size_t kInlineLongValue = 256;
+// A row shorter than its table reads NULL for the rest; a named value, so
+// that choosing it never copies the row's own values.
+const Value kNull;
+
+void appendUtf16(std::vector<uint8_t>& out, const std::u16string& s) {
+    size_t at = out.size();
+    out.resize(at + 2 * s.size());
+    uint8_t* p = out.data() + at;
+    for (char16_t ch : s) {
+        *p++ = uint8_t(ch);
+        *p++ = uint8_t(ch >> 8);
+    }
+}
+
+int64_t intOf(const Value& v) {
+    if (auto p = std::get_if<int64_t>(&v))
+        return *p;
+    if (auto d = std::get_if<double>(&v))
+        return int64_t(*d);
+    return 0;
+}
+double doubleOf(const Value& v) {
+    if (auto d = std::get_if<double>(&v))
+        return *d;
+    if (auto p = std::get_if<int64_t>(&v))
+        return double(*p);
+    return 0;
+}
+
+} // namespace
+
+TableBuilder::TableBuilder(PageStore& store, Table schema, uint32_t tdefPage)
+    : m_store(store), m_schema(std::move(schema)), m_tdefPage(tdefPage), m_layout(layoutOf(m_schema)),
+      m_data(store, tdefPage, false), m_row(kPageSize), m_varStart(size_t(m_layout.varCount)) {
+    m_schema.rows.clear();
+    for (size_t i = 0; i < m_schema.columns.size(); ++i)
+        if (isLongValue(m_schema.columns[i].type))
+            m_longValues.emplace_back(int(i), std::make_unique<RowPacker>(store, 0, true));
+}
+
+void TableBuilder::addRow(const std::vector<Value>& values) {
+    buildRow(values);
+    m_rowPointers.push_back(m_data.add(m_row.data(), m_rowSize));
+}
+
+Value TableBuilder::value(size_t r, size_t column) const {
+    auto [at, len] = rowAt(m_store, m_rowPointers[r]);
+    RowView view(at, len, m_layout);
+    return columnValue(m_store, view, m_schema.columns[column], column, m_layout);
+}
+
+std::vector<Value> TableBuilder::row(size_t r) const {
+    auto [at, len] = rowAt(m_store, m_rowPointers[r]);
+    RowView view(at, len, m_layout);
+    std::vector<Value> out;
+    out.reserve(m_schema.columns.size());
+    for (size_t c = 0; c < m_schema.columns.size(); ++c)
+        out.push_back(columnValue(m_store, view, m_schema.columns[c], c, m_layout));
+    return out;
+}
+
+void TableBuilder::writeIndexes() {
+    m_indexRoots.clear();
+    m_indexPages.clear();
+    for (const auto& index : m_schema.indexes) {
+        std::vector<uint32_t> pages;
+        m_indexRoots.push_back(
+            writeIndex(m_store, m_tdefPage, m_schema, m_layout, index, m_rowPointers, pages));
+        m_indexPages.push_back(std::move(pages));
+    }
+}
+
+void TableBuilder::writeMaps(RowPacker& maps) {
+    std::vector<uint8_t> used = usedPagesMap(m_store, m_data.pages());
+    m_usedMap = maps.add(used.data(), used.size());
+    m_freeMap = maps.add(used.data(), used.size());
+    m_indexMaps.clear();
+    for (auto& pages : m_indexPages) {
+        std::vector<uint8_t> m = usedPagesMap(m_store, pages);
+        m_indexMaps.push_back(maps.add(m.data(), m.size()));
+    }
+    m_longValueMaps.clear();
+    for (auto& lv : m_longValues) {
+        std::vector<uint8_t> m = usedPagesMap(m_store, lv.second->pages());
+        uint32_t u = maps.add(m.data(), m.size());
+        uint32_t f = maps.add(m.data(), m.size());
+        m_longValueMaps.emplace_back(u, f);
+    }
+}
+
+void TableBuilder::writeDefinition() {
+    const Table& t = m_schema;
+    uint8_t* p = m_store.page(m_tdefPage);
+    std::memset(p, 0, kPageSize);
+    p[0] = TableDefinition;
+    p[1] = 1;
+    put32(p + kTdefNext, 0);
+    put32(p + 12, kTableMarker);
+    put32(p + kTdefRowCount, uint32_t(rowCount()));
+    put32(p + kTdefAutoNumber, uint32_t(t.lastAutoNumber));
+    p[kTdefAutoFlag] = 1;
+    p[kTdefTableType] = t.system ? kSystemTable : kUserTable;
+    put16(p + kTdefMaxCols, uint16_t(t.columns.size()));
+    put16(p + kTdefVarCols, uint16_t(m_layout.varCount));
+    put16(p + kTdefCols, uint16_t(t.columns.size()));
+    put32(p + kTdefLogicalIndexes, uint32_t(t.indexes.size()));
+    put32(p + kTdefRealIndexes, uint32_t(t.indexes.size()));
+    put32(p + kTdefUsedPages, m_usedMap);
+    put32(p + kTdefFreePages, m_freeMap);
+    std::vector<uint8_t> block;
+    auto need = [&](size_t n) {
+        if (block.size() + n + kTdefBlocks > kPageSize)
+            fail(3, "table definition of " + t.name + " is too large");
+    };
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        uint8_t b[12] = {};
+        put32(b + 4, uint32_t(rowCount()));
+        need(sizeof b);
+        block.insert(block.end(), b, b + 12);
+    }
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        const Column& c = t.columns[i];
+        const ColumnLayout& l = m_layout.columns[i];
+        uint8_t b[kColumnBlock] = {};
+        b[0] = uint8_t(c.type);
+        put32(b + 1, kTableMarker);
+        put16(b + 5, uint16_t(i));
+        put16(b + 7, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
+        put16(b + 9, uint16_t(i));
+        if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
+            put16(b + 11, 0x0409);
+        uint8_t flags = 0;
+        if (isFixedType(c.type))
+            flags |= FixedLength;
+        if (c.autoIncrement)
+            flags |= AutoLong;
+        else
+            flags |= Updatable;
+        if (t.system)
+            flags |= 0x10;
+        b[15] = flags;
+        put16(b + 21, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
+        uint16_t len = 0;
+        if (c.type == ColumnType::Text || c.type == ColumnType::Binary)
+            len = uint16_t(c.type == ColumnType::Text ? c.size * 2 : c.size);
+        else if (isFixedType(c.type))
+            len = uint16_t(c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
+        put16(b + 23, len);
+        need(sizeof b);
+        block.insert(block.end(), b, b + sizeof b);
+    }
+    auto putName = [&](const std::string& name) {
+        std::u16string u = base::utf8ToUtf16(name);
+        need(2 + 2 * u.size());
+        uint8_t l[2];
+        put16(l, uint16_t(u.size() * 2));
+        block.insert(block.end(), l, l + 2);
+        appendUtf16(block, u);
+    };
+    for (const auto& c : t.columns)
+        putName(c.name);
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        const Index& ix = t.indexes[i];
+        uint8_t b[kRealIndexBlock] = {};
+        put32(b, kRealIndexMarker);
+        for (size_t k = 0; k < kMaxIndexColumns; ++k) {
+            if (k < ix.columns.size()) {
+                put16(b + 4 + 3 * k, uint16_t(ix.columns[k]));
+                b[6 + 3 * k] = 1;
+            } else {
+                put16(b + 4 + 3 * k, 0xffff);
+            }
+        }
+        put32(b + 34, m_indexMaps[i]);
+        put32(b + 38, m_indexRoots[i]);
+        uint8_t flags = 0x80;
+        if (ix.unique || ix.primary)
+            flags |= UniqueIndex;
+        if (ix.primary)
+            flags |= RequiredIndex;
+        b[46] = flags;
+        need(sizeof b);
+        block.insert(block.end(), b, b + sizeof b);
+    }
+    std::vector<size_t> byName(t.indexes.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [&](size_t a, size_t b) { return t.indexes[a].name < t.indexes[b].name; });
+    for (size_t i : byName) {
+        uint8_t b[kLogicalIndexBlock] = {};
+        put32(b, kTableMarker);
+        put32(b + 4, uint32_t(i));
+        put32(b + 8, uint32_t(i));
+        put32(b + 13, 0xffffffffu);
+        b[21] = 4;
+        b[22] = 4;
+        b[23] = t.indexes[i].primary ? 1 : 0;
+        need(sizeof b);
+        block.insert(block.end(), b, b + sizeof b);
+    }
+    for (size_t i : byName)
+        putName(t.indexes[i].name);
+    for (size_t k = 0; k < m_longValues.size(); ++k) {
+        uint8_t b[10];
+        put16(b, uint16_t(m_longValues[k].first));
+        put32(b + 2, m_longValueMaps[k].first);
+        put32(b + 6, m_longValueMaps[k].second);
+        need(sizeof b);
+        block.insert(block.end(), b, b + sizeof b);
+    }
+    need(2);
+    block.push_back(0xff);
+    block.push_back(0xff);
+    std::memcpy(p + kTdefBlocks, block.data(), block.size());
+    uint32_t length = uint32_t(kTdefBlocks + block.size());
+    put32(p + kTdefLength, length);
+    put16(p + kTdefFreeSpace, uint16_t(kPageSize - 8 - length));
+}
+
+void TableBuilder::buildRow(const std::vector<Value>& values) {
+    const Table& t = m_schema;
+    const size_t n = t.columns.size();
+    // The row is built in place in a page-sized buffer; room() keeps it
+    // within what a page holds.
+    uint8_t* row = m_row.data();
+    size_t size = 2 + size_t(m_layout.fixedBytes);
+    auto room = [&](size_t more) {
+        if (size + more > kMaxRowBytes)
+            fail(3, "a row is too large for a page");
+    };
+    room(0);
+    std::memset(row, 0, size);
+    put16(row, uint16_t(n));
+    const size_t maskBytes = (n + 7) / 8;
+    uint8_t maskSmall[32] = {};
+    std::vector<uint8_t> maskLarge;
+    uint8_t* mask = maskSmall;
+    if (maskBytes > sizeof maskSmall) {
+        maskLarge.assign(maskBytes, 0);
+        mask = maskLarge.data();
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = t.columns[i];
+        const Value& v = i < values.size() ? values[i] : kNull;
+        const ColumnLayout& l = m_layout.columns[i];
+        bool null = std::holds_alternative<std::monostate>(v);
+        if (c.type == ColumnType::Boolean) {
+            if (!null && intOf(v) != 0)
+                mask[i / 8] |= uint8_t(1u << (i % 8));
+            continue;
+        }
+        if (!null)
+            mask[i / 8] |= uint8_t(1u << (i % 8));
+        if (l.varIndex >= 0 || null)
+            continue;
+        uint8_t* at = row + 2 + l.fixedOffset;
+        switch (c.type) {
+        case ColumnType::Byte:
+            at[0] = uint8_t(intOf(v));
+            break;
+        case ColumnType::Integer:
+            put16(at, uint16_t(intOf(v)));
+            break;
+        case ColumnType::Long:
+            put32(at, uint32_t(intOf(v)));
+            break;
+        case ColumnType::Single: {
+            float f = float(doubleOf(v));
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            put32(at, bits);
+            break;
+        }
+        case ColumnType::Currency:
+            put64(at, uint64_t(int64_t(std::llround(doubleOf(v) * 10000.0))));
+            break;
+        case ColumnType::Double:
+        case ColumnType::DateTime: {
+            double d = doubleOf(v);
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            put64(at, bits);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Variable columns follow the fixed area in column order.
+    for (size_t i = 0; i < n; ++i) {
+        const ColumnLayout& l = m_layout.columns[i];
+        if (l.varIndex < 0)
+            continue;
+        m_varStart[size_t(l.varIndex)] = uint16_t(size);
+        const Value& v = i < values.size() ? values[i] : kNull;
+        if (std::holds_alternative<std::monostate>(v))
+            continue;
+        if (isLongValue(t.columns[i].type)) {
+            size = appendLongValue(int(i), v, size);
+        } else if (auto s = std::get_if<std::u16string>(&v)) {
+            room(2 * s->size());
+            uint8_t* p = row + size;
+            for (char16_t ch : *s) {
+                *p++ = uint8_t(ch);
+                *p++ = uint8_t(ch >> 8);
+            }
+            size += 2 * s->size();
+        } else if (auto b = std::get_if<Bytes>(&v); b && !b->empty()) {
+            room(b->size());
+            std::memcpy(row + size, b->data(), b->size());
+            size += b->size();
+        }
+    }
+    // The end of the data, the offsets last to first, their count, the mask.
+    size_t table = m_layout.varCount > 0 ? 4 + 2 * size_t(m_layout.varCount) : 0;
+    room(table + maskBytes);
+    uint8_t* p = row + size;
+    if (table > 0) {
+        put16(p, uint16_t(size));
+        p += 2;
+        for (int k = m_layout.varCount - 1; k >= 0; --k, p += 2)
+            put16(p, m_varStart[size_t(k)]);
+        put16(p, uint16_t(m_layout.varCount));
+        p += 2;
+    }
+    std::memcpy(p, mask, maskBytes);
+    m_rowSize = size + table + maskBytes;
+}
+
+RowPacker& TableBuilder::longValuePacker(int column) {
+    for (auto& lv : m_longValues)
+        if (lv.first == column)
+            return *lv.second;
+    fail(3, "no long-value store for a column");
+}
+
+size_t TableBuilder::appendLongValue(int column, const Value& v, size_t at) {
+    std::vector<uint8_t>& bytes = m_longValue;
+    bytes.clear();
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (auto s = std::get_if<std::u16string>(&v)) {
+        appendUtf16(bytes, *s);
+        data = bytes.data();
+        size = bytes.size();
+    } else if (auto b = std::get_if<Bytes>(&v)) {
+        data = b->data();
+        size = b->size();
+    }
+    if (size >= 0x3fffffff)
+        fail(1, "a long value is larger than the format allows");
+    uint8_t header[kLongValueHeader] = {};
+    uint8_t* row = m_row.data();
+    if (size <= kInlineLongValue) {
+        if (at + sizeof header + size > kMaxRowBytes)
+            fail(3, "a row is too large for a page");
+        put32(header, uint32_t(size) | kLongValueInline);
+        std::memcpy(row + at, header, sizeof header);
+        if (size > 0)
+            std::memcpy(row + at + sizeof header, data, size);
+        return at + sizeof header + size;
+    }
+    if (at + sizeof header > kMaxRowBytes)
+        fail(3, "a row is too large for a page");
+    RowPacker& lv = longValuePacker(column);
+    if (size <= kMaxRowBytes) {
+        put32(header, uint32_t(size) | kLongValueSinglePage);
+        put32(header + 4, lv.add(data, size));
+    } else {
+        // A chain of whole pages, each row holding the next row's address.
+        size_t chunks = (size + kChainChunk - 1) / kChainChunk;
+        uint32_t first = m_store.allocate(uint32_t(chunks));
+        for (size_t k = 0; k < chunks; ++k) {
+            size_t from = k * kChainChunk;
+            size_t len = std::min(kChainChunk, size - from);
+            uint8_t* page = m_store.page(first + uint32_t(k));
+            size_t top = kPageSize - (4 + len);
+            put32(page + top, k + 1 < chunks ? rowPointer(first + uint32_t(k) + 1, 0) : 0);
+            std::memcpy(page + top + 4, data + from, len);
+            page[0] = Data;
+            page[1] = 1;
+            put16(page + kDataFreeSpace, uint16_t(top - (kDataRowTable + 2)));
+            std::memcpy(page + kDataOwner, "LVAL", 4);
+            put16(page + kDataRowCount, 1);
+            put16(page + kDataRowTable, uint16_t(top));
+            lv.adopt(first + uint32_t(k));
+        }
+        put32(header, uint32_t(size));
+        put32(header + 4, rowPointer(first, 0));
+    }
+    std::memcpy(row + at, header, sizeof header);
+    return at + sizeof header;
+}
+
+} // namespace jet
