@@ -1,6 +1,7 @@
 #include "ACIS/AsError.h"
 
 #include <kernel/Api.h>
+#include <kernel/BodyCheck.h>
 #include <kernel/Outcome.h>
 #include <kernel/Topology.h>
 
@@ -13,9 +14,13 @@ void checkOutcome(const kernel::outcome& result) {
         throw std::exception();
 }
 
-void checkBody(kernel::BODY* body) {
+void checkBody(kernel::BODY* body, bool solid) {
     kernel::ENTITY_LIST problems;
     checkOutcome(kernel::api_check_entity(body, &problems));
     if (!problems.empty())
-        failBridgeCheck();
+        checkOutcome(kernel::outcome(kernel::err::CheckFailed));
+    std::vector<kernel::BodyProblem> geometric;
+    checkOutcome(kernel::api_check_body_geometry(body, geometric, kernel::BodyCheckLevel::Quick, !solid));
+    if (!geometric.empty())
+        checkOutcome(kernel::outcome(geometric.front().code, geometric.front().text));
 }

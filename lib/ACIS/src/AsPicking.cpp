@@ -56,6 +56,14 @@ kernel::SPAunit_vector unitDirection(const Point3& d, double sign) {
     return kernel::normalise(v);
 }
 
+// A point or radius that is not a number would reach the engine's face
+// intersection, which does not come back from one.
+void requireFinitePick(const Point3& point, double radius) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z) ||
+        !std::isfinite(radius) || radius < 0)
+        checkOutcome(kernel::outcome(kernel::err::InvalidArgument, "pick point and radius"));
+}
+
 void appendUnlessPresent(kernel::ENTITY* e, std::vector<kernel::ENTITY*>& out) {
     if (std::find(out.begin(), out.end(), e) == out.end())
         out.push_back(e);
@@ -332,6 +340,7 @@ int CAsModeler::pickEdges(const CDbAcisEntityData& entity, const Point3* point, 
     return runOperation(
         cache(), 0,
         [&] {
+            requireFinitePick(*point, radius);
             kernel::BODY* body = foldedBody(cache().getObject(entity));
             kernel::ENTITY_LIST hits = rayTest(body, *point, unitDirection(*direction, 1), radius);
             if (!hits.empty()) {
@@ -353,6 +362,7 @@ int CAsModeler::pickLoopEdges(const CDbAcisEntityData& entity, const Point3* poi
     return runOperation(
         cache(), 0,
         [&] {
+            requireFinitePick(*point, radius);
             kernel::BODY* body = foldedBody(cache().getObject(entity));
             kernel::ENTITY_LIST hits = rayTest(body, *point, unitDirection(*direction, 1), radius);
             if (!hits.empty()) {
@@ -379,6 +389,7 @@ int CAsModeler::pickFaces(const CDbAcisEntityData& entity, const Point3* point, 
     return runOperation(
         cache(), 0,
         [&] {
+            requireFinitePick(*point, radius);
             CAsObj* object = cache().getObject(entity);
             kernel::BODY* body = foldedBody(object);
             const kernel::SPAunit_vector u = unitDirection(*direction, -1);

@@ -52,15 +52,14 @@ double lengthOf(const Point3& v) {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
 }
 
-// The steps every member shares once its numbers passed: make, check, place,
-// colour, write the text into out and file the body under it.
+// The steps every member shares once its numbers passed: make, place,
+// colour, check, write the text into out and file the body under it.
 int finishBody(CAsCache& cache, const MakeBody& make, const HostMatrix* m, int colour,
                CDbAcisEntityData::EType type, CDbAcisEntityData* out) {
     return runOperation(cache, 0, [&] {
         BodyHolder body(make());
         if (!body.get())
             return 0;
-        checkBody(body.get());
         transformUnlessIdentity(body.get(), m);
         if (!setBodyColor(body.get(), colour))
             return 0;

@@ -28,6 +28,7 @@ void transformUnlessIdentity(kernel::BODY* body, const HostMatrix* m) {
 
 void deliverCreatedBody(CAsCache& cache, THolder<kernel::BODY, CDeleteEntity>& body,
                         CDbAcisEntityData::EType type, CDbAcisEntityData* out) {
+    checkBody(body.get(), type == CDbAcisEntityData::Solid);
     std::string text = satText(body.get());
     out->setSat(text);
     out->setType(type);
@@ -38,6 +39,7 @@ void deliverEditedBody(CAsCache& cache, CacheEntry& entry, CDbAcisEntityData::ET
                        CDbAcisEntityData* out) {
     if (!entry.object || !entry.object->getBody())
         failBridgeCheck();
+    checkBody(entry.object->getBody(), type == CDbAcisEntityData::Solid);
     std::string text = satText(entry.object->getBody());
     out->setSat(text);
     out->setType(type);

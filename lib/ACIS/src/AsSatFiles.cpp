@@ -10,7 +10,10 @@
 #include "AsOperation.h"
 #include "files/AtomicFile.h"
 
+#include <process/TempFiles.h>
+
 #include <kernel/Api.h>
+#include <kernel/BodyCheck.h>
 #include <kernel/Boolean.h>
 #include <kernel/Options.h>
 #include <kernel/Sat.h>
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -100,12 +104,31 @@ public:
     }
 };
 
-// The folder for temporary files: "temp", "tmp", then the platform's own.
-const char* tempFolder() {
-    for (const char* name : {"temp", "tmp", "TMPDIR"})
+// The folder for temporary files: "temp", "tmp", then the system's (which
+// has one even when no variable names it); empty when there is none.
+std::string tempFolder() {
+    for (const char* name : {"temp", "tmp"})
         if (const char* v = std::getenv(name); v && *v)
             return v;
-    return nullptr;
+    char buffer[260];
+    const process::DWORD n = process::GetTempPathA(sizeof buffer, buffer);
+    if (n == 0 || n >= sizeof buffer)
+        return {};
+    std::string folder(buffer, n);
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// The geometric problems, as further lines of the kernel's report.
+void reportGeometry(kernel::BODY* body, bool solid, std::FILE* file, int first) {
+    std::vector<kernel::BodyProblem> problems;
+    checkOutcome(kernel::api_check_body_geometry(body, problems, kernel::BodyCheckLevel::Thorough, !solid));
+    int n = first;
+    for (const kernel::BodyProblem& p : problems)
+        if (std::fprintf(file, "%s %d: %s\n", p.entity ? p.entity->type_name() : "body", n++,
+                         p.text.c_str()) < 0)
+            failBridgeCheck();
 }
 
 } // namespace
@@ -215,14 +238,18 @@ int CAsModeler::checkEntity(const CDbAcisEntityData& entity, std::vector<std::st
     lastErrorCode = 0;
     if (!lines)
         return 0;
-    const char* folder = tempFolder();
-    if (!folder)
+    const std::string folder = tempFolder();
+    if (folder.empty()) {
+        lastErrorCode = kernel::err::FileOpen;
         return 0;
+    }
     // A unique file made in place, not a guessed name that another process
     // could take first.
-    std::string path = std::string(folder) + "/acisXXXXXX";
-    if (path.size() > 259)
+    std::string path = folder + "/acisXXXXXX";
+    if (path.size() > 259) {
+        lastErrorCode = kernel::err::FileOpen;
         return 0;
+    }
     std::string created;
     int result = runOperation(
         cache(), 0,
@@ -241,6 +268,7 @@ int CAsModeler::checkEntity(const CDbAcisEntityData& entity, std::vector<std::st
             }
             kernel::ENTITY_LIST problems;
             checkOutcome(kernel::api_check_entity(body, &problems, file.get()));
+            reportGeometry(body, entity.getType() == CDbAcisEntityData::Solid, file.get(), problems.count());
             if (std::fseek(file.get(), 0, SEEK_SET) != 0)
                 failBridgeCheck();
             lines->emplace_back();

@@ -53,6 +53,13 @@ void CAsSatStream::readError(const char* what) const {
     kernel::sys_error(kernel::err::ReadError, std::string(what) + " at byte " + std::to_string(m_pos));
 }
 
+// A NUL is no token and no separator: nothing could consume it, so a reader
+// stepping over unknown items would stand on it for ever.
+void CAsSatStream::refuseNul() const {
+    if (!atEnd() && peek() == 0)
+        kernel::sys_error(kernel::err::BadToken, "NUL byte in SAT text at byte " + std::to_string(m_pos));
+}
+
 void CAsSatStream::skipSpace() {
     while (!atEnd() && isSpace(peek()))
         ++m_pos;
@@ -60,6 +67,7 @@ void CAsSatStream::skipSpace() {
 
 std::string_view CAsSatStream::readToken(std::size_t maxLength) {
     skipSpace();
+    refuseNul();
     std::size_t start = m_pos;
     while (!atEnd() && !isSpace(peek()) && peek() != 0)
         ++m_pos;
@@ -284,8 +292,10 @@ int CAsSatStream::readIdentifier(char* buffer, int capacity) {
     if (atEnd())
         readError("name expected");
     std::size_t start = m_pos;
-    while (!atEnd() && !isSpace(peek()))
+    while (!atEnd() && !isSpace(peek())) {
+        refuseNul();
         ++m_pos;
+    }
     std::size_t length = m_pos - start;
     if (length >= std::size_t(capacity)) {
         std::memcpy(buffer, m_in.data() + start, std::size_t(capacity) - 1);
@@ -370,8 +380,11 @@ kernel::SatItem* CAsSatStream::readItem() {
         return nullptr;
     default: {
         std::size_t start = m_pos;
-        while (!atEnd() && !std::strchr("#${}", peek()))
-            ++m_pos;
+        for (; !atEnd(); ++m_pos) {
+            refuseNul();
+            if (std::strchr("#${}", peek()))
+                break;
+        }
         return new kernel::SatItem(kernel::SatItem::Text, 0, m_in.data() + start, m_pos - start);
     }
     }

@@ -20,11 +20,10 @@ namespace {
 
 using BodyPtr = THolder<kernel::BODY, CDeleteEntity>;
 
-// The common ending: the body is checked, coloured, written into out and
+// The common ending: the body is coloured, checked, written into out and
 // handed to the cache.
 int deliverNewBody(CAsCache& cache, BodyPtr& body, int colour, CDbAcisEntityData::EType type,
                    CDbAcisEntityData* out) {
-    checkBody(body.get());
     if (!setBodyColor(body.get(), colour))
         return 0;
     deliverCreatedBody(cache, body, type, out);

@@ -10,11 +10,13 @@
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>
+#include <kernel/Options.h>
 #include <kernel/Topology.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using Type = CDbAcisEntityData::EType;
 
@@ -27,12 +29,15 @@ class Blends : public ::testing::Test {
 protected:
     void SetUp() override {
         acis_bridge::startModelerKernel();
+        // Texts written a second apart must still compare equal.
+        kernel::set_save_date("Sat Dec 19 12:00:00 2026");
         THolder<kernel::BODY, CDeleteEntity> held(kernel_test::makeBlock(0, 0, 0, 4, 5, kLength));
         setBodyColor(held.get(), 3);
         deliverCreatedBody(modeler.cache(), held, Type::Solid, &box);
     }
     void TearDown() override {
         modeler.cache().clear();
+        kernel::set_save_date(nullptr);
         acis_bridge::stopModelerKernel();
     }
 
@@ -111,6 +116,7 @@ struct RefusedCase {
     bool foreign;
     bool noEdges;
     double size;
+    friend std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
 };
 
 class BlendsRefused : public Blends, public ::testing::WithParamInterface<RefusedCase> {};

@@ -226,6 +226,40 @@ TEST_F(Picking, ZeroDirectionIsRefusedAndEmptiesTheOutput) {
     EXPECT_TRUE(out.empty());
 }
 
+// Numbers that are not numbers are refused before the engine sees them; on
+// curved faces its intersection would not come back.
+struct BadPick {
+    const char* name;
+    Point3 point;
+    double radius;
+    friend std::ostream& operator<<(std::ostream& os, const BadPick& c) { return os << c.name; }
+};
+
+const BadPick kBadPicks[] = {
+    {"nan_point", {std::nan(""), 0.5, 20}, 0.1},
+    {"infinite_point", {0.5, -HUGE_VAL, 20}, 0.1},
+    {"nan_radius", {0.5, 0.5, 20}, std::nan("")},
+    {"infinite_radius", {0.5, 0.5, 20}, HUGE_VAL},
+};
+
+class BadPicks : public Picking, public ::testing::WithParamInterface<BadPick> {};
+
+TEST_P(BadPicks, AreRefusedByEveryPick) {
+    CDbAcisEntityData e = record(kernel_test::makeCylinder(2, 4));
+    const Point3 down{0, 0, -1};
+    using Pick =
+        int (CAsModeler::*)(const CDbAcisEntityData&, const Point3*, const Point3*, double, int, Handles*);
+    for (Pick pick : {&CAsModeler::pickFaces, &CAsModeler::pickEdges, &CAsModeler::pickLoopEdges}) {
+        Handles out{nullptr};
+        EXPECT_EQ((modeler().*pick)(e, &GetParam().point, &down, GetParam().radius, 0, &out), 0);
+        EXPECT_EQ(modeler().lastError(), err::InvalidArgument);
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadPicks, ::testing::ValuesIn(kBadPicks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // -- listings -----------------------------------------------------------------
 
 TEST_F(Picking, ListingsAppendWithoutDuplicateTests) {

@@ -325,6 +325,14 @@ const DamagedCase damagedCases[] = {
      [](const std::string& t) { return replaced(t, "plane-surface", "blob-surface"); }},
     {"huge_string_count", [](const std::string& t) { return replaced(t, "4 rava", "99999999999 rava"); }},
     {"number_replaced_by_word", [](const std::string& t) { return replaced(t, "1e-06", "tiny"); }},
+    // A NUL is consumed by no read: each reader must refuse it, not stand on it.
+    {"nul_in_an_unknown_record",
+     [](const std::string& t) {
+         return replaced(t, "plane-surface $-1", std::string("blob-surface $-1 x\0y", 20));
+     }},
+    {"nul_in_a_number", [](const std::string& t) { return replaced(t, "1e-06", std::string("1e\0-06", 6)); }},
+    {"nul_in_a_record_name",
+     [](const std::string& t) { return replaced(t, "plane-surface", std::string("plane\0surface", 13)); }},
 };
 
 class DamagedText : public SatChannel, public ::testing::WithParamInterface<DamagedCase> {};

@@ -316,6 +316,13 @@ const RefusalCase kKernelFailures[] = {
      [](CAsModeler& m, CDbAcisEntityData* o) {
          return ruled(m, o, arc({0, 0, 0}, 1, 0, 2 * pi), line({0, 0, 1}, {1, 0, 1}));
      }},
+    // Every face wound clockwise seen from outside: a solid of volume -1/6.
+    {"mesh_inside_out_tetrahedron",
+     [](CAsModeler& m, CDbAcisEntityData* o) {
+         std::vector<Point3> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+         std::vector<int> i = {2, 3, 1, 0, 4, 2, 1, 0, 4, 3, 2, 0, 4, 1, 3, 0};
+         return m.createFromMesh(o, &p, &i);
+     }},
 };
 
 class KernelFailures : public Surfaces, public ::testing::WithParamInterface<RefusalCase> {};

@@ -200,6 +200,9 @@ const RevolveCase kRevolveCases[] = {
     {"RectangleIntoTube", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, 2 * pi, 9 * pi},
     {"HalfTurn", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, pi, 4.5 * pi},
     {"NegativeQuarter", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, -pi / 2, 2.25 * pi},
+    // More than a turn is a full turn, never the remainder.
+    {"ThreeHalfTurnsIsOneTurn", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, 3 * pi, 9 * pi},
+    {"MinusThreeHalfTurnsIsOneTurn", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, -3 * pi, 9 * pi},
     {"EdgeOnTheAxisIntoCylinder", rectangle(0, 0, 2, 3), {0, 0, 0}, {0, 1, 0}, 2 * pi, 12 * pi},
     {"AxisPointOffThePlane", rectangle(1, 0, 2, 3), {0, 0, 5}, {0, 1, 0}, 2 * pi, 9 * pi},
     {"AxisDirectionOutOfThePlane", rectangle(1, 0, 2, 3), {0, 0, 0}, {0, 1, 4}, 2 * pi, 9 * pi},

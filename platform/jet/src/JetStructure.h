@@ -46,6 +46,25 @@ std::optional<Layout> checkHeader(Bytes file);
 // data page, or nothing when the page or its row table is unsound.
 std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow);
 
+// The number of slots in the row table of a data page, or nothing when the
+// page is no data page or its row table runs past the page.
+std::optional<size_t> rowSlots(const Layout& layout, Bytes file, uint32_t page);
+
+// Where the row held by a slot (page << 8 | row) of one of a table's data
+// pages is read. The engine deletes a row by flagging its slot; a row it
+// moved after it grew leaves a pointer to its new place (row number, then a
+// three-byte page number) and the new place is flagged like a deleted row,
+// so that a scan meets it only once, through the pointer.
+struct RowPlace {
+    bool skip = false;    // deleted, or the new place of a moved row
+    uint32_t pageRow = 0; // the slot itself, or where its pointer leads
+};
+
+// The place of a slot's row, or nothing when the slot or its pointer is
+// unsound: a pointer must lead to a sound row, itself no pointer, on a data
+// page of the same table.
+std::optional<RowPlace> locateRow(const Layout& layout, Bytes file, uint32_t tablePage, uint32_t pageRow);
+
 // A table definition that libmdb can read without leaving the file: the
 // page chain, column and index counts within Jet's limits, and both usage
 // maps.

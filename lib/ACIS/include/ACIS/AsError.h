@@ -19,8 +19,11 @@ extern int lastErrorCode;
 
 void checkOutcome(const kernel::outcome& result);
 
-// The kernel's entity check of a body the bridge built; any problem throws.
-void checkBody(kernel::BODY* body);
+// The kernel's entity check and quick geometric check of a body about to be
+// handed out; a problem throws with its error number in lastErrorCode.
+// A body handed out as a solid must have closed shells; sheets and regions
+// need not.
+void checkBody(kernel::BODY* body, bool solid = true);
 
 // A failed check of the bridge's own.
 [[noreturn]] inline void failBridgeCheck() {

@@ -75,6 +75,7 @@ public:
 
 private:
     void skipSpace();
+    void refuseNul() const;
     bool atEnd() const { return m_pos >= m_in.size(); }
     int peek() const { return atEnd() ? -1 : static_cast<unsigned char>(m_in[m_pos]); }
     // The next token: up to a blank, a line end, a tab, a NUL or the end.

@@ -47,6 +47,14 @@ constexpr int UnknownOption = 6000;
 constexpr int BadOptionValue = 6001;
 // entity check
 constexpr int CheckFailed = 7000;
+// geometric check of a body (the first problem found names the number)
+constexpr int BodyInvalid = 7001;
+constexpr int ShellNotClosed = 7002;
+constexpr int NoPositiveVolume = 7003;
+constexpr int FacesInward = 7004;
+constexpr int OffGeometry = 7005;
+constexpr int SelfIntersects = 7006;
+constexpr int EdgeCurvesDisagree = 7007;
 } // namespace err
 
 // Message text of an error number; never fails ("no error" for 0,

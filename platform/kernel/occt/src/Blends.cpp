@@ -1,6 +1,7 @@
 #include "kernel/Blends.h"
 #include "BodyContents.h"
 #include "EngineCalls.h"
+#include "ResultCheck.h"
 
 #include "OcctConvert.h"
 #include "kernel/Api.h"
@@ -108,6 +109,7 @@ outcome blendBody(BODY* body, const std::vector<ENTITY*>& edges,
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(done, &map, made);
+        occt::requireSoundBody(fresh);
         transferAttributes(historyOf(*maker, map.vertices, made), historyOf(*maker, map.edges, made),
                            historyOf(*maker, map.faces, made));
 

@@ -6,6 +6,8 @@
 #include "BooleanStages.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
+#include "PointStates.h"
+#include "ResultCheck.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
@@ -150,9 +152,11 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
+        occt::requireConsistentStates(blankShape, toolShape, shape, op);
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);
+        occt::requireSoundBody(fresh);
         transferAttributes(historyOf(staged, blankVertices, made), historyOf(staged, blankEdges, made),
                            historyOf(staged, blankFaces, made));
 

@@ -26,14 +26,11 @@
 #include <Geom_ElementarySurface.hxx>
 #include <Geom_Ellipse.hxx>
 #include <Geom_Line.hxx>
-#include <gp_Lin.hxx>
-#include <gp_Circ.hxx>
-#include <gp_Elips.hxx>
 #include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
-#include <Geom_RectangularTrimmedSurface.hxx>
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <ShapeFix_Face.hxx>
@@ -55,6 +52,9 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Elips.hxx>
+#include <gp_Lin.hxx>
 
 #include <cmath>
 #include <functional>
@@ -495,6 +495,15 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         const GeomCurve& gc = cit->second;
         double p0 = gc.ref.scale * e->start_param() + gc.ref.offset;
         double p1 = gc.ref.scale * e->end_param() + gc.ref.offset;
+        // Other writers store circles as -pi..pi and the like; the face fix
+        // moves such a range into the base period when it adds a seam but
+        // leaves the curves on the faces where they were.
+        if (gc.geom->IsPeriodic() && std::isfinite(p0) && std::isfinite(p1)) {
+            const double period = gc.geom->Period();
+            const double shift = std::floor(p0 / period + 1e-12) * period;
+            p0 -= shift;
+            p1 -= shift;
+        }
         TopoDS_Vertex v0 = vertexOf(e->start()), v1 = vertexOf(e->end());
         if (e->sense() == REVERSED)
             std::swap(v0, v1);
@@ -516,12 +525,25 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     };
     auto faceOf = [&](FACE* f) -> TopoDS_Face {
         auto sit = surfaces.find(f->geometry());
+        GeomSurface gs;
         if (sit == surfaces.end()) {
             sit = surfaces.emplace(f->geometry(), surfaceOf(f->geometry())).first;
             map.surfaces[sit->second.geom.get()] = SurfaceRef{f->geometry(), sit->second.flipped};
             map.keep.push_back(sit->second.geom);
+            gs = sit->second;
+        } else {
+            gs = sit->second;
+            // The engine keeps one curve on a surface per edge and surface
+            // handle. An edge between two faces of one closed surface needs
+            // one per face (u = 0 for one, u = 2 pi for the other), so every
+            // further face of a closed surface gets a handle of its own.
+            if (gs.geom->IsUPeriodic() || gs.geom->IsVPeriodic() || gs.geom->IsUClosed() ||
+                gs.geom->IsVClosed()) {
+                gs.geom = Handle(Geom_Surface)::DownCast(gs.geom->Copy());
+                map.surfaces[gs.geom.get()] = SurfaceRef{f->geometry(), gs.flipped};
+                map.keep.push_back(gs.geom);
+            }
         }
-        const GeomSurface& gs = sit->second;
         const bool reversed = (f->sense() == REVERSED) != gs.flipped;
         TopoDS_Face out;
         if (!f->loop() && is_TORUS(f->geometry())) {
@@ -679,6 +701,10 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             fix.FixLoopWiresMode() = 0;
             fix.FixSplitFaceMode() = 0;
             fix.FixSmallAreaWireMode() = 0;
+            // Our loops run with the face on their left already; the fix
+            // would judge them by their area in the parameter plane, which
+            // on a closed surface cannot tell a hole from a cap.
+            fix.FixOrientationMode() = 0;
             Handle(ShapeFix_Wire) wireFix = fix.FixWireTool();
             wireFix->FixSelfIntersectionMode() = 0;
             wireFix->FixNotchedEdgesMode() = 0;
@@ -691,6 +717,28 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         fixed = context->Apply(all);
         history = context->History();
     }
+
+    // Edges whose curves on their faces the fix made or moved may have lost
+    // the agreement of those curves with the edge's own; the booleans read
+    // one against the other, so it is mended here or the body refused.
+    {
+        TopTools_IndexedMapOfShape fixedEdges;
+        TopExp::MapShapes(fixed, TopAbs_EDGE, fixedEdges);
+        ShapeFix_Edge sameFix;
+        for (int i = 1; i <= fixedEdges.Extent(); ++i) {
+            const TopoDS_Edge& e = TopoDS::Edge(fixedEdges(i));
+            if (BRep_Tool::Degenerated(e) || (BRep_Tool::SameParameter(e) && BRep_Tool::SameRange(e)))
+                continue;
+            sameFix.FixSameParameter(e);
+            if (!BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e))
+                throw KernelError(err::EdgeCurvesDisagree);
+        }
+    }
+    // The fix's history answers a reversed face with images as if it were
+    // forward; each image takes its sense from where it sits in the result.
+    std::unordered_map<const void*, TopAbs_Orientation> placed;
+    for (TopExp_Explorer fx(fixed, TopAbs_FACE); fx.More(); fx.Next())
+        placed.emplace(shapeKey(fx.Current()), fx.Current().Orientation());
 
     auto imagesOf = [&](const TopoDS_Shape& s) {
         std::vector<TopoDS_Shape> out;
@@ -708,15 +756,11 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         images = imagesOf(vertices.at(e));
     for (auto& [e, images] : map.edges)
         images = imagesOf(edges.at(e));
-    // The fix's history tells a rebuilt face without the orientation its
-    // shell gives it; the faceter and the edits need that one.
-    TopTools_IndexedMapOfShape placedFaces;
-    TopExp::MapShapes(fixed, TopAbs_FACE, placedFaces);
     for (std::size_t i = 0; i < faces.size(); ++i) {
         map.faces[i].second = imagesOf(faces[i].second);
         for (TopoDS_Shape& image : map.faces[i].second)
-            if (const int at = placedFaces.FindIndex(image); at > 0)
-                image = placedFaces.FindKey(at);
+            if (auto at = placed.find(shapeKey(image)); at != placed.end())
+                image.Orientation(at->second);
         // The fix may put a face on a new handle of the same surface.
         FACE* f = faces[i].first;
         for (const TopoDS_Shape& image : map.faces[i].second) {

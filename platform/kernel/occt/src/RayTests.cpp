@@ -126,9 +126,14 @@ private:
     double m_radius, m_length;
 };
 
-void requireRay(const SPAunit_vector& dir, double radius) {
+void requireRay(const SPAposition& root, const SPAunit_vector& dir, double radius) {
     if (dir.is_zero() || !(radius >= 0))
         sys_error(err::InvalidArgument, "a ray needs a direction and a radius of at least 0");
+    // The engine's face intersection does not return from a point that is
+    // not a number.
+    for (double v : {root.x(), root.y(), root.z(), dir.x(), dir.y(), dir.z(), radius})
+        if (!std::isfinite(v))
+            sys_error(err::InvalidArgument, "a ray needs finite numbers");
 }
 
 template <typename Test>
@@ -173,7 +178,7 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
             requireAlive(face);
             if (!is_FACE(face))
                 sys_error(err::WrongEntityType);
-            requireRay(dir, radius);
+            requireRay(root, dir, radius);
             engineCall([&] {
                 Converted body(owningBody(face), root);
                 const Ray ray(root, dir, radius, body.reach);
@@ -210,7 +215,7 @@ outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, do
             requireAlive(body);
             if (!is_BODY(body))
                 sys_error(err::WrongEntityType);
-            requireRay(dir, radius);
+            requireRay(root, dir, radius);
             engineCall([&] {
                 Converted shapes(body, root);
                 const Ray ray(root, dir, radius, shapes.reach);

@@ -1,6 +1,7 @@
 #include "kernel/Surfaces.h"
 #include "BodyContents.h"
 #include "EngineCalls.h"
+#include "ResultCheck.h"
 
 #include "OcctConvert.h"
 #include "kernel/Api.h"
@@ -22,6 +23,7 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax1.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,7 +71,9 @@ template <typename Make> BODY* sweepInPlace(BODY* body, Make&& make) {
     if (swept.IsNull() || !fx.More())
         sys_error(err::EngineFailure, "the sweep made no faces");
     occt::ResultMap made;
-    return replaceContents(body, occt::fromShape(swept, &map, made));
+    BODY* fresh = occt::fromShape(swept, &map, made);
+    occt::requireSoundBody(fresh);
+    return replaceContents(body, fresh);
 }
 
 // Deletes the old contents of a body that changed in place.
@@ -111,7 +115,8 @@ outcome api_sweep_about_axis(BODY* body, const SPAposition& root, const SPAunit_
             sys_error(err::InvalidArgument, "sweep angle");
         old = sweepInPlace(body, [&](const TopoDS_Shape& profile, occt::ShapeMap&) {
             const gp_Ax1 ax(gp_Pnt(root.x(), root.y(), root.z()), gp_Dir(axis.x(), axis.y(), axis.z()));
-            BRepPrimAPI_MakeRevol revol(profile, ax, angle, Standard_True);
+            // More than a turn sweeps the profile through itself: a full turn.
+            BRepPrimAPI_MakeRevol revol(profile, ax, std::clamp(angle, -2 * M_PI, 2 * M_PI), Standard_True);
             revol.Build();
             if (!revol.IsDone())
                 sys_error(err::EngineFailure, "sweep about an axis");

@@ -1,5 +1,6 @@
 #include "kernel/Sweeps.h"
 #include "BodyContents.h"
+#include "ResultCheck.h"
 
 #include "EngineCalls.h"
 #include "OcctConvert.h"
@@ -24,6 +25,7 @@
 #include <gp_Ax1.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kernel {
@@ -101,7 +103,9 @@ template <typename Make> outcome sweepRegion(BODY* region, const sweep_options& 
         const TopoDS_Shape profile = facesOf(shapeOf(region, map));
         const TopoDS_Shape solid = fusedSolids(make(profile, map));
         occt::ResultMap made;
-        old = replaceContents(region, occt::fromShape(solid, &map, made));
+        BODY* fresh = occt::fromShape(solid, &map, made);
+        occt::requireSoundBody(fresh);
+        old = replaceContents(region, fresh);
     });
     if (result.ok() && old)
         api_del_entity(old);
@@ -182,7 +186,8 @@ outcome api_sweep_region_by_distance(BODY* region, double distance, const sweep_
 outcome api_sweep_region_about_axis(BODY* region, const SPAposition& root, const SPAvector& axis,
                                     const sweep_options& options) {
     return sweepRegion(region, options, [&](const TopoDS_Shape& profile, occt::ShapeMap&) {
-        const double angle = options.sweep_angle();
+        // More than a turn sweeps the region through itself: a full turn.
+        const double angle = std::clamp(options.sweep_angle(), -2 * M_PI, 2 * M_PI);
         if (!(std::abs(angle) > SPAresnor) || !std::isfinite(angle))
             sys_error(err::InvalidArgument, "sweep angle");
         const double length = std::sqrt(axis % axis);

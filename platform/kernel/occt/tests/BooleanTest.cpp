@@ -57,31 +57,58 @@ const BoolCase kBoolCases[] = {
      [] { return makeBlock(-3, -3, 0, 3, 3, 3); }, BoolOp::Subtract, 2.0 / 3 * pi * 8, 1},
     {"sphere_unite_cylinder", [] { return makeSphere(1); },
      [] { return movedBy(makeCylinder(0.5, 4), 0, 0, -2); }, BoolOp::Unite,
-     4.0 / 3 * pi + pi * 0.25 * 4 - (pi * 0.25 * 2 * std::sqrt(0.75) + 2 * (pi / 3) * std::pow(1 - std::sqrt(0.75), 2) * (3 - (1 - std::sqrt(0.75)))), 1},
+     4.0 / 3 * pi + pi * 0.25 * 4 -
+         (pi * 0.25 * 2 * std::sqrt(0.75) +
+          2 * (pi / 3) * std::pow(1 - std::sqrt(0.75), 2) * (3 - (1 - std::sqrt(0.75)))),
+     1},
     {"torus_unite_disjoint_box", [] { return makeTorus(3, 1); }, [] { return makeBlock(5, 5, 5, 6, 6, 6); },
-     BoolOp::Unite, 2 * pi * pi * 3 + 1, 2},
+     BoolOp::Unite, 2 * pi* pi * 3 + 1, 2},
     {"torus_minus_half_space", [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0, 5, 5, 5); },
-     BoolOp::Subtract, pi * pi * 3, 1},
+     BoolOp::Subtract, pi* pi * 3, 1},
     {"torus_minus_x_half", [] { return makeTorus(3, 1); }, [] { return makeBlock(0, -5, -5, 5, 5, 5); },
-     BoolOp::Subtract, pi * pi * 3, 1},
+     BoolOp::Subtract, pi* pi * 3, 1},
     {"sphere_minus_x_half", [] { return makeSphere(2); }, [] { return makeBlock(0, -3, -3, 3, 3, 3); },
      BoolOp::Subtract, 2.0 / 3 * pi * 8, 1},
     {"torus_common_upper", [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0, 5, 5, 5); },
-     BoolOp::Intersect, pi * pi * 3, 1},
+     BoolOp::Intersect, pi* pi * 3, 1},
     {"torus_minus_y_half", [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, 0, -5, 5, 5, 5); },
-     BoolOp::Subtract, pi * pi * 3, 1},
+     BoolOp::Subtract, pi* pi * 3, 1},
     {"torus_minus_quarter", [] { return makeTorus(3, 1); }, [] { return makeBlock(0, 0, -5, 5, 5, 5); },
-     BoolOp::Subtract, 1.5 * pi * pi * 3, 1},
+     BoolOp::Subtract, 1.5 * pi* pi * 3, 1},
     {"torus_minus_z_slab", [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, 0.5, 5, 5, 5); },
-     BoolOp::Subtract, 2 * pi * pi * 3 - 2 * pi * 3 * (pi / 3 - 0.5 * std::sqrt(0.75)), 1},
+     BoolOp::Subtract, 2 * pi* pi * 3 - 2 * pi * 3 * (pi / 3 - 0.5 * std::sqrt(0.75)), 1},
     {"sphere_minus_y_half", [] { return makeSphere(2); }, [] { return makeBlock(-3, 0, -3, 3, 3, 3); },
      BoolOp::Subtract, 2.0 / 3 * pi * 8, 1},
     {"sphere_common_cap", [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, 1, 3, 3, 3); },
      BoolOp::Intersect, pi * 5 / 3, 1},
     {"sphere_common_octant", [] { return makeSphere(2); }, [] { return makeBlock(0, 0, 0, 3, 3, 3); },
      BoolOp::Intersect, 4.0 / 3 * pi * 8 / 8, 1},
-    {"sphere_minus_pole_cylinder", [] { return makeSphere(2); }, [] { return movedBy(makeCylinder(0.5, 6), 0, 0, -3); },
-     BoolOp::Subtract, 4.0 / 3 * pi * 8 - (pi * 0.25 * 2 * std::sqrt(3.75) + 2 * pi / 3 * std::pow(2 - std::sqrt(3.75), 2) * (6 - (2 - std::sqrt(3.75)))), 1},
+    // Pieces that keep the seam meridian of a sphere, torus, cylinder or cone.
+    {"sphere_common_seam_half", [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, -3, 0, 3, 3); },
+     BoolOp::Intersect, 2.0 / 3 * pi * 8, 1},
+    {"sphere_minus_far_half", [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, -3, 0, 3, 3); },
+     BoolOp::Subtract, 2.0 / 3 * pi * 8, 1},
+    {"sphere_unite_half_box", [] { return makeSphere(2); }, [] { return makeBlock(-3, -3, -3, 0, 3, 3); },
+     BoolOp::Unite, 108 + 2.0 / 3 * pi * 8, 1},
+    {"sphere_unite_box_beyond_the_seam", [] { return makeSphere(10); },
+     [] { return makeBlock(-11, -11, -11, -5, 11, 11); }, BoolOp::Unite, 6 * 22 * 22 + 1125 * pi, 1},
+    {"torus_common_seam_half", [] { return makeTorus(3, 1); }, [] { return makeBlock(0, -5, -5, 5, 5, 5); },
+     BoolOp::Intersect, pi* pi * 3, 1},
+    {"torus_minus_far_half", [] { return makeTorus(3, 1); }, [] { return makeBlock(-5, -5, -5, 0, 5, 5); },
+     BoolOp::Subtract, pi* pi * 3, 1},
+    {"cylinder_common_seam_half", [] { return makeCylinder(1, 2); },
+     [] { return makeBlock(0, -2, -1, 2, 2, 3); }, BoolOp::Intersect, pi, 1},
+    {"cylinder_minus_far_half", [] { return makeCylinder(1, 2); },
+     [] { return makeBlock(-2, -2, -1, 0, 2, 3); }, BoolOp::Subtract, pi, 1},
+    {"cone_common_seam_half", [] { return makeCone(1, 0.5, 2); },
+     [] { return makeBlock(0, -2, -1, 2, 2, 3); }, BoolOp::Intersect, pi * 7 / 12, 1},
+    {"cone_unite_far_half_box", [] { return makeCone(1, 0.5, 2); },
+     [] { return makeBlock(-2, -2, -1, 0, 2, 3); }, BoolOp::Unite, 32 + pi * 7 / 12, 1},
+    {"sphere_minus_pole_cylinder", [] { return makeSphere(2); },
+     [] { return movedBy(makeCylinder(0.5, 6), 0, 0, -3); }, BoolOp::Subtract,
+     4.0 / 3 * pi * 8 - (pi * 0.25 * 2 * std::sqrt(3.75) +
+                         2 * pi / 3 * std::pow(2 - std::sqrt(3.75), 2) * (6 - (2 - std::sqrt(3.75)))),
+     1},
 };
 
 class BooleanTest : public ::testing::TestWithParam<BoolCase> {};
@@ -290,4 +317,31 @@ TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
     EXPECT_TRUE(api_check_entity(blank, &problems).ok());
     EXPECT_EQ(problems.count(), 0);
     api_del_entity(blank);
+}
+
+// Found by the seeded pairs and not mended yet: the side of a whole sphere
+// away from a cap comes out off by 1e-5 to 5e-4 of the volume (seen with
+// other placements), with no check noticing.
+TEST(BooleanSliceTest, DISABLED_SidesOfASphereSliceMakeTheWhole) {
+    BODY* ball = makeSphere(1.8879191194552187);
+    api_apply_transf(ball, rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75)) *
+                               translate_transf(SPAvector(0.0446, 0.3234, -0.2500)));
+    const SPAposition root(-1.7520397700007899, 0.033716305696145144, -0.52254880537264281);
+    const SPAvector n(-0.92543161909545013, -0.34776273280255365, 0.76126792015209865);
+    double whole = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(ball, whole, area).ok());
+    double sides = 0;
+    for (BoolOp op : {BoolOp::Intersect, BoolOp::Subtract}) {
+        ENTITY* copy = nullptr;
+        ASSERT_TRUE(api_copy_entity(ball, copy).ok());
+        BODY* half =
+            new BODY(new LUMP(new SHELL(new FACE(nullptr, nullptr, new PLANE(root, normalise(n)), FORWARD))));
+        ASSERT_TRUE(api_boolean(half, static_cast<BODY*>(copy), op).ok());
+        double v = 0;
+        ASSERT_TRUE(api_body_mass(static_cast<BODY*>(copy), v, area).ok());
+        sides += v;
+        api_del_entity(copy);
+    }
+    EXPECT_NEAR(sides, whole, 1e-6 * whole);
+    api_del_entity(ball);
 }

@@ -2,6 +2,7 @@
 // the refinement's angle, reach an installed mesh manager in its protocol,
 // and sit where the wireframe of a moved body sits.
 #include "kernel/Faceter.h"
+#include "MeshChecks.h"
 #include "TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 using namespace kernel;
@@ -89,27 +91,47 @@ TEST(Faceter, BoxFacesAreCoveredByOutwardTriangles) {
     EXPECT_TRUE(api_del_entity(box).ok());
 }
 
-TEST(Faceter, TrianglesOfAHoleFaceIntoIt) {
-    // The hole's faces are reversed and curved, which the conversion rebuilds.
-    BODY* drilled = makeBlock(0, 0, 0, 40, 30, 20);
-    BODY* drill = makeCylinder(5, 40);
-    ASSERT_TRUE(api_apply_transf(drill, translate_transf({20, 15, -10})).ok());
-    ASSERT_TRUE(api_boolean(drill, drilled, BoolOp::Subtract).ok());
-    ASSERT_TRUE(api_facet_entity(drilled).ok());
-    double six = 0;
-    for (FACE* face : facesOf(drilled)) {
-        MeshPtr mesh = meshOf(face);
-        ASSERT_NE(mesh, nullptr);
-        for (int i = 0; i < mesh->polygon_count(); ++i) {
-            const auto& p = mesh->polygon(i);
-            six += dot(p[0].position - SPAposition(0, 0, 0),
-                       (p[1].position - SPAposition(0, 0, 0)) * (p[2].position - SPAposition(0, 0, 0)));
-        }
-    }
-    const double volume = 40.0 * 30 * 20 - M_PI * 25 * 20;
-    EXPECT_NEAR(six / 6, volume, 0.01 * volume);
-    EXPECT_TRUE(api_del_entity(drilled).ok());
+// Faces turned against their surfaces (hole walls, inner rings, grooves)
+// must still be meshed facing out of the material.
+struct ReversedFaceCase {
+    const char* name;
+    BODY* (*blank)();
+    BODY* (*tool)();
+    friend std::ostream& operator<<(std::ostream& os, const ReversedFaceCase& c) { return os << c.name; }
+};
+
+BODY* moved(BODY* b, double x, double y, double z) {
+    api_apply_transf(b, translate_transf(SPAvector(x, y, z)));
+    return b;
 }
+
+const ReversedFaceCase kReversedFaceCases[] = {
+    {"box_with_hole", [] { return makeBlock(-20, -15, 0, 20, 15, 20); },
+     [] { return moved(makeCylinder(5, 30), 0, 0, -5); }},
+    {"tube", [] { return makeCylinder(3, 2); }, [] { return moved(makeCylinder(2, 4), 0, 0, -1); }},
+    {"box_with_sphere_pocket", [] { return makeBlock(-3, -3, -3, 3, 3, 0); }, [] { return makeSphere(2); }},
+    {"box_with_torus_groove", [] { return makeBlock(-5, -5, -2, 5, 5, 0); }, [] { return makeTorus(3, 1); }},
+    {"box_with_cone_hole", [] { return makeBlock(-3, -3, 0, 3, 3, 2); },
+     [] { return moved(makeCone(2, 1, 4), 0, 0, -1); }},
+};
+
+class ReversedFaceMeshes : public ::testing::TestWithParam<ReversedFaceCase> {};
+
+TEST_P(ReversedFaceMeshes, FaceOutwardsAndEncloseTheVolume) {
+    BODY* blank = GetParam().blank();
+    ASSERT_TRUE(api_boolean(GetParam().tool(), blank, BoolOp::Subtract).ok());
+    double volume = 0, area = 0;
+    ASSERT_TRUE(api_body_mass(blank, volume, area).ok());
+    const MeshSummary mesh = summarizeMesh(blank);
+    ASSERT_TRUE(mesh.faceted);
+    EXPECT_EQ(mesh.sameWayEdges, 0);
+    EXPECT_EQ(mesh.openEdges, 0);
+    EXPECT_NEAR(mesh.signedVolume, volume, 0.02 * volume);
+    api_del_entity(blank);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReversedFaceMeshes, ::testing::ValuesIn(kReversedFaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AngleCase {
     double surfaceAngle, normalAngle, facetAngle;

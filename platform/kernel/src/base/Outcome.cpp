@@ -44,6 +44,13 @@ constexpr Message kMessages[] = {
     {err::UnknownOption, "unknown option"},
     {err::BadOptionValue, "bad option value"},
     {err::CheckFailed, "entity check found problems"},
+    {err::BodyInvalid, "body fails the geometric check"},
+    {err::ShellNotClosed, "shell of a solid is not closed"},
+    {err::NoPositiveVolume, "solid does not enclose a positive volume"},
+    {err::FacesInward, "faces of a solid face inwards"},
+    {err::OffGeometry, "vertex or edge lies off its curve or surface"},
+    {err::SelfIntersects, "body intersects itself"},
+    {err::EdgeCurvesDisagree, "an edge's curves on its faces do not follow its own curve"},
 };
 
 } // namespace

@@ -1,0 +1,17 @@
+// A cheap witness against booleans that lose or invent material: points
+// just inside and just outside faces of both solids must lie in the result
+// exactly where the operation puts them.
+#pragma once
+#include "kernel/Boolean.h"
+
+#include <TopoDS_Shape.hxx>
+
+namespace kernel::occt {
+
+// Throws KernelError(EngineFailure) when a sample point's place in result
+// contradicts its places in blank and tool. Shapes without solids are not
+// sampled.
+void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
+                             BoolOp op);
+
+} // namespace kernel::occt

@@ -1,0 +1,207 @@
+// Bodies as other programs write them: circles stored from -pi or from
+// -2 pi rather than from 0, the same geometry otherwise. Booleans on them
+// must give what they give on the bodies as written here.
+#include "TestBodies.h"
+#include "kernel/Api.h"
+#include "kernel/BodyCheck.h"
+#include "kernel/Boolean.h"
+#include "kernel/Options.h"
+#include "kernel/Topology.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
+
+using namespace kernel;
+using namespace kernel_test;
+
+namespace {
+
+const double pi = M_PI;
+
+bool isNumber(const std::string& t) {
+    return !t.empty() && (std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '-');
+}
+
+// Rewrites the numbers of every record of one type: edit gets them in order.
+std::string editRecords(const std::string& text, const std::string& type,
+                        const std::function<void(std::vector<double>&)>& edit) {
+    std::istringstream in(text);
+    std::ostringstream out;
+    out.precision(17);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(type + " ", 0) == 0) {
+            std::istringstream tokens(line);
+            std::vector<std::string> words;
+            for (std::string w; tokens >> w;)
+                words.push_back(w);
+            // The type, the attribute pointer and the id of a 7.0 record come first.
+            const std::size_t first = 3;
+            std::vector<double> numbers;
+            for (std::size_t i = first; i < words.size(); ++i)
+                if (isNumber(words[i]))
+                    numbers.push_back(std::stod(words[i]));
+            const std::vector<double> before = numbers;
+            edit(numbers);
+            if (numbers == before) {
+                out << line << '\n';
+                continue;
+            }
+            std::size_t n = 0;
+            std::ostringstream rebuilt;
+            rebuilt.precision(17);
+            for (std::size_t i = 0; i < words.size(); ++i) {
+                rebuilt << (i ? " " : "");
+                if (i >= first && isNumber(words[i]))
+                    rebuilt << numbers[n++];
+                else
+                    rebuilt << words[i];
+            }
+            line = rebuilt.str();
+        }
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+struct ForeignCase {
+    const char* name;
+    std::function<BODY*()> body;
+    std::function<std::string(const std::string&)> rewrite;
+    std::function<BODY*()> tool;
+    BoolOp op;
+    double volume;
+    friend std::ostream& operator<<(std::ostream& os, const ForeignCase& c) { return os << c.name; }
+};
+
+BODY* moved(BODY* b, double x, double y, double z) {
+    api_apply_transf(b, translate_transf(SPAvector(x, y, z)));
+    return b;
+}
+
+// Circles run from -2 pi to 0.
+std::string circlesFromMinusTwoPi(const std::string& text) {
+    return editRecords(text, "edge", [](std::vector<double>& n) {
+        if (n.size() >= 2 && std::abs(n[1] - 2 * pi) < 1e-9 && n[0] == 0) {
+            n[0] = -2 * pi;
+            n[1] = 0;
+        }
+    });
+}
+
+// The circle around the pocket's pole starts on its far side and runs -pi..pi.
+std::string rimFromMinusPi(const std::string& text) {
+    std::string t = editRecords(text, "ellipse-curve", [](std::vector<double>& n) {
+        for (std::size_t i = 6; i < 9 && i < n.size(); ++i)
+            n[i] = -n[i];
+    });
+    return editRecords(t, "edge", [](std::vector<double>& n) {
+        if (n.size() >= 2 && std::abs(n[1] - 2 * pi) < 1e-9 && n[0] == 0) {
+            n[0] = -pi;
+            n[1] = pi;
+        }
+    });
+}
+
+BODY* boxWithPocket() {
+    BODY* box = makeBlock(-50, -50, -50, 50, 50, 50);
+    BODY* ball = moved(makeSphere(20), 20, 20, -65);
+    EXPECT_TRUE(api_boolean(ball, box, BoolOp::Subtract).ok());
+    return box;
+}
+
+const ForeignCase kForeignCases[] = {
+    {"cylinder_unite", [] { return makeCylinder(1, 1); }, circlesFromMinusTwoPi,
+     [] { return makeBlock(0, -2, -1, 2, 2, 2); }, BoolOp::Unite, 24 + pi / 2},
+    {"cylinder_intersect", [] { return makeCylinder(1, 1); }, circlesFromMinusTwoPi,
+     [] { return makeBlock(0, -2, -1, 2, 2, 2); }, BoolOp::Intersect, pi / 2},
+    {"cylinder_subtract", [] { return makeCylinder(1, 1); }, circlesFromMinusTwoPi,
+     [] { return makeBlock(0, -2, -1, 2, 2, 2); }, BoolOp::Subtract, pi / 2},
+    {"pocket_unite", boxWithPocket, rimFromMinusPi, [] { return makeBlock(23, -60, -60, 60, 60, 60); },
+     BoolOp::Unite, 0},
+    {"pocket_intersect", boxWithPocket, rimFromMinusPi, [] { return makeBlock(23, -60, -60, 60, 60, 60); },
+     BoolOp::Intersect, 0},
+};
+
+class ForeignBodies : public ::testing::TestWithParam<ForeignCase> {};
+
+double volumeOf(BODY* b) {
+    double volume = 0, area = 0;
+    EXPECT_TRUE(api_body_mass(b, volume, area).ok());
+    return volume;
+}
+
+TEST_P(ForeignBodies, CombineAsTheBodiesWrittenHere) {
+    const ForeignCase& c = GetParam();
+    EXPECT_TRUE(api_save_version(7, 0).ok());
+    BODY* original = c.body();
+    const std::string text = saveText(original);
+    EXPECT_TRUE(api_save_version(6, 0).ok());
+    const std::string foreign = c.rewrite(text);
+    ASSERT_NE(foreign, text);
+
+    // What the body written here gives is the reference.
+    BODY* tool = c.tool();
+    ASSERT_TRUE(api_boolean(tool, original, c.op).ok());
+    const double expected = volumeOf(original);
+    if (c.volume != 0) {
+        EXPECT_NEAR(expected, c.volume, 1e-6 * (1 + c.volume));
+    }
+    api_del_entity(original);
+
+    ENTITY_LIST restored;
+    ASSERT_TRUE(restoreText(foreign, restored).ok());
+    ASSERT_EQ(restored.count(), 1);
+    auto* body = static_cast<BODY*>(restored[0]);
+    std::vector<BodyProblem> problems;
+    ASSERT_TRUE(api_check_body_geometry(body, problems).ok());
+    EXPECT_TRUE(problems.empty()) << problems.front().text;
+    tool = c.tool();
+    outcome o = api_boolean(tool, body, c.op);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_NEAR(volumeOf(body), expected, 1e-5 * (1 + expected));
+    api_del_entity(body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ForeignBodies, ::testing::ValuesIn(kForeignCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The engine's own common of these two valid bodies (cones of another
+// writer, scaled and turned, and a cone of ours across them) comes back
+// empty; the answer must be right or refused, never the empty body.
+TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
+    auto load = [](const char* name) {
+        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        ENTITY_LIST list;
+        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+    };
+    BODY* a = load("cones-from-another-writer.sat");
+    BODY* b = load("cone-across-them.sat");
+    ASSERT_TRUE(a && b);
+    const double va = volumeOf(a), vb = volumeOf(b);
+    ENTITY* copy = nullptr;
+    ASSERT_TRUE(api_copy_entity(b, copy).ok());
+    ENTITY* blank = nullptr;
+    ASSERT_TRUE(api_copy_entity(a, blank).ok());
+    ASSERT_TRUE(api_boolean(static_cast<BODY*>(copy), static_cast<BODY*>(blank), BoolOp::Unite).ok());
+    const double united = volumeOf(static_cast<BODY*>(blank));
+    api_del_entity(blank);
+    const outcome o = api_boolean(b, a, BoolOp::Intersect);
+    if (o.ok()) {
+        EXPECT_NEAR(volumeOf(a), va + vb - united, 1e-4 * (va + vb));
+    } else {
+        EXPECT_NE(o.error_number(), 0);
+        api_del_entity(b);
+    }
+    api_del_entity(a);
+}
+
+} // namespace
