@@ -1,12 +1,12 @@
 // Fillets and chamfers through the modeler's interface: volumes against
 // hand-computed values, radius groups, colours of new and old faces, and
 // refused inputs leaving the cache entry and the record as they were.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>

@@ -1,12 +1,12 @@
 // Booleans, colours and SAT files through the modeler's interface: volumes
 // against hand-computed values, the edge cases of the operations, colours
 // that follow faces through split and merge, and exported files read back.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/EntityTypes.h>
 #include <kernel/Api.h>

@@ -1,10 +1,10 @@
 // The entity check as the host asks for it: every problem of a body the
 // host holds comes back as a line, whatever the environment names as the
 // temporary folder.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsSatStream.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Topology.h>

@@ -1,10 +1,10 @@
 // Planar faces over wires and free copies of edges: the cover codes, the
 // side the face looks to, and copies that share nothing with the original.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsKernelStart.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>

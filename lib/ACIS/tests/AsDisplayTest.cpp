@@ -1,12 +1,12 @@
 // Display lists: the wireframe's brackets and the host's records, when a
 // list is reused, highlighting and raising brackets, finer redisplay, and
 // the recolouring of a displayed body.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostRecords.h>
 #include <kernel/Api.h>

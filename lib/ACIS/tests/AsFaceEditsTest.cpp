@@ -3,13 +3,13 @@
 // faces, the records and cache entries each operation leaves, and refused
 // requests.
 #include "ACIS/AsFaceEdits.h"
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsAttrib.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostMatrix.h>
 #include <host/geodata.h>

@@ -1,8 +1,8 @@
 // The region test: flat bodies whose faces share one plane and one facing
 // direction, within resabs, and everything that falls just outside that.
 #include "ACIS/AsIsRegion.h"
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Geometry.h>

@@ -1,10 +1,10 @@
 // Measures through the modeler's interface: boxes with and without a host
 // matrix, perimeters and areas, and the mass properties of solids and plane
 // regions against the formulas of the shapes.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostMatrix.h>
 #include <host/HostRecords.h>

@@ -2,12 +2,12 @@
 // shared edges drawn once, the faceting settings of a resolution, and
 // getMesh with what it leaves behind in the kernel.
 #include "ACIS/AsMeshes.h"
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsObject.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>

@@ -1,11 +1,11 @@
 // Picking faces and edges with rays and the read-only topology queries, as
 // the host calls them on bodies handed across as SAT text.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelOwners.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostMatrix.h>
 #include <host/HostRecords.h>

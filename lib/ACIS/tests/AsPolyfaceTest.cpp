@@ -1,12 +1,12 @@
 // Polyface builders: a mesh cube is a valid solid that measures and unites
 // like any other; face records of every shape the mesh rules allow, and the
 // ones they do not, which are refused with nothing left behind.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>

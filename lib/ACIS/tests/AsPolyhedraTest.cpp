@@ -2,11 +2,11 @@
 // the hand-computed volume and area whatever the order of its base corners;
 // corner sets that give no solid are refused before anything is written.
 #include "ACIS/AsPolyhedra.h"
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Boolean.h>

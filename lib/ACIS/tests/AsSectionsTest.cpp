@@ -1,12 +1,12 @@
 // Sections and slices through the modeler's interface: the host curves of a
 // plane section, cross-section regions with their colour, the parts of a
 // slice with their volumes, and the cache after each.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
 #include "ACIS/CAsViewer.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/geodata.h>
 #include <kernel/Api.h>

@@ -1,12 +1,12 @@
 // The shaded display: each face's facets as closed chains inside a bracket of
 // the face, in the face's colour, where the wireframe of the body lies.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsColors.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsMeshes.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
 #include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostRecords.h>
 #include <kernel/Api.h>

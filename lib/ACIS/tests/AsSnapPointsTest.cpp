@@ -2,10 +2,10 @@
 // from the modeler, over bodies handed across as SAT text; and the
 // parameter tests they rest on.
 #include "ACIS/AsSnapPoints.h"
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsResults.h"
 #include "ACIS/CAsModeler.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Geometry.h>

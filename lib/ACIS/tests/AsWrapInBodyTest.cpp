@@ -1,10 +1,10 @@
 // Bodies made around loose topology: each kind of entity ends up linked both
 // ways under one new body, a body stays itself, and anything else is refused
 // with the kernel's generic failure and nothing left behind.
-#include "kernel_testing/TestBodies.h"
 #include "ACIS/AsConstructor.h"
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
 #include <kernel/Topology.h>

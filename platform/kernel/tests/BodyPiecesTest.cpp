@@ -2,11 +2,11 @@
 // faces made double-sided, lumps separated into bodies. Every piece passes
 // the entity check and nothing leaks.
 #include "kernel/BodyPieces.h"
-#include "kernel_testing/Marks.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Planar wires: the plane test, the two wire checks, the cover and turning a
 // face over, on polygons and a circle.
 #include "kernel/Cover.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

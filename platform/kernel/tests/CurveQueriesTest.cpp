@@ -1,8 +1,8 @@
 // Point queries on curves and edges: derivatives, nearest points to a line,
 // perpendicular feet, B-spline forms, planarity and tangents through a point.
 #include "kernel/CurveQueries.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

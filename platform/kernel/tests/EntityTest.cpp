@@ -1,7 +1,7 @@
 // Entity graph, lists, API blocks, copy, delete, transforms and settings.
 #include "../src/topology/Traversal.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SAT save and restore: round trips per geometry type and version, the
 // fixture files of other programs, and damaged input.
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Kernel.h"
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>

@@ -31,7 +31,6 @@ namespace kernel {
 
 namespace {
 
-
 using occt::guardedEngine;
 using occt::requireBody;
 

@@ -1,12 +1,12 @@
 // Fillets and chamfers: volumes against hand-computed values, attributes
 // staying on the faces they were on, and refused inputs changing nothing.
 #include "kernel/Blends.h"
-#include "kernel_testing/Marks.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

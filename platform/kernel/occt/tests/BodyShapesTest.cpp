@@ -2,13 +2,13 @@
 // and after every kind of change the next operation sees the body as it now
 // is, the same as a fresh copy of it (which has no kept shape) does.
 #include "BodyShapes.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
 #include "kernel/MassProperties.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "BooleanProperties.h"
 
 #include "MeshChecks.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Blends.h"
 #include "kernel/BodyCheck.h"
 #include "kernel/Boolean.h"
 #include "kernel/MassProperties.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <cmath>
 #include <fstream>

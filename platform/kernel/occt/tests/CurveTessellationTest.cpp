@@ -1,9 +1,9 @@
 // Polylines of curves: within the tolerance, the buffer protocol, and the
 // edge queries that decide what is drawn.
 #include "kernel/CurveTessellation.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // engine sees the right solid, booleans work on it, and the faces come back on
 // the very cone records they started on.
 #include "OcctConvert.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -1,8 +1,6 @@
 // Edits of a solid's faces through the engine: volumes against hand values,
 // attributes staying on the faces they were on, and refused requests that
 // leave the body exactly as it was.
-#include "kernel_testing/Marks.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Blends.h"
@@ -12,6 +10,8 @@
 #include "kernel/Imprints.h"
 #include "kernel/LocalOps.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/Marks.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // and sit where the wireframe of a moved body sits.
 #include "kernel/Faceter.h"
 #include "MeshChecks.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

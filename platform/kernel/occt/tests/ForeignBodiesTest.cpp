@@ -1,12 +1,12 @@
 // Bodies as other programs write them: circles stored from -pi or from
 // -2 pi rather than from 0, the same geometry otherwise. Booleans on them
 // must give what they give on the bodies as written here.
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/BodyCheck.h"
 #include "kernel/Boolean.h"
 #include "kernel/Options.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Isolines of faces: where the lines stand, that they stay on the face, and
 // which surfaces get them in which directions.
 #include "kernel/Isolines.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

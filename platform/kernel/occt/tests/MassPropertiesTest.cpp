@@ -1,10 +1,10 @@
 // The engine's measures: refused inputs, edge lengths of curved edges, and
 // bodies combined without a boolean.
 #include "kernel/MassProperties.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // rest stays, cut where it meets the solid), with the blank becoming the
 // result, the tool consumed and attributes following the pieces.
 #include "OcctConvert.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <BRepGProp.hxx>

@@ -1,10 +1,10 @@
 // The primitive makers: each solid is clean, the engine sees the volume and
 // area of its closed form, and bad numbers are refused without leftovers.
 #include "kernel/Primitives.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

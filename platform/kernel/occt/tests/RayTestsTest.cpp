@@ -1,9 +1,9 @@
 // Rays against bodies and faces, box tests and smooth edge chains, on
 // blocks and wires with hand-known hits.
 #include "kernel/RayTests.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // loops standing for a whole plane or a half-space: curve types and lengths,
 // cross-section areas and the volumes of both sides against hand values.
 #include "kernel/Section.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 
