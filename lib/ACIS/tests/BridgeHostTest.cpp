@@ -233,11 +233,12 @@ TEST_F(BridgeHost, RefusedBaseStartGivesNullAndNoFlags) {
 // are destroyed at exit and must still find the kernel alive.
 TEST(BridgeExit, ProcessEndsCleanlyWithBodiesCached) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Read here: a skipped lookup inside the death statement would escape it.
+    const CDbAcisEntityData in = fixtureBody();
     EXPECT_EXIT(
         {
             BridgeLoader bridge;
             CModeler* modeler = bridge.createModeler();
-            CDbAcisEntityData in = fixtureBody();
             CDbAcisEntityData out;
             HostMatrix there = translation(5);
             if (!modeler || modeler->copyEntity(in, &out) != 1 ||

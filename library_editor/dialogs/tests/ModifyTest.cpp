@@ -522,6 +522,9 @@ TEST_F(Modify, EndToEndSaveQuitAndReopenWithAScreenshot) {
     const fs::path png = fs::path(PARTAVO_SCREENSHOT_DIR) / "edit-dialog.png";
     fs::create_directories(png.parent_path());
     fs::remove(png);
+    // Looked up before the event loop, which a skipped lookup must not unwind.
+    const fs::path drawingFile = testing_support::fixture("dwg/R2000_triple_circles.dwg");
+    const fs::path pictureFile = testing_support::fixture("emf/pillow_drawing.emf");
     bool shot = false;
     std::string made;
     {
@@ -543,8 +546,8 @@ TEST_F(Modify, EndToEndSaveQuitAndReopenWithAScreenshot) {
                 for (int col = 0; col < 2; ++col)
                     dlg->m_gridEntries.SetItemText(row + 1, col, values[row][col]);
             selectRow(*dlg, 1);
-            pickDrawing(*dlg, testing_support::fixture("dwg/R2000_triple_circles.dwg"));
-            pickPreview(*dlg, testing_support::fixture("emf/pillow_drawing.emf"));
+            pickDrawing(*dlg, drawingFile);
+            pickPreview(*dlg, pictureFile);
             made = dlg->GetViewPreview().toUtf8();
             // The first shot raises the dialog; the display paints it while
             // the events settle, and the second shot shows it.

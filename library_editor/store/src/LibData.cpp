@@ -67,12 +67,6 @@ void LibData::CloseDatabase() {
         if (db->IsOpen())
             db->Close();
     }
-    // A library begun but never finished by CreateTables is dropped; the
-    // file it was to replace stays as it is.
-    m_build.reset();
-    if (!m_buildPath.IsEmpty()) {
-        std::error_code ec;
-        std::filesystem::remove(std::filesystem::path(m_buildPath.toUtf8()), ec);
-        m_buildPath.Empty();
-    }
+    // A library begun but never finished by CreateTables was never flushed:
+    // the engine drops it and the file it was to replace stays as it is.
 }

@@ -94,11 +94,6 @@ const TableShape kTables[] = {
      &LibData::WritePictures},
 };
 
-void removeFile(const CString& path) {
-    std::error_code ec;
-    std::filesystem::remove(std::filesystem::path(path.toUtf8()), ec);
-}
-
 } // namespace
 
 bool LibData::CreateDatabase(const CString& path) {
@@ -109,16 +104,12 @@ bool LibData::CreateDatabase(const CString& path) {
     auto build = files::AtomicFile::create(target);
     if (!build)
         return false;
-    m_build = std::make_unique<files::AtomicFile>(std::move(build.value()));
-    m_buildPath = CString::fromUtf8(m_build->tempPath().string());
-    // The engine makes its file itself and refuses one that exists.
-    removeFile(m_buildPath);
+    // The engine builds the file in the temporary and commits it itself at
+    // the end of CreateTables: one sync and one rename per save.
     auto db = std::make_unique<CDaoDatabase>();
     try {
-        db->Create(m_buildPath, dbLangGeneral, 0);
+        db->Create(std::move(build.value()), dbLangGeneral, 0);
     } catch (const CDaoException&) {
-        m_build.reset();
-        m_buildPath.Empty();
         return false;
     }
     Database = std::move(db);
@@ -154,31 +145,19 @@ bool LibData::CreateTables() {
         def.Close();
     }
     PictureTypes.clear();
-    if (StoreFailures.empty() && m_build) {
-        // The engine writes the whole file once, here, before it takes the old one's place.
+    if (StoreFailures.empty()) {
+        // The whole file is written once, here, and then takes the old one's place.
         try {
             Database->Flush();
+            return true;
         } catch (const CDaoException& e) {
             StoreFailures.push_back(CString::fromUtf8("无法写入资源库文件 " + m_targetPath.toUtf8() + "：" +
                                                       e.GetDescription().toUtf8()));
         }
     }
-    if (StoreFailures.empty() && m_build) {
-        auto committed = m_build->commit();
-        m_build.reset();
-        m_buildPath.Empty();
-        if (committed)
-            return true;
-        StoreFailures.push_back(
-            CString::fromUtf8("无法替换资源库文件 " + m_targetPath.toUtf8() + "：" + committed.error().text));
-    }
-    // The old library stays as it was; the unfinished one goes.
-    try {
-        CloseDatabase();
-    } catch (const CDaoException&) {
-        removeFile(m_buildPath);
-        m_buildPath.Empty();
-    }
+    // The old library stays as it was (or, when only the last folder sync
+    // failed, the new one is in place whole); the unfinished one goes.
+    CloseDatabase();
     return true;
 }
 

@@ -3,7 +3,7 @@
 // text records a real metafile would hold.
 #include "draw/Gdi.h"
 
-#include "Dib.h"
+#include "DibCall.h"
 #include "GdiObject.h"
 #include "RasterDevice.h"
 #include "base/Text.h"

@@ -1,6 +1,6 @@
 #include "RasterDevice.h"
 
-#include "Dib.h"
+#include "DibCall.h"
 #include "GdiObject.h"
 #include "base/Text.h"
 

@@ -209,6 +209,256 @@ inline float f32(std::span<const uint8_t> b, size_t off) {
     return f;
 }
 
+// Record layouts. Each struct names the fields of one record shape and reads
+// them at their offsets from the record's start (type and size fill bytes 0
+// to 7). The checker has seen the fixed part, and every count and offset that
+// points further, before any of them is read.
+using Record = std::span<const uint8_t>;
+
+struct PointL {
+    int32_t x = 0, y = 0;
+};
+struct RectL {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+struct XForm {
+    float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+};
+inline PointL pointLAt(Record r, size_t off) {
+    return {i32(r, off), i32(r, off + 4)};
+}
+inline PointL point16At(Record r, size_t off) {
+    return {i16(r, off), i16(r, off + 2)};
+}
+inline RectL rectLAt(Record r, size_t off) {
+    return {i32(r, off), i32(r, off + 4), i32(r, off + 8), i32(r, off + 12)};
+}
+inline XForm xformAt(Record r, size_t off) {
+    return {f32(r, off),      f32(r, off + 4),  f32(r, off + 8),
+            f32(r, off + 12), f32(r, off + 16), f32(r, off + 20)};
+}
+
+// Modes, colours, handles and counts: one 32-bit value (SETMAPMODE,
+// SETBKMODE, SETTEXTCOLOR, SELECTOBJECT, RESTOREDC, SELECTCLIPPATH ...).
+struct ValueRecord {
+    uint32_t value;
+    static ValueRecord read(Record r) { return {u32(r, 8)}; }
+};
+
+// Origins, extents and pen moves (SETWINDOWORGEX, SETVIEWPORTEXTEX,
+// MOVETOEX, LINETO ...).
+struct PointRecord {
+    PointL point;
+    static PointRecord read(Record r) { return {pointLAt(r, 8)}; }
+};
+
+// SCALEWINDOWEXTEX, SCALEVIEWPORTEXTEX.
+struct ScaleExtentRecord {
+    int32_t xNum, xDenom, yNum, yDenom;
+    static ScaleExtentRecord read(Record r) { return {i32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20)}; }
+};
+
+// SETWORLDTRANSFORM has the transform only; MODIFYWORLDTRANSFORM adds a mode.
+struct WorldTransformRecord {
+    XForm xform;
+    uint32_t mode; // MODIFYWORLDTRANSFORM only
+    static WorldTransformRecord read(Record r) { return {xformAt(r, 8), 0}; }
+    static WorldTransformRecord readModify(Record r) { return {xformAt(r, 8), u32(r, 32)}; }
+};
+
+// SETMITERLIMIT: written as an integer by some producers, a float by others.
+struct MiterLimitRecord {
+    uint32_t asInteger;
+    float asFloat;
+    static MiterLimitRecord read(Record r) { return {u32(r, 8), f32(r, 8)}; }
+};
+
+// CREATEPEN: a LOGPEN whose width is a point (only x counts).
+struct CreatePenRecord {
+    uint32_t handle, style;
+    int32_t width;
+    uint32_t colour;
+    static CreatePenRecord read(Record r) { return {u32(r, 8), u32(r, 12), i32(r, 16), u32(r, 24)}; }
+};
+
+// EXTCREATEPEN: bitmap offsets, then a LOGPEN32 and its style entries.
+struct ExtCreatePenRecord {
+    uint32_t handle, style, width, brushStyle, colour;
+    static ExtCreatePenRecord read(Record r) {
+        return {u32(r, 8), u32(r, 28), u32(r, 32), u32(r, 36), u32(r, 40)};
+    }
+};
+
+// CREATEBRUSHINDIRECT: a LOGBRUSH32.
+struct CreateBrushRecord {
+    uint32_t handle, style, colour, hatch;
+    static CreateBrushRecord read(Record r) { return {u32(r, 8), u32(r, 12), u32(r, 16), u32(r, 20)}; }
+};
+
+// Where a record's bitmap lies inside it: header with colour table, rows.
+struct BitmapPlace {
+    uint32_t offBmi, cbBmi, offBits, cbBits;
+    Record info(Record r) const { return r.subspan(offBmi, cbBmi); }
+    Record bits(Record r) const { return r.subspan(offBits, cbBits); }
+};
+inline BitmapPlace bitmapAt(Record r, size_t off) {
+    return {u32(r, off), u32(r, off + 4), u32(r, off + 8), u32(r, off + 12)};
+}
+
+// CREATEDIBPATTERNBRUSHPT, CREATEMONOBRUSH.
+struct CreateDibBrushRecord {
+    uint32_t handle, usage;
+    BitmapPlace bitmap;
+    static CreateDibBrushRecord read(Record r) { return {u32(r, 8), u32(r, 12), bitmapAt(r, 16)}; }
+};
+
+// EXTCREATEFONTINDIRECTW: the handle, then a LOGFONTW.
+struct CreateFontRecord {
+    static constexpr int kFaceUnits = 32;
+    uint32_t handle;
+    int32_t height, width, escapement, weight;
+    uint8_t italic, underline, strikeOut, charSet;
+    Record r;
+    static CreateFontRecord read(Record r) {
+        return {u32(r, 8), i32(r, 12), i32(r, 16), i32(r, 20), i32(r, 28), r[32], r[33], r[34], r[35], r};
+    }
+    char16_t faceUnit(int i) const { return char16_t(u16(r, 40 + 2 * size_t(i))); }
+};
+
+// RECTANGLE, ELLIPSE, ROUNDRECT (with its corner), INTERSECTCLIPRECT and
+// EXCLUDECLIPRECT.
+struct BoxRecord {
+    RectL box;
+    static BoxRecord read(Record r) { return {rectLAt(r, 8)}; }
+};
+struct RoundRectRecord {
+    RectL box;
+    PointL corner;
+    static RoundRectRecord read(Record r) { return {rectLAt(r, 8), pointLAt(r, 24)}; }
+};
+
+// ARC, CHORD, PIE, ARCTO: a box and two radial points.
+struct ArcRecord {
+    RectL box;
+    PointL start, end;
+    static ArcRecord read(Record r) { return {rectLAt(r, 8), pointLAt(r, 24), pointLAt(r, 32)}; }
+};
+
+// ANGLEARC: angles in degrees, counter-clockwise.
+struct AngleArcRecord {
+    PointL centre;
+    uint32_t radius;
+    float start, sweep;
+    static AngleArcRecord read(Record r) { return {pointLAt(r, 8), u32(r, 16), f32(r, 20), f32(r, 24)}; }
+};
+
+// SETPIXELV.
+struct SetPixelRecord {
+    PointL point;
+    uint32_t colour;
+    static SetPixelRecord read(Record r) { return {pointLAt(r, 8), u32(r, 16)}; }
+};
+
+// POLYGON, POLYLINE, POLYBEZIER and their TO and 16-bit forms: bounds, a
+// count, then the points (16-bit forms: two shorts each). POLYDRAW adds one
+// type byte per point after them.
+struct PolyRecord {
+    Record r;
+    bool shorts;
+    uint32_t count;
+    static PolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, 24)}; }
+    PointL point(uint32_t i) const {
+        return shorts ? point16At(r, 28 + 4 * size_t(i)) : pointLAt(r, 28 + 8 * size_t(i));
+    }
+    uint8_t drawType(uint32_t i) const { return r[28 + size_t(count) * (shorts ? 4 : 8) + i]; }
+};
+
+// POLYPOLYGON, POLYPOLYLINE and their 16-bit forms: bounds, the number of
+// polygons and of points, one count per polygon, then all the points.
+struct PolyPolyRecord {
+    Record r;
+    bool shorts;
+    uint32_t polygons;
+    static PolyPolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, 24)}; }
+    uint32_t countOf(uint32_t polygon) const { return u32(r, 32 + 4 * size_t(polygon)); }
+    PointL point(size_t k) const {
+        size_t base = 32 + size_t(polygons) * 4;
+        return shorts ? point16At(r, base + 4 * k) : pointLAt(r, base + 8 * k);
+    }
+};
+
+// EXTTEXTOUTA, EXTTEXTOUTW: bounds, graphics mode, scales, then an EMRTEXT
+// whose string and spacing lie at offsets in the record.
+struct ExtTextOutRecord {
+    Record r;
+    PointL reference;
+    uint32_t chars, offString, options;
+    RectL rectangle;
+    uint32_t offDx;
+    static ExtTextOutRecord read(Record r) {
+        return {r, pointLAt(r, 36), u32(r, 44), u32(r, 48), u32(r, 52), rectLAt(r, 56), u32(r, 72)};
+    }
+    char16_t wideChar(uint32_t i) const { return char16_t(u16(r, offString + 2 * size_t(i))); }
+    std::string narrowChars() const {
+        return std::string(reinterpret_cast<const char*>(r.data()) + offString, chars);
+    }
+    int32_t dx(uint32_t i) const { return i32(r, offDx + ((options & ETO_PDY) ? 8 : 4) * size_t(i)); }
+};
+
+// BITBLT, STRETCHBLT, ALPHABLEND, TRANSPARENTBLT: destination, raster
+// operation, source origin, source transform and colour, the bitmap, and for
+// all but BITBLT the source extent.
+struct BlitRecord {
+    PointL dest, destExtent;
+    uint32_t rop;
+    PointL source;
+    BitmapPlace bitmap;
+    static BlitRecord read(Record r) {
+        return {pointLAt(r, 24), pointLAt(r, 32), u32(r, 40), pointLAt(r, 44), bitmapAt(r, 84)};
+    }
+    static PointL sourceExtent(Record r) { return pointLAt(r, 100); }
+};
+
+// STRETCHDIBITS and SETDIBITSTODEVICE: destination, source rectangle and the
+// bitmap; STRETCHDIBITS adds a raster operation and the destination extent.
+struct DibitsRecord {
+    PointL dest, source, sourceExtent;
+    BitmapPlace bitmap;
+    static DibitsRecord read(Record r) {
+        return {pointLAt(r, 24), pointLAt(r, 32), pointLAt(r, 40), bitmapAt(r, 48)};
+    }
+    static uint32_t stretchRop(Record r) { return u32(r, 68); }
+    static PointL stretchDestExtent(Record r) { return pointLAt(r, 72); }
+};
+
+// Region data (RGNDATA): a 32-byte header with the rectangle count, then the
+// rectangles.
+struct RegionData {
+    Record r;
+    size_t at;
+    uint32_t count() const { return u32(r, at + 8); }
+    RectL rect(uint32_t i) const { return rectLAt(r, at + 32 + 16 * size_t(i)); }
+};
+
+// EXTSELECTCLIPRGN: the region's size and the combining mode, then the region.
+struct SelectClipRegionRecord {
+    uint32_t cbRegion, mode;
+    RegionData region;
+    static SelectClipRegionRecord read(Record r) { return {u32(r, 8), u32(r, 12), {r, 16}}; }
+};
+
+// FILLRGN: bounds, the region's size, the brush, then the region.
+struct FillRegionRecord {
+    uint32_t cbRegion, brush;
+    RegionData region;
+    static FillRegionRecord read(Record r) { return {u32(r, 24), u32(r, 28), {r, 32}}; }
+};
+
+// A DIB header's own fields that the player looks at.
+inline bool dibBottomUp(Record info) {
+    return u32(info, 0) >= 40 && i32(info, 8) > 0;
+}
+
 // Appends little-endian values; the writer and the WMF converter build records with it.
 class Bytes {
 public:

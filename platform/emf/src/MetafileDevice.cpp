@@ -1,5 +1,6 @@
 #include "MetafileDevice.h"
 
+#include "draw/Dib.h"
 #include "draw/Gdi.h"
 #include "draw/Objects.h"
 #include "emf/Dib.h"
@@ -13,37 +14,6 @@ namespace emf::detail {
 namespace {
 
 constexpr DWORD kPatCopy = 0x00F00021;
-
-// Bytes of a DIB's header with colour table, and of its rows; 0 when the
-// header is not one this writer stores.
-bool dibSizes(const BITMAPINFO* info, size_t& headerBytes, size_t& bitsBytes) {
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biSize < 40 || h.biSize > 124 || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
-        return false;
-    uint64_t w = uint64_t(h.biWidth), rows = uint64_t(std::abs(int64_t(h.biHeight)));
-    if (w * rows > (64u << 20))
-        return false;
-    uint32_t colours = 0;
-    if (h.biBitCount <= 8)
-        colours = h.biClrUsed ? std::min<uint32_t>(h.biClrUsed, 1u << h.biBitCount) : 1u << h.biBitCount;
-    headerBytes =
-        h.biSize + size_t(colours) * 4 + (h.biCompression == BI_BITFIELDS && h.biSize == 40 ? 12 : 0);
-    switch (h.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
-        return false;
-    }
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
-        return false;
-    bitsBytes = size_t(((w * h.biBitCount + 31) / 32) * 4 * rows);
-    return true;
-}
 
 } // namespace
 
@@ -590,7 +560,8 @@ BOOL MetafileDevice::stretchDIBits(int xDest, int yDest, int wDest, int hDest, i
                                    int hSrc, const void* bits, const BITMAPINFO* info, UINT usage,
                                    DWORD rop) {
     size_t headerBytes = 0, bitsBytes = 0;
-    if (!bits || !info || usage != DIB_RGB_COLORS || !dibSizes(info, headerBytes, bitsBytes))
+    if (!bits || !info || usage != DIB_RGB_COLORS ||
+        !draw::dibBlockSizes(info->bmiHeader, headerBytes, bitsBytes))
         return 0;
     POINT pts[2] = {{xDest, yDest},
                     {xDest + wDest - (wDest > 0 ? 1 : -1), yDest + hDest - (hDest > 0 ? 1 : -1)}};

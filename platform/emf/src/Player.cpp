@@ -6,6 +6,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -96,21 +97,59 @@ private:
     void setupPlayback();
     void applyTransform();
     cairo_matrix_t pageMatrix() const;
-    void play(uint32_t type, Rec r);
+    using Handler = void (Player::*)(uint32_t type, Rec r);
+    static const std::array<Handler, LAST_KNOWN + 1>& handlers();
     Point pt(int32_t x, int32_t y) const { return {double(x), double(y)}; }
     void strokeAndFill(bool fill, bool stroke);
     void setSource(const Brush& b);
     void setPen();
     void rectPath(double l, double t, double r, double b);
-    void arcPath(Rec r, uint32_t type);
-    void polyPoints(Rec r, bool shorts, bool closeFigure, bool fill, uint32_t type);
-    void polyPoly(Rec r, bool shorts, bool polygon);
-    void bezierPoints(Rec r, bool shorts, bool fromCurrent);
-    void polyDraw(Rec r, bool shorts);
-    void text(Rec r, bool wide);
-    void blit(Rec r, uint32_t type);
+    void arcPath(const ArcRecord& a, uint32_t type);
+    void polyPoints(const PolyRecord& p, bool closeFigure, bool fill, uint32_t type);
     void fillDeviceRect(double l, double t, double r, double b, const Colour& c);
-    void clipRegion(Rec r, size_t at, uint32_t cb, uint32_t mode);
+    void clipRegion(const RegionData& region, uint32_t cb, uint32_t mode);
+    void storeObject(uint32_t handle, const Object& o) { m_objects[handle] = o; }
+
+    // One handler per record shape; the table maps record types to them.
+    void setMapMode(uint32_t, Rec r);
+    void setOrigin(uint32_t type, Rec r);
+    void setExtent(uint32_t type, Rec r);
+    void scaleExtent(uint32_t type, Rec r);
+    void setWorldTransform(uint32_t, Rec r);
+    void modifyWorldTransform(uint32_t, Rec r);
+    void setMode(uint32_t type, Rec r);
+    void setColour(uint32_t type, Rec r);
+    void setMiterLimit(uint32_t, Rec r);
+    void saveDC(uint32_t, Rec);
+    void restoreDC(uint32_t, Rec r);
+    void selectObject(uint32_t, Rec r);
+    void deleteObject(uint32_t, Rec r);
+    void createPen(uint32_t, Rec r);
+    void extCreatePen(uint32_t, Rec r);
+    void createBrush(uint32_t, Rec r);
+    void createDibBrush(uint32_t, Rec r);
+    void createFont(uint32_t, Rec r);
+    void moveTo(uint32_t, Rec r);
+    void lineTo(uint32_t, Rec r);
+    void box(uint32_t type, Rec r);
+    void arc(uint32_t type, Rec r);
+    void angleArc(uint32_t, Rec r);
+    void polygon(uint32_t type, Rec r);
+    void polyline(uint32_t type, Rec r);
+    void polyPoly(uint32_t type, Rec r);
+    void polyBezier(uint32_t type, Rec r);
+    void polyDraw(uint32_t type, Rec r);
+    void setPixel(uint32_t, Rec r);
+    void beginPath(uint32_t, Rec);
+    void endPath(uint32_t, Rec);
+    void abortPath(uint32_t, Rec);
+    void closeFigure(uint32_t, Rec);
+    void usePath(uint32_t type, Rec r);
+    void clipRect(uint32_t type, Rec r);
+    void selectClipRegion(uint32_t, Rec r);
+    void fillRegion(uint32_t, Rec r);
+    void text(uint32_t type, Rec r);
+    void blit(uint32_t type, Rec r);
     void resetClip();
     void selectStock(uint32_t index);
     Point deviceOf(Point p);
@@ -396,9 +435,9 @@ void Player::rectPath(double l, double t, double r, double b) {
 }
 
 // ARC, CHORD, PIE and ARCTO: a box and two radial points.
-void Player::arcPath(Rec r, uint32_t type) {
-    double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
-    double sx = i32(r, 24), sy = i32(r, 28), ex = i32(r, 32), ey = i32(r, 36);
+void Player::arcPath(const ArcRecord& a, uint32_t type) {
+    double l = a.box.left, t = a.box.top, rr = a.box.right, b = a.box.bottom;
+    double sx = a.start.x, sy = a.start.y, ex = a.end.x, ey = a.end.y;
     double cx = (l + rr) / 2, cy = (t + b) / 2, rx = std::fabs(rr - l) / 2, ry = std::fabs(b - t) / 2;
     if (rx < 1e-9 || ry < 1e-9)
         return;
@@ -430,11 +469,11 @@ void Player::arcPath(Rec r, uint32_t type) {
     strokeAndFill(type == PIE || type == CHORD, true);
 }
 
-void Player::polyPoints(Rec r, bool shorts, bool closeFigure, bool fill, uint32_t type) {
-    uint32_t n = u32(r, 24);
+void Player::polyPoints(const PolyRecord& poly, bool closeFigure, bool fill, uint32_t type) {
+    uint32_t n = poly.count;
     auto at = [&](uint32_t i) {
-        return shorts ? Point{double(i16(r, 28 + 4 * i)), double(i16(r, 30 + 4 * i))}
-                      : Point{double(i32(r, 28 + 8 * i)), double(i32(r, 32 + 8 * i))};
+        PointL p = poly.point(i);
+        return Point{double(p.x), double(p.y)};
     };
     if (n == 0)
         return;
@@ -460,17 +499,18 @@ void Player::polyPoints(Rec r, bool shorts, bool closeFigure, bool fill, uint32_
     strokeAndFill(fill, true);
 }
 
-void Player::polyPoly(Rec r, bool shorts, bool polygon) {
-    uint32_t polys = u32(r, 24);
-    size_t base = 32 + size_t(polys) * 4;
+void Player::polyPoly(uint32_t type, Rec r) {
+    applyTransform();
+    bool polygon = type == POLYPOLYGON || type == POLYPOLYGON16;
+    PolyPolyRecord poly = PolyPolyRecord::read(r, type == POLYPOLYLINE16 || type == POLYPOLYGON16);
     size_t k = 0;
     if (!m_inPath)
         cairo_new_path(m_cr);
-    for (uint32_t p = 0; p < polys; ++p) {
-        uint32_t count = u32(r, 32 + 4 * p);
+    for (uint32_t p = 0; p < poly.polygons; ++p) {
+        uint32_t count = poly.countOf(p);
         for (uint32_t i = 0; i < count; ++i, ++k) {
-            double x = shorts ? i16(r, base + 4 * k) : i32(r, base + 8 * k);
-            double y = shorts ? i16(r, base + 4 * k + 2) : i32(r, base + 8 * k + 4);
+            PointL pt = poly.point(k);
+            double x = pt.x, y = pt.y;
             if (i == 0)
                 cairo_move_to(m_cr, x, y);
             else
@@ -482,11 +522,14 @@ void Player::polyPoly(Rec r, bool shorts, bool polygon) {
     strokeAndFill(polygon, true);
 }
 
-void Player::bezierPoints(Rec r, bool shorts, bool fromCurrent) {
-    uint32_t n = u32(r, 24);
+void Player::polyBezier(uint32_t type, Rec r) {
+    applyTransform();
+    bool fromCurrent = type == POLYBEZIERTO || type == POLYBEZIERTO16;
+    PolyRecord poly = PolyRecord::read(r, type == POLYBEZIER16 || type == POLYBEZIERTO16);
+    uint32_t n = poly.count;
     auto at = [&](uint32_t i) {
-        return shorts ? Point{double(i16(r, 28 + 4 * i)), double(i16(r, 30 + 4 * i))}
-                      : Point{double(i32(r, 28 + 8 * i)), double(i32(r, 32 + 8 * i))};
+        PointL p = poly.point(i);
+        return Point{double(p.x), double(p.y)};
     };
     if (n == 0)
         return;
@@ -508,18 +551,19 @@ void Player::bezierPoints(Rec r, bool shorts, bool fromCurrent) {
     strokeAndFill(false, true);
 }
 
-void Player::polyDraw(Rec r, bool shorts) {
-    uint32_t n = u32(r, 24);
-    size_t types = 28 + size_t(n) * (shorts ? 4 : 8);
+void Player::polyDraw(uint32_t type, Rec r) {
+    applyTransform();
+    PolyRecord poly = PolyRecord::read(r, type == POLYDRAW16);
+    uint32_t n = poly.count;
     auto at = [&](uint32_t i) {
-        return shorts ? Point{double(i16(r, 28 + 4 * i)), double(i16(r, 30 + 4 * i))}
-                      : Point{double(i32(r, 28 + 8 * i)), double(i32(r, 32 + 8 * i))};
+        PointL p = poly.point(i);
+        return Point{double(p.x), double(p.y)};
     };
     if (!m_inPath)
         cairo_new_path(m_cr);
     cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t t = r[types + i];
+        uint8_t t = poly.drawType(i);
         Point p = at(i);
         if ((t & 6) == 6) {
             cairo_move_to(m_cr, p.x, p.y);
@@ -530,7 +574,7 @@ void Player::polyDraw(Rec r, bool shorts) {
             cairo_curve_to(m_cr, p.x, p.y, b.x, b.y, c.x, c.y);
             i += 2;
             p = c;
-            t = r[types + i];
+            t = poly.drawType(i);
         }
         if (t & 1)
             cairo_close_path(m_cr);
@@ -546,21 +590,24 @@ void Player::fillDeviceRect(double l, double t, double r, double b, const Colour
     cairo_fill(m_cr);
 }
 
-void Player::text(Rec r, bool wide) {
-    uint32_t chars = u32(r, 44), offString = u32(r, 48), options = u32(r, 52), offDx = u32(r, 72);
-    double x = i32(r, 36), y = i32(r, 40);
+void Player::text(uint32_t type, Rec r) {
+    applyTransform();
+    bool wide = type == EXTTEXTOUTW;
+    ExtTextOutRecord rec = ExtTextOutRecord::read(r);
+    uint32_t chars = rec.chars, options = rec.options;
+    double x = rec.reference.x, y = rec.reference.y;
     if (options & ETO_OPAQUE) {
-        double l = i32(r, 56), t = i32(r, 60), rr = i32(r, 64), b = i32(r, 68);
-        fillDeviceRect(l, t, rr, b, m_state.bkColour);
+        const RectL& box = rec.rectangle;
+        fillDeviceRect(box.left, box.top, box.right, box.bottom, m_state.bkColour);
     }
     if (chars == 0 || (options & ETO_GLYPH_INDEX))
         return;
     std::u16string str;
     if (wide) {
         for (uint32_t i = 0; i < chars; ++i)
-            str.push_back(char16_t(u16(r, offString + 2 * i)));
+            str.push_back(rec.wideChar(i));
     } else {
-        std::string bytes(reinterpret_cast<const char*>(r.data()) + offString, chars);
+        std::string bytes = rec.narrowChars();
         auto w = (m_state.font.charset == 134 || m_state.font.charset == 136)
                      ? base::gbkToUtf16(bytes)
                      : base::Result<std::u16string>(u"");
@@ -571,10 +618,9 @@ void Player::text(Rec r, bool wide) {
                 str.push_back(char16_t(c));
     }
     std::vector<double> dx;
-    if (offDx && str.size() == chars) {
-        size_t step = (options & ETO_PDY) ? 8 : 4;
+    if (rec.offDx && str.size() == chars) {
         for (uint32_t i = 0; i < chars; ++i)
-            dx.push_back(i32(r, offDx + step * i));
+            dx.push_back(rec.dx(i));
     }
     if (m_state.textAlign & TA_UPDATECP) {
         x = m_state.current.x;
@@ -708,44 +754,44 @@ cairo_surface_t* Player::surfaceFromDib(Rec info, Rec bits, bool alpha) {
     return s;
 }
 
-void Player::blit(Rec r, uint32_t type) {
+void Player::blit(uint32_t type, Rec r) {
+    applyTransform();
     double xd, yd, cxd, cyd, xs, ys, cxs, cys;
-    uint32_t rop, offBmi, cbBmi, offBits, cbBits;
+    uint32_t rop;
+    BitmapPlace bitmap;
     if (type == STRETCHDIBITS || type == SETDIBITSTODEVICE) {
-        xd = i32(r, 24);
-        yd = i32(r, 28);
-        xs = i32(r, 32);
-        ys = i32(r, 36);
-        cxs = i32(r, 40);
-        cys = i32(r, 44);
-        offBmi = u32(r, 48);
-        cbBmi = u32(r, 52);
-        offBits = u32(r, 56);
-        cbBits = u32(r, 60);
+        DibitsRecord rec = DibitsRecord::read(r);
+        xd = rec.dest.x;
+        yd = rec.dest.y;
+        xs = rec.source.x;
+        ys = rec.source.y;
+        cxs = rec.sourceExtent.x;
+        cys = rec.sourceExtent.y;
+        bitmap = rec.bitmap;
         if (type == STRETCHDIBITS) {
-            rop = u32(r, 68);
-            cxd = i32(r, 72);
-            cyd = i32(r, 76);
+            rop = DibitsRecord::stretchRop(r);
+            PointL extent = DibitsRecord::stretchDestExtent(r);
+            cxd = extent.x;
+            cyd = extent.y;
         } else {
             rop = SRCCOPY;
             cxd = cxs;
             cyd = cys;
         }
     } else {
-        xd = i32(r, 24);
-        yd = i32(r, 28);
-        cxd = i32(r, 32);
-        cyd = i32(r, 36);
-        rop = u32(r, 40);
-        xs = i32(r, 44);
-        ys = i32(r, 48);
-        offBmi = u32(r, 84);
-        cbBmi = u32(r, 88);
-        offBits = u32(r, 92);
-        cbBits = u32(r, 96);
+        BlitRecord rec = BlitRecord::read(r);
+        xd = rec.dest.x;
+        yd = rec.dest.y;
+        cxd = rec.destExtent.x;
+        cyd = rec.destExtent.y;
+        rop = rec.rop;
+        xs = rec.source.x;
+        ys = rec.source.y;
+        bitmap = rec.bitmap;
         bool stretch = type != BITBLT;
-        cxs = stretch ? i32(r, 100) : cxd;
-        cys = stretch ? i32(r, 104) : cyd;
+        PointL extent = stretch ? BlitRecord::sourceExtent(r) : rec.destExtent;
+        cxs = extent.x;
+        cys = extent.y;
     }
     // Blits cover whole pixels: undo the half-pixel shift of lines.
     cairo_matrix_t shifted;
@@ -754,7 +800,7 @@ void Player::blit(Rec r, uint32_t type) {
     shifted.y0 -= 0.5;
     cairo_set_matrix(m_cr, &shifted);
     cairo_new_path(m_cr);
-    if (cbBmi == 0) { // a pattern blit: brush, black or white over the rectangle
+    if (bitmap.cbBmi == 0) { // a pattern blit: brush, black or white over the rectangle
         rectPath(xd, yd, xd + cxd, yd + cyd);
         if (rop == 0x00000042)
             cairo_set_source_rgb(m_cr, 0, 0, 0);
@@ -768,13 +814,13 @@ void Player::blit(Rec r, uint32_t type) {
         cairo_fill(m_cr);
         return;
     }
-    Rec info = r.subspan(offBmi, cbBmi), bits = r.subspan(offBits, cbBits);
+    Rec info = bitmap.info(r), bits = bitmap.bits(r);
     bool alpha = type == ALPHABLEND && ((rop >> 24) & 1);
     cairo_surface_t* s = surfaceFromDib(info, bits, alpha);
     if (!s)
         return;
     int32_t w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    bool bottomUp = u32(info, 0) >= 40 && i32(info, 8) > 0;
+    bool bottomUp = dibBottomUp(info);
     if ((type == STRETCHDIBITS || type == SETDIBITSTODEVICE) && bottomUp)
         ys = h - ys - cys; // those calls count source rows from the bottom
     if (cxs == 0 || cys == 0 || cxd == 0 || cyd == 0) {
@@ -808,38 +854,38 @@ void Player::blit(Rec r, uint32_t type) {
     cairo_surface_destroy(s);
 }
 
-void Player::clipRegion(Rec r, size_t at, uint32_t cb, uint32_t mode) {
+void Player::clipRegion(const RegionData& region, uint32_t cb, uint32_t mode) {
     if (cb == 0) {
         if (mode == RGN_COPY)
             resetClip();
         return;
     }
-    uint32_t count = u32(r, at + 8);
+    uint32_t count = region.count();
     // Region rectangles are in device units of the reference device.
     cairo_save(m_cr);
     cairo_set_matrix(m_cr, &m_regions);
     cairo_new_path(m_cr);
     for (uint32_t i = 0; i < count; ++i) {
-        size_t o = at + 32 + 16 * size_t(i);
-        double l = i32(r, o), t = i32(r, o + 4), rr = i32(r, o + 8), b = i32(r, o + 12);
+        RectL box = region.rect(i);
+        double l = box.left, t = box.top, rr = box.right, b = box.bottom;
         cairo_rectangle(m_cr, l, t, rr - l, b - t);
     }
     cairo_restore(m_cr);
-    cairo_path_t* region = cairo_copy_path(m_cr);
+    cairo_path_t* path = cairo_copy_path(m_cr);
     cairo_new_path(m_cr);
     if (mode == RGN_COPY) {
         resetClip();
-        cairo_append_path(m_cr, region);
+        cairo_append_path(m_cr, path);
         cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(m_cr);
     } else if (mode == RGN_AND) {
-        cairo_append_path(m_cr, region);
+        cairo_append_path(m_cr, path);
         cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
         cairo_clip(m_cr);
     }
     // OR, XOR and DIFF widen or punch the clip; without region algebra the
     // current clip is kept, which draws more rather than less.
-    cairo_path_destroy(region);
+    cairo_path_destroy(path);
 }
 
 void Player::selectStock(uint32_t index) {
@@ -881,458 +927,490 @@ void Player::selectStock(uint32_t index) {
     }
 }
 
-void Player::play(uint32_t type, Rec r) {
-    State& s = m_state;
-    auto needTransform = [&] { applyTransform(); };
+void Player::setMapMode(uint32_t, Rec r) {
+    m_state.mapMode = ValueRecord::read(r).value;
+}
+
+void Player::setOrigin(uint32_t type, Rec r) {
+    PointL p = PointRecord::read(r).point;
+    (type == SETWINDOWORGEX ? m_state.windowOrg : m_state.viewportOrg) = pt(p.x, p.y);
+}
+
+void Player::setExtent(uint32_t type, Rec r) {
+    if (m_state.mapMode != MM_ISOTROPIC && m_state.mapMode != MM_ANISOTROPIC)
+        return;
+    PointL p = PointRecord::read(r).point;
+    (type == SETWINDOWEXTEX ? m_state.windowExt : m_state.viewportExt) = pt(p.x, p.y);
+}
+
+void Player::scaleExtent(uint32_t type, Rec r) {
+    ScaleExtentRecord rec = ScaleExtentRecord::read(r);
+    double xn = rec.xNum, xd = rec.xDenom, yn = rec.yNum, yd = rec.yDenom;
+    if (xd == 0 || yd == 0)
+        return;
+    Point& e = type == SCALEWINDOWEXTEX ? m_state.windowExt : m_state.viewportExt;
+    e.x = e.x * xn / xd;
+    e.y = e.y * yn / yd;
+}
+
+void Player::setWorldTransform(uint32_t, Rec r) {
+    XForm x = WorldTransformRecord::read(r).xform;
+    cairo_matrix_init(&m_state.world, x.m11, x.m12, x.m21, x.m22, x.dx, x.dy);
+}
+
+void Player::modifyWorldTransform(uint32_t, Rec r) {
+    WorldTransformRecord rec = WorldTransformRecord::readModify(r);
+    cairo_matrix_t& world = m_state.world;
+    cairo_matrix_t x, out;
+    cairo_matrix_init(&x, rec.xform.m11, rec.xform.m12, rec.xform.m21, rec.xform.m22, rec.xform.dx,
+                      rec.xform.dy);
+    if (rec.mode == MWT_IDENTITY)
+        cairo_matrix_init_identity(&world);
+    else if (rec.mode == MWT_LEFTMULTIPLY) {
+        cairo_matrix_multiply(&out, &x, &world);
+        world = out;
+    } else if (rec.mode == MWT_RIGHTMULTIPLY) {
+        cairo_matrix_multiply(&out, &world, &x);
+        world = out;
+    } else if (rec.mode == MWT_SET)
+        world = x;
+}
+
+void Player::setMode(uint32_t type, Rec r) {
+    uint32_t v = ValueRecord::read(r).value;
     switch (type) {
-    case SETMAPMODE:
-        s.mapMode = u32(r, 8);
-        break;
-    case SETWINDOWORGEX:
-        s.windowOrg = pt(i32(r, 8), i32(r, 12));
-        break;
-    case SETWINDOWEXTEX:
-        if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC)
-            s.windowExt = pt(i32(r, 8), i32(r, 12));
-        break;
-    case SETVIEWPORTORGEX:
-        s.viewportOrg = pt(i32(r, 8), i32(r, 12));
-        break;
-    case SETVIEWPORTEXTEX:
-        if (s.mapMode == MM_ISOTROPIC || s.mapMode == MM_ANISOTROPIC)
-            s.viewportExt = pt(i32(r, 8), i32(r, 12));
-        break;
-    case SCALEWINDOWEXTEX:
-    case SCALEVIEWPORTEXTEX: {
-        double xn = i32(r, 8), xd = i32(r, 12), yn = i32(r, 16), yd = i32(r, 20);
-        if (xd == 0 || yd == 0)
-            break;
-        Point& e = type == SCALEWINDOWEXTEX ? s.windowExt : s.viewportExt;
-        e.x = e.x * xn / xd;
-        e.y = e.y * yn / yd;
-        break;
-    }
-    case SETWORLDTRANSFORM:
-        cairo_matrix_init(&s.world, f32(r, 8), f32(r, 12), f32(r, 16), f32(r, 20), f32(r, 24), f32(r, 28));
-        break;
-    case MODIFYWORLDTRANSFORM: {
-        cairo_matrix_t x, out;
-        cairo_matrix_init(&x, f32(r, 8), f32(r, 12), f32(r, 16), f32(r, 20), f32(r, 24), f32(r, 28));
-        uint32_t mode = u32(r, 32);
-        if (mode == MWT_IDENTITY)
-            cairo_matrix_init_identity(&s.world);
-        else if (mode == MWT_LEFTMULTIPLY) {
-            cairo_matrix_multiply(&out, &x, &s.world);
-            s.world = out;
-        } else if (mode == MWT_RIGHTMULTIPLY) {
-            cairo_matrix_multiply(&out, &s.world, &x);
-            s.world = out;
-        } else if (mode == MWT_SET)
-            s.world = x;
-        break;
-    }
     case SETBKMODE:
-        s.bkMode = u32(r, 8);
+        m_state.bkMode = v;
         break;
     case SETPOLYFILLMODE:
-        s.fillMode = u32(r, 8);
+        m_state.fillMode = v;
         break;
     case SETROP2:
-        s.rop2 = u32(r, 8);
+        m_state.rop2 = v;
         break;
     case SETTEXTALIGN:
-        s.textAlign = u32(r, 8);
-        break;
-    case SETTEXTCOLOR:
-        s.textColour = Colour::ref(u32(r, 8));
-        break;
-    case SETBKCOLOR:
-        s.bkColour = Colour::ref(u32(r, 8));
+        m_state.textAlign = v;
         break;
     case SETARCDIRECTION:
-        s.arcDirection = u32(r, 8);
+        m_state.arcDirection = v;
         break;
-    case SETMITERLIMIT: {
-        uint32_t v = u32(r, 8);
-        float f = f32(r, 8);
-        s.miter = (v > 0 && v < 1000) ? double(v) : (std::isfinite(f) && f >= 1 ? f : 10.0);
+    default:
         break;
     }
-    case SAVEDC:
-        if (m_stack.size() < 1024) {
-            m_stack.push_back(s);
-            cairo_save(m_cr);
-            ++m_cairoDepth;
-        }
-        break;
-    case RESTOREDC: {
-        int32_t n = i32(r, 8);
-        size_t depth = m_stack.size();
-        size_t target;
-        if (n < 0) {
-            if (size_t(-int64_t(n)) > depth)
-                break;
-            target = depth - size_t(-int64_t(n));
-        } else {
-            if (n == 0 || size_t(n) > depth)
-                break;
-            target = size_t(n) - 1;
-        }
-        while (m_stack.size() > target) {
-            s = m_stack.back();
-            m_stack.pop_back();
-            cairo_restore(m_cr);
-            --m_cairoDepth;
-        }
-        break;
+}
+
+void Player::setColour(uint32_t type, Rec r) {
+    (type == SETTEXTCOLOR ? m_state.textColour : m_state.bkColour) = Colour::ref(ValueRecord::read(r).value);
+}
+
+void Player::setMiterLimit(uint32_t, Rec r) {
+    MiterLimitRecord rec = MiterLimitRecord::read(r);
+    uint32_t v = rec.asInteger;
+    float f = rec.asFloat;
+    m_state.miter = (v > 0 && v < 1000) ? double(v) : (std::isfinite(f) && f >= 1 ? f : 10.0);
+}
+
+void Player::saveDC(uint32_t, Rec) {
+    if (m_stack.size() < 1024) {
+        m_stack.push_back(m_state);
+        cairo_save(m_cr);
+        ++m_cairoDepth;
     }
-    case SELECTOBJECT: {
-        uint32_t h = u32(r, 8);
-        if (h & kStockBit) {
-            selectStock(h & ~kStockBit);
+}
+
+void Player::restoreDC(uint32_t, Rec r) {
+    int32_t n = int32_t(ValueRecord::read(r).value);
+    size_t depth = m_stack.size();
+    size_t target;
+    if (n < 0) {
+        if (size_t(-int64_t(n)) > depth)
+            return;
+        target = depth - size_t(-int64_t(n));
+    } else {
+        if (n == 0 || size_t(n) > depth)
+            return;
+        target = size_t(n) - 1;
+    }
+    while (m_stack.size() > target) {
+        m_state = m_stack.back();
+        m_stack.pop_back();
+        cairo_restore(m_cr);
+        --m_cairoDepth;
+    }
+}
+
+void Player::selectObject(uint32_t, Rec r) {
+    uint32_t h = ValueRecord::read(r).value;
+    if (h & kStockBit) {
+        selectStock(h & ~kStockBit);
+        return;
+    }
+    auto it = m_objects.find(h);
+    if (it == m_objects.end())
+        return;
+    const Object& o = it->second;
+    if (o.kind == Object::PenKind)
+        m_state.pen = o.pen;
+    else if (o.kind == Object::BrushKind)
+        m_state.brush = o.brush;
+    else if (o.kind == Object::FontKind)
+        m_state.font = o.font;
+}
+
+void Player::deleteObject(uint32_t, Rec r) {
+    m_objects.erase(ValueRecord::read(r).value);
+}
+
+void Player::createPen(uint32_t, Rec r) {
+    CreatePenRecord rec = CreatePenRecord::read(r);
+    Object o;
+    o.kind = Object::PenKind;
+    o.pen = Pen{rec.style, double(rec.width), Colour::ref(rec.colour)};
+    storeObject(rec.handle, o);
+}
+
+void Player::extCreatePen(uint32_t, Rec r) {
+    ExtCreatePenRecord rec = ExtCreatePenRecord::read(r);
+    Object o;
+    o.kind = Object::PenKind;
+    bool geometric = (rec.style & 0x00010000) != 0;
+    o.pen = Pen{rec.style, geometric ? double(rec.width) : 0.0, Colour::ref(rec.colour)};
+    if (rec.brushStyle == BS_NULL)
+        o.pen.style = PS_NULL;
+    storeObject(rec.handle, o);
+}
+
+void Player::createBrush(uint32_t, Rec r) {
+    CreateBrushRecord rec = CreateBrushRecord::read(r);
+    Object o;
+    o.kind = Object::BrushKind;
+    o.brush = Brush{rec.style, Colour::ref(rec.colour), rec.hatch, {}};
+    storeObject(rec.handle, o);
+}
+
+void Player::createDibBrush(uint32_t, Rec r) {
+    CreateDibBrushRecord rec = CreateDibBrushRecord::read(r);
+    Object o;
+    o.kind = Object::BrushKind;
+    o.brush = Brush{BS_DIBPATTERNPT, Colour::ref(0x808080), 0, {}};
+    cairo_surface_t* surf = surfaceFromDib(rec.bitmap.info(r), rec.bitmap.bits(r), false);
+    if (surf)
+        o.brush.pattern = std::shared_ptr<cairo_surface_t>(surf, surfaceDeleter);
+    else
+        o.brush.style = BS_SOLID;
+    storeObject(rec.handle, o);
+}
+
+void Player::createFont(uint32_t, Rec r) {
+    CreateFontRecord rec = CreateFontRecord::read(r);
+    Object o;
+    o.kind = Object::FontKind;
+    Font& f = o.font;
+    f.height = rec.height;
+    f.width = rec.width;
+    f.escapement = rec.escapement;
+    f.weight = rec.weight;
+    f.italic = rec.italic != 0;
+    f.underline = rec.underline != 0;
+    f.strikeOut = rec.strikeOut != 0;
+    f.charset = rec.charSet;
+    std::u16string face;
+    for (int i = 0; i < CreateFontRecord::kFaceUnits; ++i) {
+        char16_t c = rec.faceUnit(i);
+        if (!c)
             break;
-        }
-        auto it = m_objects.find(h);
-        if (it == m_objects.end())
-            break;
-        const Object& o = it->second;
-        if (o.kind == Object::PenKind)
-            s.pen = o.pen;
-        else if (o.kind == Object::BrushKind)
-            s.brush = o.brush;
-        else if (o.kind == Object::FontKind)
-            s.font = o.font;
-        break;
+        face.push_back(c);
     }
-    case DELETEOBJECT:
-        m_objects.erase(u32(r, 8));
-        break;
-    case CREATEPEN: {
-        Object o;
-        o.kind = Object::PenKind;
-        o.pen = Pen{u32(r, 12), double(i32(r, 16)), Colour::ref(u32(r, 24))};
-        m_objects[u32(r, 8)] = o;
-        break;
+    for (char16_t& c : face)
+        if (c < 0x20 || c == ',' || c == 0x7F)
+            c = u' '; // a comma would start a second family
+    f.face = base::utf16ToUtf8(face);
+    storeObject(rec.handle, o);
+}
+
+void Player::moveTo(uint32_t, Rec r) {
+    PointL p = PointRecord::read(r).point;
+    m_state.current = pt(p.x, p.y);
+    if (m_inPath) {
+        applyTransform();
+        cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
     }
-    case EXTCREATEPEN: {
-        Object o;
-        o.kind = Object::PenKind;
-        uint32_t style = u32(r, 28);
-        bool geometric = (style & 0x00010000) != 0;
-        o.pen = Pen{style, geometric ? double(u32(r, 32)) : 0.0, Colour::ref(u32(r, 40))};
-        if (u32(r, 36) == BS_NULL)
-            o.pen.style = PS_NULL;
-        m_objects[u32(r, 8)] = o;
-        break;
+}
+
+void Player::lineTo(uint32_t, Rec r) {
+    applyTransform();
+    PointL p = PointRecord::read(r).point;
+    Point to = pt(p.x, p.y);
+    if (!m_inPath) {
+        cairo_new_path(m_cr);
+        cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
+    } else if (!cairo_has_current_point(m_cr)) {
+        cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
     }
-    case CREATEBRUSHINDIRECT: {
-        Object o;
-        o.kind = Object::BrushKind;
-        o.brush = Brush{u32(r, 12), Colour::ref(u32(r, 16)), u32(r, 20), {}};
-        m_objects[u32(r, 8)] = o;
-        break;
-    }
-    case CREATEDIBPATTERNBRUSHPT:
-    case CREATEMONOBRUSH: {
-        Object o;
-        o.kind = Object::BrushKind;
-        o.brush = Brush{BS_DIBPATTERNPT, Colour::ref(0x808080), 0, {}};
-        cairo_surface_t* surf =
-            surfaceFromDib(r.subspan(u32(r, 16), u32(r, 20)), r.subspan(u32(r, 24), u32(r, 28)), false);
-        if (surf)
-            o.brush.pattern = std::shared_ptr<cairo_surface_t>(surf, surfaceDeleter);
-        else
-            o.brush.style = BS_SOLID;
-        m_objects[u32(r, 8)] = o;
-        break;
-    }
-    case EXTCREATEFONTINDIRECTW: {
-        Object o;
-        o.kind = Object::FontKind;
-        Font& f = o.font;
-        f.height = i32(r, 12);
-        f.width = i32(r, 16);
-        f.escapement = i32(r, 20);
-        f.weight = i32(r, 28);
-        f.italic = r[32] != 0;
-        f.underline = r[33] != 0;
-        f.strikeOut = r[34] != 0;
-        f.charset = r[35];
-        std::u16string face;
-        for (int i = 0; i < 32; ++i) {
-            char16_t c = char16_t(u16(r, 40 + 2 * i));
-            if (!c)
-                break;
-            face.push_back(c);
-        }
-        for (char16_t& c : face)
-            if (c < 0x20 || c == ',' || c == 0x7F)
-                c = u' '; // a comma would start a second family
-        f.face = base::utf16ToUtf8(face);
-        m_objects[u32(r, 8)] = o;
-        break;
-    }
-    case MOVETOEX:
-        s.current = pt(i32(r, 8), i32(r, 12));
-        if (m_inPath) {
-            needTransform();
-            cairo_move_to(m_cr, s.current.x, s.current.y);
-        }
-        break;
-    case LINETO: {
-        needTransform();
-        Point to = pt(i32(r, 8), i32(r, 12));
-        if (!m_inPath) {
-            cairo_new_path(m_cr);
-            cairo_move_to(m_cr, s.current.x, s.current.y);
-        } else if (!cairo_has_current_point(m_cr)) {
-            cairo_move_to(m_cr, s.current.x, s.current.y);
-        }
-        cairo_line_to(m_cr, to.x, to.y);
-        s.current = to;
-        strokeAndFill(false, true);
-        break;
-    }
-    case RECTANGLE:
-    case ELLIPSE:
-    case ROUNDRECT: {
-        needTransform();
-        double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
-        if (!m_inPath)
-            cairo_new_path(m_cr);
-        if (type == RECTANGLE) {
-            rectPath(l, t, rr, b);
-        } else {
-            double rx = type == ELLIPSE ? std::fabs(rr - l) / 2 : std::fabs(double(i32(r, 24))) / 2;
-            double ry = type == ELLIPSE ? std::fabs(b - t) / 2 : std::fabs(double(i32(r, 28))) / 2;
-            double x0 = std::min(l, rr), y0 = std::min(t, b), x1 = std::max(l, rr), y1 = std::max(t, b);
-            rx = std::min(rx, (x1 - x0) / 2);
-            ry = std::min(ry, (y1 - y0) / 2);
-            if (rx < 1e-9 || ry < 1e-9) {
-                rectPath(x0, y0, x1, y1);
-            } else {
-                auto corner = [&](double cx, double cy, double a0) {
-                    cairo_save(m_cr);
-                    cairo_translate(m_cr, cx, cy);
-                    cairo_scale(m_cr, rx, ry);
-                    cairo_arc(m_cr, 0, 0, 1, a0, a0 + M_PI / 2);
-                    cairo_restore(m_cr);
-                };
-                cairo_new_sub_path(m_cr);
-                corner(x1 - rx, y0 + ry, -M_PI / 2);
-                corner(x1 - rx, y1 - ry, 0);
-                corner(x0 + rx, y1 - ry, M_PI / 2);
-                corner(x0 + rx, y0 + ry, M_PI);
-                cairo_close_path(m_cr);
-            }
-        }
+    cairo_line_to(m_cr, to.x, to.y);
+    m_state.current = to;
+    strokeAndFill(false, true);
+}
+
+// RECTANGLE, ELLIPSE and ROUNDRECT.
+void Player::box(uint32_t type, Rec r) {
+    applyTransform();
+    RectL box = BoxRecord::read(r).box;
+    double l = box.left, t = box.top, rr = box.right, b = box.bottom;
+    if (!m_inPath)
+        cairo_new_path(m_cr);
+    if (type == RECTANGLE) {
+        rectPath(l, t, rr, b);
         strokeAndFill(true, true);
-        break;
+        return;
     }
-    case ARC:
-    case CHORD:
-    case PIE:
-    case ARCTO:
-        needTransform();
-        if (type == ARCTO && !m_inPath) {
-            cairo_new_path(m_cr);
-            cairo_move_to(m_cr, s.current.x, s.current.y);
-        }
-        arcPath(r, type);
-        break;
-    case ANGLEARC: {
-        needTransform();
-        double cx = i32(r, 8), cy = i32(r, 12), rad = u32(r, 16), a0 = f32(r, 20), sweep = f32(r, 24);
-        if (!std::isfinite(a0) || !std::isfinite(sweep) || std::fabs(sweep) > 36000)
-            break;
-        if (!m_inPath) {
-            cairo_new_path(m_cr);
-            cairo_move_to(m_cr, s.current.x, s.current.y);
-        }
-        double a = -a0 * M_PI / 180, b = -(a0 + sweep) * M_PI / 180;
-        cairo_line_to(m_cr, cx + rad * std::cos(a), cy + rad * std::sin(a));
-        if (sweep >= 0)
-            cairo_arc_negative(m_cr, cx, cy, rad, a, b);
-        else
-            cairo_arc(m_cr, cx, cy, rad, a, b);
-        s.current = {cx + rad * std::cos(b), cy + rad * std::sin(b)};
-        strokeAndFill(false, true);
-        break;
+    PointL corner = type == ROUNDRECT ? RoundRectRecord::read(r).corner : PointL{};
+    double rx = type == ELLIPSE ? std::fabs(rr - l) / 2 : std::fabs(double(corner.x)) / 2;
+    double ry = type == ELLIPSE ? std::fabs(b - t) / 2 : std::fabs(double(corner.y)) / 2;
+    double x0 = std::min(l, rr), y0 = std::min(t, b), x1 = std::max(l, rr), y1 = std::max(t, b);
+    rx = std::min(rx, (x1 - x0) / 2);
+    ry = std::min(ry, (y1 - y0) / 2);
+    if (rx < 1e-9 || ry < 1e-9) {
+        rectPath(x0, y0, x1, y1);
+    } else {
+        auto quarter = [&](double cx, double cy, double a0) {
+            cairo_save(m_cr);
+            cairo_translate(m_cr, cx, cy);
+            cairo_scale(m_cr, rx, ry);
+            cairo_arc(m_cr, 0, 0, 1, a0, a0 + M_PI / 2);
+            cairo_restore(m_cr);
+        };
+        cairo_new_sub_path(m_cr);
+        quarter(x1 - rx, y0 + ry, -M_PI / 2);
+        quarter(x1 - rx, y1 - ry, 0);
+        quarter(x0 + rx, y1 - ry, M_PI / 2);
+        quarter(x0 + rx, y0 + ry, M_PI);
+        cairo_close_path(m_cr);
     }
-    case POLYGON:
-    case POLYGON16:
-        needTransform();
-        polyPoints(r, type == POLYGON16, true, true, type);
-        break;
-    case POLYLINE:
-    case POLYLINE16:
-    case POLYLINETO:
-    case POLYLINETO16:
-        needTransform();
-        polyPoints(r, type == POLYLINE16 || type == POLYLINETO16, false, false, type);
-        break;
-    case POLYPOLYLINE:
-    case POLYPOLYLINE16:
-    case POLYPOLYGON:
-    case POLYPOLYGON16:
-        needTransform();
-        polyPoly(r, type == POLYPOLYLINE16 || type == POLYPOLYGON16,
-                 type == POLYPOLYGON || type == POLYPOLYGON16);
-        break;
-    case POLYBEZIER:
-    case POLYBEZIER16:
-    case POLYBEZIERTO:
-    case POLYBEZIERTO16:
-        needTransform();
-        bezierPoints(r, type == POLYBEZIER16 || type == POLYBEZIERTO16,
-                     type == POLYBEZIERTO || type == POLYBEZIERTO16);
-        break;
-    case POLYDRAW:
-    case POLYDRAW16:
-        needTransform();
-        polyDraw(r, type == POLYDRAW16);
-        break;
-    case SETPIXELV: {
-        needTransform();
-        Point d = deviceOf(pt(i32(r, 8), i32(r, 12)));
-        cairo_save(m_cr);
-        cairo_identity_matrix(m_cr);
-        fillDeviceRect(std::floor(d.x), std::floor(d.y), std::floor(d.x) + 1, std::floor(d.y) + 1,
-                       Colour::ref(u32(r, 16)));
-        cairo_restore(m_cr);
-        break;
+    strokeAndFill(true, true);
+}
+
+void Player::arc(uint32_t type, Rec r) {
+    applyTransform();
+    if (type == ARCTO && !m_inPath) {
+        cairo_new_path(m_cr);
+        cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
     }
-    case BEGINPATH:
-        needTransform();
-        m_inPath = true;
+    arcPath(ArcRecord::read(r), type);
+}
+
+void Player::angleArc(uint32_t, Rec r) {
+    applyTransform();
+    AngleArcRecord rec = AngleArcRecord::read(r);
+    double cx = rec.centre.x, cy = rec.centre.y, rad = rec.radius, a0 = rec.start, sweep = rec.sweep;
+    if (!std::isfinite(a0) || !std::isfinite(sweep) || std::fabs(sweep) > 36000)
+        return;
+    if (!m_inPath) {
         cairo_new_path(m_cr);
-        break;
-    case ENDPATH:
-        if (!m_inPath)
-            break;
-        m_inPath = false;
-        if (m_path)
-            cairo_path_destroy(m_path);
-        // Kept in device space, so later transforms leave it alone.
-        cairo_save(m_cr);
-        cairo_identity_matrix(m_cr);
-        m_path = cairo_copy_path(m_cr);
-        cairo_restore(m_cr);
-        cairo_new_path(m_cr);
-        break;
-    case ABORTPATH:
-        m_inPath = false;
-        cairo_new_path(m_cr);
-        if (m_path) {
-            cairo_path_destroy(m_path);
-            m_path = nullptr;
-        }
-        break;
-    case CLOSEFIGURE:
-        if (m_inPath)
-            cairo_close_path(m_cr);
-        break;
-    case FILLPATH:
-    case STROKEPATH:
-    case STROKEANDFILLPATH:
-    case SELECTCLIPPATH: {
-        if (!m_path)
-            break;
-        needTransform();
-        cairo_new_path(m_cr);
-        cairo_save(m_cr);
-        cairo_identity_matrix(m_cr);
-        cairo_append_path(m_cr, m_path);
-        cairo_restore(m_cr);
-        if (type == SELECTCLIPPATH) {
-            uint32_t mode = u32(r, 8);
-            cairo_set_fill_rule(m_cr,
-                                s.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-            if (mode == RGN_COPY) {
-                cairo_path_t* keep = cairo_copy_path(m_cr);
-                resetClip();
-                cairo_append_path(m_cr, keep);
-                cairo_path_destroy(keep);
-                cairo_clip(m_cr);
-            } else if (mode == RGN_AND) {
-                cairo_clip(m_cr);
-            } else {
-                cairo_new_path(m_cr);
-            }
-        } else {
-            strokeAndFill(type != STROKEPATH, type != FILLPATH);
-        }
+        cairo_move_to(m_cr, m_state.current.x, m_state.current.y);
+    }
+    double a = -a0 * M_PI / 180, b = -(a0 + sweep) * M_PI / 180;
+    cairo_line_to(m_cr, cx + rad * std::cos(a), cy + rad * std::sin(a));
+    if (sweep >= 0)
+        cairo_arc_negative(m_cr, cx, cy, rad, a, b);
+    else
+        cairo_arc(m_cr, cx, cy, rad, a, b);
+    m_state.current = {cx + rad * std::cos(b), cy + rad * std::sin(b)};
+    strokeAndFill(false, true);
+}
+
+void Player::polygon(uint32_t type, Rec r) {
+    applyTransform();
+    polyPoints(PolyRecord::read(r, type == POLYGON16), true, true, type);
+}
+
+void Player::polyline(uint32_t type, Rec r) {
+    applyTransform();
+    polyPoints(PolyRecord::read(r, type == POLYLINE16 || type == POLYLINETO16), false, false, type);
+}
+
+void Player::setPixel(uint32_t, Rec r) {
+    applyTransform();
+    SetPixelRecord rec = SetPixelRecord::read(r);
+    Point d = deviceOf(pt(rec.point.x, rec.point.y));
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    fillDeviceRect(std::floor(d.x), std::floor(d.y), std::floor(d.x) + 1, std::floor(d.y) + 1,
+                   Colour::ref(rec.colour));
+    cairo_restore(m_cr);
+}
+
+void Player::beginPath(uint32_t, Rec) {
+    applyTransform();
+    m_inPath = true;
+    cairo_new_path(m_cr);
+}
+
+void Player::endPath(uint32_t, Rec) {
+    if (!m_inPath)
+        return;
+    m_inPath = false;
+    if (m_path)
+        cairo_path_destroy(m_path);
+    // Kept in device space, so later transforms leave it alone.
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    m_path = cairo_copy_path(m_cr);
+    cairo_restore(m_cr);
+    cairo_new_path(m_cr);
+}
+
+void Player::abortPath(uint32_t, Rec) {
+    m_inPath = false;
+    cairo_new_path(m_cr);
+    if (m_path) {
         cairo_path_destroy(m_path);
         m_path = nullptr;
-        break;
     }
-    case INTERSECTCLIPRECT:
-    case EXCLUDECLIPRECT: {
-        needTransform();
-        double l = i32(r, 8), t = i32(r, 12), rr = i32(r, 16), b = i32(r, 20);
-        cairo_matrix_t whole; // clip rectangles cover whole pixels, as blits do
-        cairo_get_matrix(m_cr, &whole);
-        whole.x0 -= 0.5;
-        whole.y0 -= 0.5;
-        cairo_set_matrix(m_cr, &whole);
-        cairo_new_path(m_cr);
-        if (type == EXCLUDECLIPRECT) {
-            // Everything but the rectangle: a large frame around it, wound the other way.
-            cairo_save(m_cr);
-            cairo_identity_matrix(m_cr);
-            cairo_rectangle(m_cr, -1e6, -1e6, 2e6, 2e6);
-            cairo_restore(m_cr);
-            cairo_move_to(m_cr, l, t);
-            cairo_line_to(m_cr, l, b);
-            cairo_line_to(m_cr, rr, b);
-            cairo_line_to(m_cr, rr, t);
-            cairo_close_path(m_cr);
-            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void Player::closeFigure(uint32_t, Rec) {
+    if (m_inPath)
+        cairo_close_path(m_cr);
+}
+
+// FILLPATH, STROKEPATH, STROKEANDFILLPATH and SELECTCLIPPATH.
+void Player::usePath(uint32_t type, Rec r) {
+    if (!m_path)
+        return;
+    applyTransform();
+    cairo_new_path(m_cr);
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_append_path(m_cr, m_path);
+    cairo_restore(m_cr);
+    if (type == SELECTCLIPPATH) {
+        uint32_t mode = ValueRecord::read(r).value;
+        cairo_set_fill_rule(m_cr,
+                            m_state.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        if (mode == RGN_COPY) {
+            cairo_path_t* keep = cairo_copy_path(m_cr);
+            resetClip();
+            cairo_append_path(m_cr, keep);
+            cairo_path_destroy(keep);
+            cairo_clip(m_cr);
+        } else if (mode == RGN_AND) {
+            cairo_clip(m_cr);
         } else {
-            rectPath(l, t, rr, b);
-            cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
+            cairo_new_path(m_cr);
         }
-        cairo_clip(m_cr);
-        break;
+    } else {
+        strokeAndFill(type != STROKEPATH, type != FILLPATH);
     }
-    case EXTSELECTCLIPRGN:
-        clipRegion(r, 16, u32(r, 8), u32(r, 12));
-        break;
-    case FILLRGN: {
-        auto it = m_objects.find(u32(r, 28));
-        if (it == m_objects.end() || it->second.kind != Object::BrushKind)
-            break;
-        uint32_t count = u32(r, 24) ? u32(r, 32 + 8) : 0;
+    cairo_path_destroy(m_path);
+    m_path = nullptr;
+}
+
+// INTERSECTCLIPRECT and EXCLUDECLIPRECT.
+void Player::clipRect(uint32_t type, Rec r) {
+    applyTransform();
+    RectL box = BoxRecord::read(r).box;
+    double l = box.left, t = box.top, rr = box.right, b = box.bottom;
+    cairo_matrix_t whole; // clip rectangles cover whole pixels, as blits do
+    cairo_get_matrix(m_cr, &whole);
+    whole.x0 -= 0.5;
+    whole.y0 -= 0.5;
+    cairo_set_matrix(m_cr, &whole);
+    cairo_new_path(m_cr);
+    if (type == EXCLUDECLIPRECT) {
+        // Everything but the rectangle: a large frame around it, wound the other way.
         cairo_save(m_cr);
-        cairo_set_matrix(m_cr, &m_regions);
-        cairo_new_path(m_cr);
-        for (uint32_t i = 0; i < count; ++i) {
-            size_t o = 32 + 32 + 16 * size_t(i);
-            double l = i32(r, o), t = i32(r, o + 4), rr = i32(r, o + 8), b = i32(r, o + 12);
-            cairo_rectangle(m_cr, l, t, rr - l, b - t);
-        }
-        setSource(it->second.brush);
-        cairo_fill(m_cr);
+        cairo_identity_matrix(m_cr);
+        cairo_rectangle(m_cr, -1e6, -1e6, 2e6, 2e6);
         cairo_restore(m_cr);
-        break;
+        cairo_move_to(m_cr, l, t);
+        cairo_line_to(m_cr, l, b);
+        cairo_line_to(m_cr, rr, b);
+        cairo_line_to(m_cr, rr, t);
+        cairo_close_path(m_cr);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_EVEN_ODD);
+    } else {
+        rectPath(l, t, rr, b);
+        cairo_set_fill_rule(m_cr, CAIRO_FILL_RULE_WINDING);
     }
-    case EXTTEXTOUTW:
-    case EXTTEXTOUTA:
-        needTransform();
-        text(r, type == EXTTEXTOUTW);
-        break;
-    case BITBLT:
-    case STRETCHBLT:
-    case STRETCHDIBITS:
-    case SETDIBITSTODEVICE:
-    case ALPHABLEND:
-    case TRANSPARENTBLT:
-        needTransform();
-        blit(r, type);
-        break;
-    default: // comments (EMF+ among them), palettes, colour management, escapes
-        break;
+    cairo_clip(m_cr);
+}
+
+void Player::selectClipRegion(uint32_t, Rec r) {
+    SelectClipRegionRecord rec = SelectClipRegionRecord::read(r);
+    clipRegion(rec.region, rec.cbRegion, rec.mode);
+}
+
+void Player::fillRegion(uint32_t, Rec r) {
+    FillRegionRecord rec = FillRegionRecord::read(r);
+    auto it = m_objects.find(rec.brush);
+    if (it == m_objects.end() || it->second.kind != Object::BrushKind)
+        return;
+    uint32_t count = rec.cbRegion ? rec.region.count() : 0;
+    cairo_save(m_cr);
+    cairo_set_matrix(m_cr, &m_regions);
+    cairo_new_path(m_cr);
+    for (uint32_t i = 0; i < count; ++i) {
+        RectL box = rec.region.rect(i);
+        double l = box.left, t = box.top, rr = box.right, b = box.bottom;
+        cairo_rectangle(m_cr, l, t, rr - l, b - t);
     }
+    setSource(it->second.brush);
+    cairo_fill(m_cr);
+    cairo_restore(m_cr);
+}
+
+// Records not in the table (comments, EMF+ among them, palettes, colour
+// management, escapes) draw nothing.
+const std::array<Player::Handler, LAST_KNOWN + 1>& Player::handlers() {
+    static const auto table = [] {
+        std::array<Handler, LAST_KNOWN + 1> t{};
+        auto on = [&t](std::initializer_list<uint32_t> types, Handler h) {
+            for (uint32_t type : types)
+                t[type] = h;
+        };
+        on({SETMAPMODE}, &Player::setMapMode);
+        on({SETWINDOWORGEX, SETVIEWPORTORGEX}, &Player::setOrigin);
+        on({SETWINDOWEXTEX, SETVIEWPORTEXTEX}, &Player::setExtent);
+        on({SCALEWINDOWEXTEX, SCALEVIEWPORTEXTEX}, &Player::scaleExtent);
+        on({SETWORLDTRANSFORM}, &Player::setWorldTransform);
+        on({MODIFYWORLDTRANSFORM}, &Player::modifyWorldTransform);
+        on({SETBKMODE, SETPOLYFILLMODE, SETROP2, SETTEXTALIGN, SETARCDIRECTION}, &Player::setMode);
+        on({SETTEXTCOLOR, SETBKCOLOR}, &Player::setColour);
+        on({SETMITERLIMIT}, &Player::setMiterLimit);
+        on({SAVEDC}, &Player::saveDC);
+        on({RESTOREDC}, &Player::restoreDC);
+        on({SELECTOBJECT}, &Player::selectObject);
+        on({DELETEOBJECT}, &Player::deleteObject);
+        on({CREATEPEN}, &Player::createPen);
+        on({EXTCREATEPEN}, &Player::extCreatePen);
+        on({CREATEBRUSHINDIRECT}, &Player::createBrush);
+        on({CREATEDIBPATTERNBRUSHPT, CREATEMONOBRUSH}, &Player::createDibBrush);
+        on({EXTCREATEFONTINDIRECTW}, &Player::createFont);
+        on({MOVETOEX}, &Player::moveTo);
+        on({LINETO}, &Player::lineTo);
+        on({RECTANGLE, ELLIPSE, ROUNDRECT}, &Player::box);
+        on({ARC, CHORD, PIE, ARCTO}, &Player::arc);
+        on({ANGLEARC}, &Player::angleArc);
+        on({POLYGON, POLYGON16}, &Player::polygon);
+        on({POLYLINE, POLYLINE16, POLYLINETO, POLYLINETO16}, &Player::polyline);
+        on({POLYPOLYLINE, POLYPOLYLINE16, POLYPOLYGON, POLYPOLYGON16}, &Player::polyPoly);
+        on({POLYBEZIER, POLYBEZIER16, POLYBEZIERTO, POLYBEZIERTO16}, &Player::polyBezier);
+        on({POLYDRAW, POLYDRAW16}, &Player::polyDraw);
+        on({SETPIXELV}, &Player::setPixel);
+        on({BEGINPATH}, &Player::beginPath);
+        on({ENDPATH}, &Player::endPath);
+        on({ABORTPATH}, &Player::abortPath);
+        on({CLOSEFIGURE}, &Player::closeFigure);
+        on({FILLPATH, STROKEPATH, STROKEANDFILLPATH, SELECTCLIPPATH}, &Player::usePath);
+        on({INTERSECTCLIPRECT, EXCLUDECLIPRECT}, &Player::clipRect);
+        on({EXTSELECTCLIPRGN}, &Player::selectClipRegion);
+        on({FILLRGN}, &Player::fillRegion);
+        on({EXTTEXTOUTW, EXTTEXTOUTA}, &Player::text);
+        on({BITBLT, STRETCHBLT, STRETCHDIBITS, SETDIBITSTODEVICE, ALPHABLEND, TRANSPARENTBLT}, &Player::blit);
+        return t;
+    }();
+    return table;
 }
 
 base::Status Player::run() {
@@ -1342,11 +1420,13 @@ base::Status Player::run() {
     resetClip();
     const auto& bytes = m_file.bytes();
     std::span<const uint8_t> all(bytes);
+    const auto& table = handlers();
     for (uint32_t off : m_file.recordOffsets()) {
         uint32_t type = u32(all, off), size = u32(all, off + 4);
         if (type == EOF_)
             break;
-        play(type, all.subspan(off, size));
+        if (type < table.size() && table[type])
+            (this->*table[type])(type, all.subspan(off, size));
         if (cairo_status(m_cr) != CAIRO_STATUS_SUCCESS)
             break;
     }

@@ -1,11 +1,14 @@
 #include "WmfConvert.h"
 
 #include "EmfFormat.h"
+#include "WmfFormat.h"
 #include "base/Text.h"
 #include "emf/Dib.h"
 #include "emf/EnhMetaFile.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <climits>
 #include <string>
 
@@ -90,6 +93,33 @@ private:
                     int32_t cys, uint32_t rop, uint32_t usage, std::span<const uint8_t> packed);
     void patBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop);
     base::Status record(uint16_t function);
+
+    // One handler per kind of record, found by function number.
+    using Handler = void (Converter::*)(uint16_t fn);
+    struct Entry {
+        uint16_t function = 0;
+        Handler handler = nullptr;
+    };
+    using Dispatch = std::array<Entry, 256>;
+    static const Dispatch& dispatch();
+    void copyState(uint16_t fn);
+    void window(uint16_t fn);
+    void penMove(uint16_t fn);
+    void shape(uint16_t fn);
+    void patternBlit(uint16_t fn);
+    void polyRecord(uint16_t fn);
+    void textOut(uint16_t fn);
+    void extTextOut(uint16_t fn);
+    void selectObject(uint16_t fn);
+    void selectClipRegion(uint16_t fn);
+    void deleteObject(uint16_t fn);
+    void createPen(uint16_t fn);
+    void createBrush(uint16_t fn);
+    void createDibBrush(uint16_t fn);
+    void createFont(uint16_t fn);
+    void createPalette(uint16_t fn);
+    void createRegion(uint16_t fn);
+    void dibBlit(uint16_t fn);
     std::u16string decode(std::span<const uint8_t> s) const;
 
     std::span<const uint8_t> m_in;
@@ -240,30 +270,57 @@ void Converter::patBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t ro
     rb.end();
 }
 
-base::Status Converter::record(uint16_t fn) {
+// Records that carry over one to one, their parameters reordered.
+void Converter::copyState(uint16_t fn) {
     switch (fn) {
-    case 0x0201:
+    case wmf::SETBKCOLOR:
         simple(SETBKCOLOR, {int32_t(p32(0))});
         break;
-    case 0x0102:
+    case wmf::SETBKMODE:
         simple(SETBKMODE, {up(0)});
         break;
-    case 0x0104:
+    case wmf::SETROP2:
         simple(SETROP2, {up(0)});
         break;
-    case 0x0106:
+    case wmf::SETPOLYFILLMODE:
         simple(SETPOLYFILLMODE, {up(0)});
         break;
-    case 0x0107:
+    case wmf::SETSTRETCHBLTMODE:
         simple(SETSTRETCHBLTMODE, {up(0)});
         break;
-    case 0x0209:
+    case wmf::SETTEXTCOLOR:
         simple(SETTEXTCOLOR, {int32_t(p32(0))});
         break;
-    case 0x012E:
+    case wmf::SETTEXTALIGN:
         simple(SETTEXTALIGN, {up(0)});
         break;
-    case 0x020B:
+    case wmf::SCALEWINDOWEXT:
+        simple(SCALEWINDOWEXTEX, {p(3), p(2), p(1), p(0)});
+        break;
+    case wmf::EXCLUDECLIPRECT:
+        simple(EXCLUDECLIPRECT, {p(3), p(2), p(1), p(0)});
+        break;
+    case wmf::INTERSECTCLIPRECT:
+        simple(INTERSECTCLIPRECT, {p(3), p(2), p(1), p(0)});
+        break;
+    case wmf::OFFSETCLIPRGN:
+        simple(OFFSETCLIPRGN, {p(1), p(0)});
+        break;
+    case wmf::SAVEDC:
+        simple(SAVEDC, {});
+        break;
+    case wmf::RESTOREDC:
+        simple(RESTOREDC, {p(0)});
+        break;
+    default:
+        break;
+    }
+}
+
+// The window origin and extent, which also give the picture frame.
+void Converter::window(uint16_t fn) {
+    switch (fn) {
+    case wmf::SETWINDOWORG:
         m_winY = p(0);
         m_winX = p(1);
         if (!m_haveWindow) {
@@ -272,7 +329,7 @@ base::Status Converter::record(uint16_t fn) {
         }
         simple(SETWINDOWORGEX, {m_winX, m_winY});
         break;
-    case 0x020C:
+    case wmf::SETWINDOWEXT:
         if (!m_haveWindow) {
             m_window.r = m_window.l + p(1);
             m_window.b = m_window.t + p(0);
@@ -280,245 +337,292 @@ base::Status Converter::record(uint16_t fn) {
         }
         simple(SETWINDOWEXTEX, {p(1), p(0)});
         break;
-    case 0x020F:
+    case wmf::OFFSETWINDOWORG:
         m_winY += p(0);
         m_winX += p(1);
         simple(SETWINDOWORGEX, {m_winX, m_winY});
         break;
-    case 0x0410:
-        simple(SCALEWINDOWEXTEX, {p(3), p(2), p(1), p(0)});
+    default:
         break;
-    case 0x0213:
+    }
+}
+
+void Converter::penMove(uint16_t fn) {
+    switch (fn) {
+    case wmf::LINETO:
         see(p(1), p(0));
         simple(LINETO, {p(1), p(0)});
         break;
-    case 0x0214:
+    case wmf::MOVETO:
         see(p(1), p(0));
         simple(MOVETOEX, {p(1), p(0)});
         break;
-    case 0x0415:
-        simple(EXCLUDECLIPRECT, {p(3), p(2), p(1), p(0)});
+    default:
         break;
-    case 0x0416:
-        simple(INTERSECTCLIPRECT, {p(3), p(2), p(1), p(0)});
-        break;
-    case 0x0220:
-        simple(OFFSETCLIPRGN, {p(1), p(0)});
-        break;
-    case 0x0817:
-    case 0x081A:
-    case 0x0830: {
-        uint32_t type = fn == 0x0817 ? ARC : fn == 0x081A ? PIE : CHORD;
+    }
+}
+
+// Boxes, arcs and pixels; each widens the drawn extent.
+void Converter::shape(uint16_t fn) {
+    switch (fn) {
+    case wmf::ARC:
+    case wmf::PIE:
+    case wmf::CHORD: {
+        uint32_t type = fn == wmf::ARC ? ARC : fn == wmf::PIE ? PIE : CHORD;
         see(p(7), p(6));
         see(p(5), p(4));
         simple(type, {p(7), p(6), p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
     }
-    case 0x0418:
-    case 0x041B:
+    case wmf::ELLIPSE:
+    case wmf::RECTANGLE:
         see(p(3), p(2));
         see(p(1), p(0));
-        simple(fn == 0x0418 ? ELLIPSE : RECTANGLE, {p(3), p(2), p(1), p(0)});
+        simple(fn == wmf::ELLIPSE ? ELLIPSE : RECTANGLE, {p(3), p(2), p(1), p(0)});
         break;
-    case 0x061C:
+    case wmf::ROUNDRECT:
         see(p(5), p(4));
         see(p(3), p(2));
         simple(ROUNDRECT, {p(5), p(4), p(3), p(2), p(1), p(0)});
         break;
-    case 0x061D:
-        patBlt(p(5), p(4), p(3), p(2), p32(0));
-        break;
-    case 0x001E:
-        simple(SAVEDC, {});
-        break;
-    case 0x0127:
-        simple(RESTOREDC, {p(0)});
-        break;
-    case 0x041F:
+    case wmf::SETPIXEL:
         see(p(3), p(2));
         simple(SETPIXELV, {p(3), p(2), int32_t(p32(0))});
         break;
-    case 0x0324:
+    default:
+        break;
+    }
+}
+
+void Converter::patternBlit(uint16_t) {
+    patBlt(p(5), p(4), p(3), p(2), p32(0));
+}
+
+void Converter::polyRecord(uint16_t fn) {
+    switch (fn) {
+    case wmf::POLYGON:
         poly(POLYGON16, 0);
         break;
-    case 0x0325:
+    case wmf::POLYLINE:
         poly(POLYLINE16, 0);
         break;
-    case 0x0538:
+    case wmf::POLYPOLYGON:
         polyPolygon();
         break;
-    case 0x0521: {
-        uint16_t len = up(0);
-        size_t words = (size_t(len) + 1) / 2;
-        auto s = tail(1);
-        if (s.size() < words * 2 + 4) {
-            m_short = true;
-            break;
-        }
-        int16_t y = p(1 + words), x = p(2 + words);
-        text(x, y, 0, nullptr, s.first(len), {});
+    default:
         break;
     }
-    case 0x0A32: {
-        int16_t y = p(0), x = p(1);
-        uint16_t len = up(2), opts = up(3);
-        int16_t rect[4] = {0, 0, 0, 0};
-        size_t at = 4;
-        if (opts & (ETO_OPAQUE | ETO_CLIPPED)) {
-            for (int i = 0; i < 4; ++i)
-                rect[i] = p(4 + i);
-            at = 8;
-        }
-        auto s = tail(at);
-        if (m_short || s.size() < len) {
-            m_short = true;
-            break;
-        }
-        size_t strBytes = (size_t(len) + 1) & ~size_t(1);
-        auto dx = s.size() >= strBytes ? s.subspan(strBytes) : std::span<const uint8_t>{};
-        text(x, y, opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? rect : nullptr, s.first(len), dx);
-        break;
+}
+
+void Converter::textOut(uint16_t) {
+    uint16_t len = up(0);
+    size_t words = (size_t(len) + 1) / 2;
+    auto s = tail(1);
+    if (s.size() < words * 2 + 4) {
+        m_short = true;
+        return;
     }
-    case 0x012D: {
-        uint16_t slot = up(0);
-        if (slot < m_slots.size() && m_slots[slot] == Slot::Drawing) {
-            simple(SELECTOBJECT, {int32_t(handleOf(slot))});
-            if (slot < m_fontCharsets.size() && m_fontCharsets[slot] != 0xFF)
-                m_charset = m_fontCharsets[slot];
-        }
-        break;
+    int16_t y = p(1 + words), x = p(2 + words);
+    text(x, y, 0, nullptr, s.first(len), {});
+}
+
+void Converter::extTextOut(uint16_t) {
+    int16_t y = p(0), x = p(1);
+    uint16_t len = up(2), opts = up(3);
+    int16_t rect[4] = {0, 0, 0, 0};
+    size_t at = 4;
+    if (opts & (ETO_OPAQUE | ETO_CLIPPED)) {
+        for (int i = 0; i < 4; ++i)
+            rect[i] = p(4 + i);
+        at = 8;
     }
-    case 0x012C: {
-        uint16_t slot = up(0);
-        if (slot < m_slots.size() && m_slots[slot] == Slot::Region && slot < m_regions.size()) {
-            const RectL& r = m_regions[slot];
-            RecordBuilder rb(m_out, EXTSELECTCLIPRGN);
-            m_out.u32(48);
-            m_out.u32(RGN_COPY);
-            for (uint32_t v : {32u, 1u, 1u, 16u})
-                m_out.u32(v);
-            for (int rep = 0; rep < 2; ++rep)
-                for (int32_t v : {r.l, r.t, r.r, r.b})
-                    m_out.i32(v);
-            rb.end();
-        } else if (slot == 0 && m_slots.empty()) {
-            simple(EXTSELECTCLIPRGN, {0, int32_t(RGN_COPY)});
-        }
-        break;
+    auto s = tail(at);
+    if (m_short || s.size() < len) {
+        m_short = true;
+        return;
     }
-    case 0x01F0: {
-        uint16_t slot = up(0);
-        if (slot < m_slots.size()) {
-            if (m_slots[slot] == Slot::Drawing)
-                simple(DELETEOBJECT, {int32_t(handleOf(slot))});
-            m_slots[slot] = Slot::Free;
-        }
-        break;
+    size_t strBytes = (size_t(len) + 1) & ~size_t(1);
+    auto dx = s.size() >= strBytes ? s.subspan(strBytes) : std::span<const uint8_t>{};
+    text(x, y, opts, (opts & (ETO_OPAQUE | ETO_CLIPPED)) ? rect : nullptr, s.first(len), dx);
+}
+
+void Converter::selectObject(uint16_t) {
+    uint16_t slot = up(0);
+    if (slot < m_slots.size() && m_slots[slot] == Slot::Drawing) {
+        simple(SELECTOBJECT, {int32_t(handleOf(slot))});
+        if (slot < m_fontCharsets.size() && m_fontCharsets[slot] != 0xFF)
+            m_charset = m_fontCharsets[slot];
     }
-    case 0x02FA: {
-        int slot = allocate(Slot::Drawing);
-        simple(CREATEPEN, {int32_t(handleOf(slot)), up(0), p(1), p(2), int32_t(p32(3))});
-        break;
-    }
-    case 0x02FC:
-    case 0x01F9: {
-        int slot = allocate(Slot::Drawing);
-        if (fn == 0x02FC)
-            simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), up(0), int32_t(p32(1)), up(3)});
-        else // a device-dependent pattern: its average is not worth decoding
-            simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), int32_t(BS_SOLID), 0x808080, 0});
-        break;
-    }
-    case 0x0142: {
-        int slot = allocate(Slot::Drawing);
-        uint16_t style = up(0), usage = up(1);
-        auto dib = style == BS_PATTERN ? base::Result<PackedDib>(base::Error{Malformed, "bitmap16"})
-                                       : splitPackedDib(tail(2));
-        if (!dib) {
-            simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), int32_t(BS_SOLID), 0x808080, 0});
-            break;
-        }
-        const auto& d = dib.value();
-        RecordBuilder rb(m_out, CREATEDIBPATTERNBRUSHPT);
-        m_out.u32(handleOf(slot));
-        m_out.u32(usage);
-        uint32_t offBits = 32 + ((d.headerBytes + 3) & ~3u);
-        m_out.u32(32);
-        m_out.u32(d.headerBytes);
-        m_out.u32(offBits);
-        m_out.u32(uint32_t(d.bytes.size() - d.headerBytes));
-        m_out.bytes(std::span(d.bytes).first(d.headerBytes));
-        m_out.pad4();
-        m_out.bytes(std::span(d.bytes).subspan(d.headerBytes));
+}
+
+void Converter::selectClipRegion(uint16_t) {
+    uint16_t slot = up(0);
+    if (slot < m_slots.size() && m_slots[slot] == Slot::Region && slot < m_regions.size()) {
+        const RectL& r = m_regions[slot];
+        RecordBuilder rb(m_out, EXTSELECTCLIPRGN);
+        m_out.u32(48);
+        m_out.u32(RGN_COPY);
+        for (uint32_t v : {32u, 1u, 1u, 16u})
+            m_out.u32(v);
+        for (int rep = 0; rep < 2; ++rep)
+            for (int32_t v : {r.l, r.t, r.r, r.b})
+                m_out.i32(v);
         rb.end();
-        break;
+    } else if (slot == 0 && m_slots.empty()) {
+        simple(EXTSELECTCLIPRGN, {0, int32_t(RGN_COPY)});
     }
-    case 0x02FB: {
-        int slot = allocate(Slot::Drawing);
-        auto face = tail(9);
-        if (m_short)
-            break;
-        uint8_t charset = uint8_t(up(8) & 0xFF);
-        if (m_fontCharsets.size() <= size_t(slot))
-            m_fontCharsets.resize(size_t(slot) + 1, 0xFF);
-        m_fontCharsets[size_t(slot)] = charset;
-        RecordBuilder rb(m_out, EXTCREATEFONTINDIRECTW);
-        m_out.u32(handleOf(slot));
-        for (int i = 0; i < 5; ++i)
-            m_out.i32(p(i));
-        for (int i = 0; i < 4; ++i) { // italic … quality, pitch and family: 8 bytes from 5 words
-            m_out.u8(uint8_t(up(5 + i) & 0xFF));
-            m_out.u8(uint8_t(up(5 + i) >> 8));
-        }
-        size_t n = 0;
-        while (n < face.size() && n < 32 && face[n])
-            ++n;
-        uint8_t saved = m_charset;
-        m_charset = charset;
-        std::u16string name = decode(face.first(n));
-        m_charset = saved;
-        name.resize(32, u'\0');
-        name[31] = u'\0';
-        for (char16_t c : name)
-            m_out.u16(uint16_t(c));
-        rb.end();
-        break;
+}
+
+void Converter::deleteObject(uint16_t) {
+    uint16_t slot = up(0);
+    if (slot < m_slots.size()) {
+        if (m_slots[slot] == Slot::Drawing)
+            simple(DELETEOBJECT, {int32_t(handleOf(slot))});
+        m_slots[slot] = Slot::Free;
     }
-    case 0x00F7:
-        allocate(Slot::Palette);
-        break;
-    case 0x06FF: {
-        int slot = allocate(Slot::Region);
-        if (m_regions.size() <= size_t(slot))
-            m_regions.resize(size_t(slot) + 1);
-        m_regions[size_t(slot)] = RectL{p(7), p(8), p(9), p(10)};
-        break;
+}
+
+void Converter::createPen(uint16_t) {
+    int slot = allocate(Slot::Drawing);
+    simple(CREATEPEN, {int32_t(handleOf(slot)), up(0), p(1), p(2), int32_t(p32(3))});
+}
+
+void Converter::createBrush(uint16_t fn) {
+    int slot = allocate(Slot::Drawing);
+    if (fn == wmf::CREATEBRUSHINDIRECT)
+        simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), up(0), int32_t(p32(1)), up(3)});
+    else // a device-dependent pattern: its average is not worth decoding
+        simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), int32_t(BS_SOLID), 0x808080, 0});
+}
+
+void Converter::createDibBrush(uint16_t) {
+    int slot = allocate(Slot::Drawing);
+    uint16_t style = up(0), usage = up(1);
+    auto dib = style == BS_PATTERN ? base::Result<PackedDib>(base::Error{Malformed, "bitmap16"})
+                                   : splitPackedDib(tail(2));
+    if (!dib) {
+        simple(CREATEBRUSHINDIRECT, {int32_t(handleOf(slot)), int32_t(BS_SOLID), 0x808080, 0});
+        return;
     }
-    case 0x0940:
-    case 0x0B41:
-    case 0x0F43:
-    case 0x0D33: {
-        bool noBitmap = (m_rec.size() / 2) == size_t((fn >> 8) + 3);
-        if (fn == 0x0940) {
-            if (noBitmap)
-                patBlt(p(8), p(7), p(6), p(5), p32(0));
-            else
-                stretchDib(p(7), p(6), p(5), p(4), p(3), p(2), p(5), p(4), p32(0), DIB_RGB_COLORS, tail(8));
-        } else if (fn == 0x0B41) {
-            if (noBitmap)
-                patBlt(p(10), p(9), p(8), p(7), p32(0));
-            else
-                stretchDib(p(9), p(8), p(7), p(6), p(5), p(4), p(3), p(2), p32(0), DIB_RGB_COLORS, tail(10));
-        } else if (fn == 0x0F43) {
-            stretchDib(p(10), p(9), p(8), p(7), p(6), p(5), p(4), p(3), p32(0), up(2), tail(11));
-        } else {
-            stretchDib(p(8), p(7), p(6), p(5), p(4), p(3), p(6), p(5), SRCCOPY, up(0), tail(9));
-        }
-        break;
+    const auto& d = dib.value();
+    RecordBuilder rb(m_out, CREATEDIBPATTERNBRUSHPT);
+    m_out.u32(handleOf(slot));
+    m_out.u32(usage);
+    uint32_t offBits = 32 + ((d.headerBytes + 3) & ~3u);
+    m_out.u32(32);
+    m_out.u32(d.headerBytes);
+    m_out.u32(offBits);
+    m_out.u32(uint32_t(d.bytes.size() - d.headerBytes));
+    m_out.bytes(std::span(d.bytes).first(d.headerBytes));
+    m_out.pad4();
+    m_out.bytes(std::span(d.bytes).subspan(d.headerBytes));
+    rb.end();
+}
+
+void Converter::createFont(uint16_t) {
+    int slot = allocate(Slot::Drawing);
+    auto face = tail(9);
+    if (m_short)
+        return;
+    uint8_t charset = uint8_t(up(8) & 0xFF);
+    if (m_fontCharsets.size() <= size_t(slot))
+        m_fontCharsets.resize(size_t(slot) + 1, 0xFF);
+    m_fontCharsets[size_t(slot)] = charset;
+    RecordBuilder rb(m_out, EXTCREATEFONTINDIRECTW);
+    m_out.u32(handleOf(slot));
+    for (int i = 0; i < 5; ++i)
+        m_out.i32(p(i));
+    for (int i = 0; i < 4; ++i) { // italic … quality, pitch and family: 8 bytes from 5 words
+        m_out.u8(uint8_t(up(5 + i) & 0xFF));
+        m_out.u8(uint8_t(up(5 + i) >> 8));
     }
-    default: // mapping of our own, escapes, palettes: nothing to draw
-        break;
+    size_t n = 0;
+    while (n < face.size() && n < 32 && face[n])
+        ++n;
+    uint8_t saved = m_charset;
+    m_charset = charset;
+    std::u16string name = decode(face.first(n));
+    m_charset = saved;
+    name.resize(32, u'\0');
+    name[31] = u'\0';
+    for (char16_t c : name)
+        m_out.u16(uint16_t(c));
+    rb.end();
+}
+
+void Converter::createPalette(uint16_t) {
+    allocate(Slot::Palette);
+}
+
+void Converter::createRegion(uint16_t) {
+    int slot = allocate(Slot::Region);
+    if (m_regions.size() <= size_t(slot))
+        m_regions.resize(size_t(slot) + 1);
+    m_regions[size_t(slot)] = RectL{p(7), p(8), p(9), p(10)};
+}
+
+void Converter::dibBlit(uint16_t fn) {
+    bool noBitmap = (m_rec.size() / 2) == size_t((fn >> 8) + 3);
+    if (fn == wmf::DIBBITBLT) {
+        if (noBitmap)
+            patBlt(p(8), p(7), p(6), p(5), p32(0));
+        else
+            stretchDib(p(7), p(6), p(5), p(4), p(3), p(2), p(5), p(4), p32(0), DIB_RGB_COLORS, tail(8));
+    } else if (fn == wmf::DIBSTRETCHBLT) {
+        if (noBitmap)
+            patBlt(p(10), p(9), p(8), p(7), p32(0));
+        else
+            stretchDib(p(9), p(8), p(7), p(6), p(5), p(4), p(3), p(2), p32(0), DIB_RGB_COLORS, tail(10));
+    } else if (fn == wmf::STRETCHDIB) {
+        stretchDib(p(10), p(9), p(8), p(7), p(6), p(5), p(4), p(3), p32(0), up(2), tail(11));
+    } else {
+        stretchDib(p(8), p(7), p(6), p(5), p(4), p(3), p(6), p(5), SRCCOPY, up(0), tail(9));
     }
+}
+
+// Records the converter does not list (mappings of our own, escapes, palette
+// changes) draw nothing. The low byte of a function number tells the
+// functions apart; the whole number is matched as well.
+const Converter::Dispatch& Converter::dispatch() {
+    static const Dispatch table = [] {
+        Dispatch t{};
+        auto on = [&t](std::initializer_list<uint16_t> functions, Handler h) {
+            for (uint16_t f : functions) {
+                assert(!t[f & 0xFF].handler && "two functions share a low byte");
+                t[f & 0xFF] = {f, h};
+            }
+        };
+        on({wmf::SETBKCOLOR, wmf::SETBKMODE, wmf::SETROP2, wmf::SETPOLYFILLMODE, wmf::SETSTRETCHBLTMODE,
+            wmf::SETTEXTCOLOR, wmf::SETTEXTALIGN, wmf::SCALEWINDOWEXT, wmf::EXCLUDECLIPRECT,
+            wmf::INTERSECTCLIPRECT, wmf::OFFSETCLIPRGN, wmf::SAVEDC, wmf::RESTOREDC},
+           &Converter::copyState);
+        on({wmf::SETWINDOWORG, wmf::SETWINDOWEXT, wmf::OFFSETWINDOWORG}, &Converter::window);
+        on({wmf::LINETO, wmf::MOVETO}, &Converter::penMove);
+        on({wmf::ARC, wmf::PIE, wmf::CHORD, wmf::ELLIPSE, wmf::RECTANGLE, wmf::ROUNDRECT, wmf::SETPIXEL},
+           &Converter::shape);
+        on({wmf::PATBLT}, &Converter::patternBlit);
+        on({wmf::POLYGON, wmf::POLYLINE, wmf::POLYPOLYGON}, &Converter::polyRecord);
+        on({wmf::TEXTOUT}, &Converter::textOut);
+        on({wmf::EXTTEXTOUT}, &Converter::extTextOut);
+        on({wmf::SELECTOBJECT}, &Converter::selectObject);
+        on({wmf::SELECTCLIPREGION}, &Converter::selectClipRegion);
+        on({wmf::DELETEOBJECT}, &Converter::deleteObject);
+        on({wmf::CREATEPENINDIRECT}, &Converter::createPen);
+        on({wmf::CREATEBRUSHINDIRECT, wmf::CREATEPATTERNBRUSH}, &Converter::createBrush);
+        on({wmf::DIBCREATEPATTERNBRUSH}, &Converter::createDibBrush);
+        on({wmf::CREATEFONTINDIRECT}, &Converter::createFont);
+        on({wmf::CREATEPALETTE}, &Converter::createPalette);
+        on({wmf::CREATEREGION}, &Converter::createRegion);
+        on({wmf::DIBBITBLT, wmf::DIBSTRETCHBLT, wmf::STRETCHDIB, wmf::SETDIBTODEV}, &Converter::dibBlit);
+        return t;
+    }();
+    return table;
+}
+
+base::Status Converter::record(uint16_t fn) {
+    const Entry& e = dispatch()[fn & 0xFF];
+    if (e.handler && e.function == fn)
+        (this->*e.handler)(fn);
     if (m_short)
         return bad("parameters beyond the record");
     ++m_records;

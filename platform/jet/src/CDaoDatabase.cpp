@@ -36,12 +36,19 @@ jet::DaoState& CDaoDatabase::state() {
     return *m_state;
 }
 
-void CDaoDatabase::Create(const base::CString& path, const base::CString& locale, int options) {
+namespace {
+void requireNewDatabase(const jet::DaoState& state, const base::CString& locale, int options) {
     using namespace jet;
-    if (m_state->mode != DaoMode::Closed)
+    if (state.mode != DaoMode::Closed)
         throwDao(err::InvalidArgument, "The database is already open.");
     if (locale != base::CString(dbLangGeneral) || options != 0)
         throwDao(err::InvalidArgument, "Only the general sort order and the default format are supported.");
+}
+} // namespace
+
+void CDaoDatabase::Create(const base::CString& path, const base::CString& locale, int options) {
+    using namespace jet;
+    requireNewDatabase(*m_state, locale, options);
     std::filesystem::path p(utf8(path));
     std::error_code ec;
     if (path.IsEmpty())
@@ -58,6 +65,19 @@ void CDaoDatabase::Create(const base::CString& path, const base::CString& locale
     DaoState fresh;
     fresh.mode = DaoMode::Created;
     fresh.path = p;
+    fresh.builder = std::make_unique<DatabaseBuilder>(oleNow());
+    fresh.dirty = true;
+    *m_state = std::move(fresh);
+}
+
+void CDaoDatabase::Create(files::AtomicFile&& file, const base::CString& locale, int options) {
+    using namespace jet;
+    requireNewDatabase(*m_state, locale, options);
+    DaoState fresh;
+    fresh.mode = DaoMode::Created;
+    fresh.path = file.target();
+    fresh.out.emplace(std::move(file));
+    fresh.writeOnClose = false;
     fresh.builder = std::make_unique<DatabaseBuilder>(oleNow());
     fresh.dirty = true;
     *m_state = std::move(fresh);
@@ -204,7 +224,7 @@ void CDaoDatabase::Close() {
     using namespace jet;
     if (m_state->mode == DaoMode::Closed)
         return;
-    bool pending = m_state->mode == DaoMode::Created && m_state->dirty;
+    bool pending = m_state->mode == DaoMode::Created && m_state->dirty && m_state->writeOnClose;
     DaoState closing = std::move(*m_state);
     *m_state = DaoState{};
     if (pending)

@@ -54,7 +54,8 @@ struct RecordsetState {
         for (const auto& c : schema().columns)
             names.push_back(base::utf8ToUtf16(c.name));
     }
-    int column(std::u16string_view name) const {
+    // A u16string_view or a NUL-terminated name.
+    template <typename Name> int column(const Name& name) const {
         size_t i = lastColumn;
         for (size_t k = 0; k < names.size(); ++k) {
             if (++i >= names.size())
@@ -76,6 +77,38 @@ const char* kDuplicate =
     "The changes you requested to the table were not successful because they would create "
     "duplicate values in the index, primary key, or relationship.";
 
+bool isDecimal(ColumnType t) {
+    return t == ColumnType::Double || t == ColumnType::Single || t == ColumnType::Currency ||
+           t == ColumnType::DateTime;
+}
+
+// A whole number for a column of any number type; throws when the variant
+// holds none or the column's range refuses it.
+int64_t integerOf(const Column& c, const COleVariant& v) {
+    int64_t n = 0;
+    switch (v.vt) {
+    case VT_I4:
+        n = v.lVal();
+        break;
+    case VT_I2:
+    case VT_BOOL:
+        n = v.iVal();
+        break;
+    case VT_UI1:
+        n = v.bVal();
+        break;
+    default:
+        throwDao(err::ConversionError, "Data type conversion error.");
+    }
+    if (c.type == ColumnType::Boolean)
+        return int64_t(n != 0);
+    if ((c.type == ColumnType::Byte && (n < 0 || n > 255)) ||
+        (c.type == ColumnType::Integer && (n < -32768 || n > 32767)) ||
+        (c.type == ColumnType::Long && (n < INT32_MIN || n > INT32_MAX)))
+        throwDao(err::ConversionError, "Data type conversion error.");
+    return n;
+}
+
 Value toValue(const Column& c, const COleVariant& v) {
     if (v.isNull())
         return Value{};
@@ -90,42 +123,13 @@ Value toValue(const Column& c, const COleVariant& v) {
         if (v.vt != (VT_ARRAY | VT_UI1))
             break;
         return v.bytes();
-    case ColumnType::Double:
-    case ColumnType::Single:
-    case ColumnType::Currency:
-    case ColumnType::DateTime:
-        if (v.vt == VT_R8 || v.vt == VT_DATE)
-            return v.dblVal();
-        [[fallthrough]];
-    default: {
-        int64_t n = 0;
-        switch (v.vt) {
-        case VT_I4:
-            n = v.lVal();
-            break;
-        case VT_I2:
-        case VT_BOOL:
-            n = v.iVal();
-            break;
-        case VT_UI1:
-            n = v.bVal();
-            break;
-        default:
-            throwDao(err::ConversionError, "Data type conversion error.");
+    default:
+        if (isDecimal(c.type)) {
+            if (v.vt == VT_R8 || v.vt == VT_DATE)
+                return v.dblVal();
+            return double(integerOf(c, v));
         }
-        if (c.type == ColumnType::Boolean)
-            return int64_t(n != 0);
-        if (c.type == ColumnType::Byte && (n < 0 || n > 255))
-            break;
-        if (c.type == ColumnType::Integer && (n < -32768 || n > 32767))
-            break;
-        if (c.type == ColumnType::Long && (n < INT32_MIN || n > INT32_MAX))
-            break;
-        if (c.type == ColumnType::Double || c.type == ColumnType::Single || c.type == ColumnType::Currency ||
-            c.type == ColumnType::DateTime)
-            return double(n);
-        return n;
-    }
+        return integerOf(c, v);
     }
     throwDao(err::ConversionError, "Data type conversion error.");
 }
@@ -202,20 +206,26 @@ void CDaoRecordset::AddNew() {
     m_state->assigned.assign(n, 0);
 }
 
+namespace {
+template <typename Name> int editedColumn(const RecordsetState& state, const Name& name) {
+    if (!state.editing)
+        throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
+    int c = state.column(name);
+    if (c < 0)
+        throwDao(err::ItemNotFound, "Item not found in this collection.");
+    return c;
+}
+} // namespace
+
 void CDaoRecordset::SetFieldValue(const base::CString& name, const COleVariant& value) {
-    setField(name.str(), value);
+    setField(editedColumn(*m_state, std::u16string_view(name.str())), value);
 }
 
 void CDaoRecordset::SetFieldValue(const char16_t* name, const COleVariant& value) {
-    setField(name ? std::u16string_view(name) : std::u16string_view(), value);
+    setField(editedColumn(*m_state, name ? name : u""), value);
 }
 
-void CDaoRecordset::setField(std::u16string_view name, const COleVariant& value) {
-    if (!m_state->editing)
-        throwDao(err::UpdateWithoutAddNew, "Update or CancelUpdate without AddNew or Edit.");
-    int c = m_state->column(name);
-    if (c < 0)
-        throwDao(err::ItemNotFound, "Item not found in this collection.");
+void CDaoRecordset::setField(int c, const COleVariant& value) {
     const Column& col = m_state->table->schema().columns[size_t(c)];
     if (col.autoIncrement)
         throwDao(err::FieldNotUpdatable, "Field cannot be updated.");
@@ -232,6 +242,9 @@ void CDaoRecordset::setField(std::u16string_view name, const COleVariant& value)
             b->assign(value.bytes().begin(), value.bytes().end());
         else
             slot = value.bytes();
+    } else if (auto n = std::get_if<int64_t>(&slot);
+               n && !value.isNull() && !text && !bytes && !isDecimal(col.type)) {
+        *n = integerOf(col, value); // the row before had a number here too
     } else {
         slot = toValue(col, value);
     }

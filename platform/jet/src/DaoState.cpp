@@ -20,14 +20,27 @@ bool sameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+namespace {
+char16_t fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+} // namespace
+
 bool sameName(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size())
         return false;
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
             return false;
     return true;
+}
+
+bool sameName(std::u16string_view a, const char16_t* b) {
+    size_t i = 0;
+    for (; i < a.size(); ++i)
+        if (b[i] == 0 || (a[i] != b[i] && fold(a[i]) != fold(b[i])))
+            return false;
+    return b[i] == 0;
 }
 
 TableBuilder* DaoState::builderTable(std::string_view name) {
@@ -59,7 +72,15 @@ void DaoState::requireOpen() const {
 }
 
 void DaoState::save() {
-    auto s = builder->save(path);
+    std::optional<files::AtomicFile> file = std::move(out);
+    out.reset();
+    if (!file) {
+        auto made = files::AtomicFile::create(path);
+        if (!made)
+            throwDao(err::ResourcesExceeded, made.error().text);
+        file.emplace(std::move(made.value()));
+    }
+    auto s = builder->save(*file);
     if (!s)
         throwDao(err::ResourcesExceeded, s.error().text);
     dirty = false;

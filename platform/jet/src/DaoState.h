@@ -7,9 +7,12 @@
 
 #include "jet/CDaoException.h"
 
+#include "files/AtomicFile.h"
+
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -48,6 +51,8 @@ constexpr long InvalidArgument = 3001;
 // As Jet compares names: ASCII case folded.
 bool sameName(std::string_view a, std::string_view b);
 bool sameName(std::u16string_view a, std::u16string_view b);
+// The same for a NUL-terminated name, which is not measured first.
+bool sameName(std::u16string_view a, const char16_t* b);
 
 enum class DaoMode { Closed, Created, Opened };
 
@@ -57,13 +62,17 @@ struct DaoState {
     std::unique_ptr<DatabaseBuilder> builder; // a created database
     std::unique_ptr<FileReader> reader;       // an opened one
     bool dirty = false;                       // changes the file does not have yet
+    // The file the next save goes to, when the caller handed one; otherwise
+    // each save makes its own beside path.
+    std::optional<files::AtomicFile> out;
+    bool writeOnClose = true;
     // Keys already in each unique index that its rows do not keep unique by
     // themselves: (table, index) -> encoded keys.
     std::map<std::pair<const TableBuilder*, size_t>, std::set<std::string>> keys;
 
     TableBuilder* builderTable(std::string_view name);
     bool hasTable(std::string_view name) const;
-    void save(); // throws CDaoException; clears dirty
+    void save(); // throws CDaoException; clears dirty; uses up out
     void requireOpen() const;
     std::set<std::string>& keySet(const TableBuilder& t, size_t index);
 };

@@ -43,7 +43,7 @@ void writeDefinitionPage(uint8_t* p, double created) {
     uint32_t mask = uint32_t(int32_t(created)); // an empty password is stored as the date mask
     for (size_t i = 0; i < 40; i += 4)
         put32(h + 0x42 - kHeaderMasked + i, mask);
-    put32(h + 0x6e - kHeaderMasked, 0x0409); // general sort order
+    put32(h + 0x6e - kHeaderMasked, kGeneralSortOrder);
     uint64_t bits;
     std::memcpy(&bits, &created, 8);
     put64(h + 0x72 - kHeaderMasked, bits);
@@ -128,22 +128,19 @@ void DatabaseBuilder::writeCatalogueAndMaps() {
     writeDefinitionPage(m_store.page(m_header), m_created);
 }
 
-base::Status DatabaseBuilder::save(const std::filesystem::path& target) {
+base::Status DatabaseBuilder::save(files::AtomicFile& file) {
     SaveScope scope{m_store, m_store.count()};
     try {
         writeCatalogueAndMaps();
-        auto file = files::AtomicFile::create(target);
-        if (!file)
-            return base::Error{2, file.error().text};
-        if (auto s = m_store.writeTo(file.value()); !s)
-            return base::Error{2, "cannot write the database: " + s.error().text};
-        if (auto s = file.value().commit(); !s)
-            return base::Error{2, "cannot save the database: " + s.error().text};
+        if (auto s = m_store.writeTo(file); !s)
+            return base::Error{FileSystem, "cannot write the database: " + s.error().text};
+        if (auto s = file.commit(); !s)
+            return base::Error{FileSystem, "cannot save the database: " + s.error().text};
         return {};
     } catch (const WriteFailure& w) {
         return w.error;
     } catch (const std::bad_alloc&) {
-        return base::Error{2, "out of memory while writing the database"};
+        return base::Error{FileSystem, "out of memory while writing the database"};
     }
 }
 

@@ -1,11 +1,15 @@
 // A Jet 4 database being written: tables are added one by one and rows go
-// to pages as they arrive; save writes the whole file through a temporary
-// beside the target and may run again after further changes.
+// to pages as they arrive; save writes the whole file into an AtomicFile and
+// commits it, and may run again after further changes.
 #pragma once
 #include "JetWriter.h"
 #include "TableBuilder.h"
 
 #include <deque>
+
+namespace files {
+class AtomicFile;
+}
 
 namespace jet {
 
@@ -19,9 +23,11 @@ public:
     TableBuilder& addTable(Table schema);
     std::deque<TableBuilder>& tables() { return m_tables; }
 
-    // The file appears at target complete or not at all; on failure target
-    // is untouched and no temporary is left. Error codes as writeDatabase's.
-    base::Status save(const std::filesystem::path& target);
+    // Writes the pages into file, which must be empty, and commits it: the
+    // file appears at its target complete or not at all; on failure the
+    // target is untouched and file's temporary is gone. Error codes as
+    // writeDatabase's.
+    base::Status save(files::AtomicFile& file);
 
 private:
     void writeCatalogueAndMaps();

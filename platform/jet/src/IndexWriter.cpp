@@ -30,7 +30,7 @@ struct Entries {
     }
     void close() {
         if (bytes.size() > UINT32_MAX)
-            fail(1, "an index is larger than the format allows");
+            fail(TooLarge, "an index is larger than the format allows");
         ends.push_back(uint32_t(bytes.size()));
     }
 };
@@ -65,8 +65,8 @@ void appendKey(std::vector<uint8_t>& e, const Table& t, const Index& ix, const C
         for (size_t i = 0; i + 1 < len; i += 2) {
             uint8_t w = generalSortWeight(char16_t(at[i] | (at[i + 1] << 8)));
             if (w == 0)
-                fail(3, "a text in index " + ix.name + " of table " + t.name +
-                            " cannot be indexed: only ASCII letters and digits can");
+                fail(Unsupported, "a text in index " + ix.name + " of table " + t.name +
+                                      " cannot be indexed: only ASCII letters and digits can");
             e.push_back(w);
         }
         e.insert(e.end(), std::begin(kGeneralSortKeyEnd), std::end(kGeneralSortKeyEnd));
@@ -78,7 +78,7 @@ void appendKey(std::vector<uint8_t>& e, const Table& t, const Index& ix, const C
         return;
     }
     default:
-        fail(3, "column " + c.name + " cannot be indexed");
+        fail(Unsupported, "column " + c.name + " cannot be indexed");
     }
 }
 
@@ -150,15 +150,17 @@ uint32_t writeIndex(PageStore& store, uint32_t tdefPage, const Table& table, con
         for (int c : index.columns)
             appendKey(entries.bytes, table, index, table.columns[size_t(c)], size_t(c), row);
         // The row's address: page in three bytes, then the row, most significant first.
-        const uint8_t address[4] = {uint8_t(ptr >> 24), uint8_t(ptr >> 16), uint8_t(ptr >> 8), uint8_t(ptr)};
-        entries.bytes.insert(entries.bytes.end(), address, address + 4);
+        for (int s = 24; s >= 0; s -= 8)
+            entries.bytes.push_back(uint8_t(ptr >> s));
         entries.close();
     }
     // Keys that grow with the rows (an auto number) come in order already.
-    std::vector<uint32_t> order(entries.size());
-    std::iota(order.begin(), order.end(), 0u);
-    if (!std::is_sorted(order.begin(), order.end(),
-                        [&](uint32_t a, uint32_t b) { return entries.less(a, b); })) {
+    bool inOrder = true;
+    for (size_t i = 1; inOrder && i < entries.size(); ++i)
+        inOrder = !entries.less(i, i - 1);
+    if (!inOrder) {
+        std::vector<uint32_t> order(entries.size());
+        std::iota(order.begin(), order.end(), 0u);
         std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return entries.less(a, b); });
         Entries sorted;
         sorted.bytes.reserve(entries.bytes.size());
@@ -169,7 +171,6 @@ uint32_t writeIndex(PageStore& store, uint32_t tdefPage, const Table& table, con
         }
         entries = std::move(sorted);
     }
-    order = {};
     size_t firstPage = pagesOut.size();
     uint32_t root = writeTree(store, tdefPage, std::move(entries), pagesOut);
     std::sort(pagesOut.begin() + std::ptrdiff_t(firstPage), pagesOut.end());

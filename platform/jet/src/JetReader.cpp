@@ -1,6 +1,7 @@
 #include "JetReader.h"
 
 #include "JetStructure.h"
+#include "TableScan.h"
 
 #include "base/Text.h"
 
@@ -34,23 +35,12 @@ struct FileReader::Impl {
 
 namespace {
 
-constexpr int kMovedRow = 0x4000;
 constexpr int kRowOffsetMask = 0x1fff;
-
-// The row offset carries flags in its top bits. A row that only points to
-// where it was moved is not followed by libmdb, which would read the
-// pointer as the row.
-bool fetchedRowMoved(MdbTableDef* t) {
-    int start = 0;
-    size_t size = 0;
-    return t->cur_row > 0 && mdb_find_row(t->entry->mdb, int(t->cur_row - 1), &start, &size) == 0 &&
-           (start & kMovedRow) != 0;
-}
 
 // The catalogue as libmdb's own reader builds it, less the object
 // properties: their parser loops on damaged property blocks, and nothing
 // here needs them.
-bool readCatalog(MdbHandle* mdb, const structure::Layout& layout) {
+bool readCatalog(MdbHandle* mdb, const structure::Layout& layout, structure::Bytes file) {
     mdb_free_catalog(mdb);
     mdb->catalog = g_ptr_array_new();
     mdb->num_catalog = 0;
@@ -73,9 +63,9 @@ bool readCatalog(MdbHandle* mdb, const structure::Layout& layout) {
     for (size_t i = 0; i < 4; ++i)
         if (mdb_bind_column_by_name(table, const_cast<char*>(names[i]), values[i].data(), nullptr) == -1)
             return false;
-    mdb_rewind_table(table);
-    while (mdb_fetch_row(table)) {
-        if (fetchedRowMoved(table) || mdb->num_catalog >= structure::maxRows(layout))
+    TableScan scan(table, layout, file);
+    for (TableScan::Step step; (step = scan.next()) != TableScan::Step::End;) {
+        if (step == TableScan::Step::Damaged || mdb->num_catalog >= structure::maxRows(layout))
             return false;
         auto* entry = static_cast<MdbCatalogEntry*>(g_malloc0(sizeof(MdbCatalogEntry)));
         entry->mdb = mdb;
@@ -120,7 +110,7 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
         return unreadable();
     impl->layout = *layout;
     impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
-    if (!impl->mdb || !readCatalog(impl->mdb, impl->layout))
+    if (!impl->mdb || !readCatalog(impl->mdb, impl->layout, impl->bytes()))
         return unreadable();
     // A table whose definition is damaged makes the whole file damaged.
     for (unsigned i = 0; i < impl->mdb->num_catalog; ++i) {
@@ -228,6 +218,7 @@ struct TableCursor::Impl {
     std::vector<std::vector<char>> buffers;
     std::vector<int> lens;
     std::vector<MdbField> fields;
+    std::optional<TableScan> scan;
     bool damaged = false;
     size_t fetched = 0;
     ~Impl() {
@@ -249,7 +240,7 @@ size_t TableCursor::count() const {
 void TableCursor::rewind() {
     m_impl->damaged = false;
     m_impl->fetched = 0;
-    mdb_rewind_table(m_impl->t);
+    m_impl->scan->rewind();
 }
 
 base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_view name) const {
@@ -312,7 +303,8 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
         if (out.columns[i].type != ColumnType::Memo && out.columns[i].type != ColumnType::LongBinary)
             mdb_bind_column(t, int(i + 1), impl->buffers[i].data(), &impl->lens[i]);
     impl->fields.resize(ncols + 1);
-    mdb_rewind_table(t);
+    impl->scan.emplace(t, m_impl->layout, m_impl->bytes());
+    impl->scan->rewind();
     return std::make_unique<TableCursor>(std::move(impl));
 }
 
@@ -321,11 +313,17 @@ bool TableCursor::next(std::vector<Value>& row) {
     MdbTableDef* t = m.t;
     if (m.damaged)
         return false;
-    if (!mdb_fetch_row(t)) {
-        // libmdb passes over rows it cannot read; fewer rows than the table
-        // states means some were lost.
+    switch (m.scan->next()) {
+    case TableScan::Step::Damaged:
+        m.damaged = true;
+        return false;
+    case TableScan::Step::End:
+        // The definition counts every row once, moved ones too, and deleted
+        // ones not at all: fewer means some were lost.
         m.damaged = m.fetched < t->num_rows;
         return false;
+    case TableScan::Step::Row:
+        break;
     }
     if (++m.fetched > structure::maxRows(m.file->layout)) {
         m.damaged = true;
@@ -339,11 +337,8 @@ bool TableCursor::next(std::vector<Value>& row) {
     bool cracked = false;
     int start = 0;
     size_t size = 0;
-    if (t->cur_row > 0 && mdb_find_row(m.mdb, int(t->cur_row - 1), &start, &size) == 0) {
-        if (start & kMovedRow) { // see fetchedRowMoved
-            m.damaged = true;
-            return false;
-        }
+    // The page buffer holds the row's page.
+    if (mdb_find_row(m.mdb, int(m.scan->read() & 0xff), &start, &size) == 0) {
         start &= kRowOffsetMask;
         int nf = mdb_crack_row(t, start, size, m.fields.data());
         if (nf > 0) {

@@ -8,7 +8,10 @@ namespace {
 constexpr uint8_t kDataPage = 0x01;
 constexpr uint8_t kTableDefinitionPage = 0x02;
 constexpr uint8_t kUsageMapPage = 0x05;
+constexpr size_t kDataPageOwner = 4; // the table definition's page
 constexpr uint16_t kOffsetMask = 0x1fff;
+constexpr uint16_t kDeletedRow = 0x8000;
+constexpr uint16_t kMovedRow = 0x4000;
 constexpr uint32_t kInline = 0x80000000u;
 constexpr uint32_t kSinglePage = 0x40000000u;
 constexpr uint32_t kLengthMask = 0x3fffffffu;
@@ -96,20 +99,69 @@ std::optional<Layout> checkHeader(Bytes file) {
     return layout;
 }
 
-std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow) {
-    const uint8_t* p = page(layout, file, pageRow >> 8);
+std::optional<size_t> rowSlots(const Layout& layout, Bytes file, uint32_t number) {
+    const uint8_t* p = page(layout, file, number);
     if (!p || p[0] != kDataPage)
         return std::nullopt;
-    const size_t row = pageRow & 0xff;
     const size_t count = get16(p + layout.rowCountOffset);
-    const size_t table = layout.rowCountOffset + 2;
-    if (row >= count || table + 2 * count > layout.pageSize)
+    if (layout.rowCountOffset + 2 + 2 * count > layout.pageSize)
         return std::nullopt;
-    const size_t start = get16(p + table + 2 * row) & kOffsetMask;
+    return count;
+}
+
+namespace {
+
+// The offset of a row as its slot holds it, flags included.
+std::optional<uint16_t> slotOffset(const Layout& layout, Bytes file, uint32_t pageRow) {
+    auto count = rowSlots(layout, file, pageRow >> 8);
+    const size_t row = pageRow & 0xff;
+    if (!count || row >= *count)
+        return std::nullopt;
+    return get16(page(layout, file, pageRow >> 8) + layout.rowCountOffset + 2 + 2 * row);
+}
+
+} // namespace
+
+std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow) {
+    auto offset = slotOffset(layout, file, pageRow);
+    if (!offset)
+        return std::nullopt;
+    const uint8_t* p = page(layout, file, pageRow >> 8);
+    const size_t row = pageRow & 0xff;
+    const size_t table = layout.rowCountOffset + 2;
+    const size_t count = get16(p + layout.rowCountOffset);
+    const size_t start = *offset & kOffsetMask;
     const size_t end = row == 0 ? layout.pageSize : get16(p + table + 2 * (row - 1)) & kOffsetMask;
     if (start < table + 2 * count || start > end || end > layout.pageSize)
         return std::nullopt;
     return Bytes(p + start, end - start);
+}
+
+std::optional<RowPlace> locateRow(const Layout& layout, Bytes file, uint32_t tablePage, uint32_t pageRow) {
+    auto offset = slotOffset(layout, file, pageRow);
+    if (!offset)
+        return std::nullopt;
+    // A deleted row's bytes are not read, so they need no check.
+    if (*offset & kDeletedRow)
+        return RowPlace{true, 0};
+    auto row = findRow(layout, file, pageRow);
+    if (!row)
+        return std::nullopt;
+    if (!(*offset & kMovedRow))
+        return RowPlace{false, pageRow};
+    if (row->size() < 4)
+        return std::nullopt;
+    // Row number first, then the page: the same order as page << 8 | row.
+    const uint32_t target = get32(row->data());
+    const uint8_t* p = page(layout, file, target >> 8);
+    if (!p || p[0] != kDataPage || get32(p + kDataPageOwner) != tablePage)
+        return std::nullopt;
+    // The new place holds the row itself: a pointer there would be a chain,
+    // and one back to the slot a loop.
+    auto targetOffset = slotOffset(layout, file, target);
+    if (!targetOffset || (*targetOffset & kMovedRow) || !findRow(layout, file, target))
+        return std::nullopt;
+    return RowPlace{false, target};
 }
 
 bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {

@@ -2,6 +2,8 @@
 
 #include "DatabaseBuilder.h"
 
+#include "files/AtomicFile.h"
+
 namespace jet {
 
 base::Status writeDatabase(const Database& db, const std::filesystem::path& target,
@@ -15,11 +17,14 @@ base::Status writeDatabase(const Database& db, const std::filesystem::path& targ
             for (const auto& row : t.rows)
                 b.addRow(row);
         }
-        return builder.save(target);
+        auto file = files::AtomicFile::create(target);
+        if (!file)
+            return base::Error{FileSystem, file.error().text};
+        return builder.save(file.value());
     } catch (const WriteFailure& w) {
         return w.error;
     } catch (const std::bad_alloc&) {
-        return base::Error{2, "out of memory while writing the database"};
+        return base::Error{FileSystem, "out of memory while writing the database"};
     }
 }
 

@@ -3,6 +3,7 @@
 // table its definition, data pages, long-value pages and index pages.
 #pragma once
 #include "JetModel.h"
+#include "WriteError.h"
 
 #include "base/Result.h"
 
@@ -19,7 +20,7 @@ struct WriteOptions {
 // temporary file in the same folder, which is flushed and then renamed
 // over target (files::AtomicFile; tests fail its steps through
 // files::SaveFault). On failure target is untouched and the temporary is gone.
-// Error codes: 1 too large, 2 file system, 3 unsupported content.
+// Error codes: WriteError.
 base::Status writeDatabase(const Database& db, const std::filesystem::path& target,
                            const WriteOptions& options = {});
 

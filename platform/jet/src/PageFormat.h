@@ -1,9 +1,11 @@
 // Jet 4 page layout: 4 KiB pages, little-endian except index keys and the
 // page pointers inside index entries. Offsets below are from the page start.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace jet::format {
@@ -41,6 +43,7 @@ constexpr size_t kChainChunk = kMaxRowBytes - 4;
 constexpr size_t kTdefFreeSpace = 2;
 constexpr size_t kTdefNext = 4;
 constexpr size_t kTdefLength = 8;
+constexpr size_t kTdefMarker = 12;
 constexpr size_t kTdefRowCount = 16;
 constexpr size_t kTdefAutoNumber = 20;
 constexpr size_t kTdefAutoFlag = 24;
@@ -55,20 +58,125 @@ constexpr size_t kTdefFreePages = 59;
 constexpr size_t kTdefBlocks = 63;
 constexpr uint8_t kUserTable = 0x4e;
 constexpr uint8_t kSystemTable = 0x53;
-constexpr size_t kColumnBlock = 25;
-constexpr size_t kRealIndexBlock = 52;
-constexpr size_t kLogicalIndexBlock = 28;
 constexpr size_t kMaxIndexColumns = 10;
+// Jet repeats this in each definition block.
+constexpr uint32_t kTableMarker = 0x0659;
+constexpr uint32_t kRealIndexMarker = 0x0783;
+// The general sort order, in the header and in each text column.
+constexpr uint16_t kGeneralSortOrder = 0x0409;
+
+// One field of a block: its offset in the block and its size in bytes,
+// little-endian.
+struct Field {
+    size_t at;
+    size_t size;
+};
+
+// The blocks after the table definition's header (from kTdefBlocks), in
+// this order: one per real index, one per column, the column names (a 16-bit
+// byte length, then UTF-16), one per real index, one per logical index, the
+// index names, one per long-value column, and 0xffff.
+//
+// Per real index, before the columns:
+namespace index_rows {
+constexpr Field Unknown{0, 4};
+constexpr Field RowCount{4, 4};
+constexpr Field Unknown2{8, 4};
+constexpr size_t kSize = 12;
+} // namespace index_rows
+
+// Per column:
+namespace column {
+constexpr Field Type{0, 1}; // a ColumnType
+constexpr Field Marker{1, 4};
+constexpr Field Number{5, 2};
+constexpr Field VarIndex{7, 2}; // among the variable columns; 0 for a fixed one
+constexpr Field Index{9, 2};
+constexpr Field SortOrder{11, 2}; // texts and memos
+constexpr Field Misc{13, 2};
+constexpr Field Flags{15, 1}; // ColumnFlags
+constexpr Field MoreFlags{16, 1};
+constexpr Field Unknown{17, 4};
+constexpr Field FixedOffset{21, 2}; // in the row's fixed area; 0 for a variable column
+constexpr Field Length{23, 2};      // bytes: twice the characters of a text
+constexpr size_t kSize = 25;
+} // namespace column
+
+// Per real index (the tree), after the names of the columns:
+namespace real_index {
+constexpr Field Marker{0, 4};
+// kMaxIndexColumns slots of a column number (0xffff unused) and an order
+// (1 ascending).
+constexpr Field Columns{4, 3 * kMaxIndexColumns};
+constexpr size_t kColumnSlot = 3;
+constexpr Field UsedPages{34, 4}; // a usage-map row
+constexpr Field FirstPage{38, 4}; // the root page of the tree
+constexpr Field Unknown{42, 4};
+constexpr Field Flags{46, 1}; // IndexFlags
+constexpr Field Unknown2{47, 5};
+constexpr size_t kSize = 52;
+} // namespace real_index
+
+// Per logical index (what a user names), ordered by name:
+namespace logical_index {
+constexpr Field Marker{0, 4};
+constexpr Field Number{4, 4};
+constexpr Field RealIndex{8, 4};
+constexpr Field RelatedTableType{12, 1};
+constexpr Field RelatedIndex{13, 4}; // 0xffffffff: none
+constexpr Field RelatedTablePage{17, 4};
+constexpr Field CascadeUpdates{21, 1};
+constexpr Field CascadeDeletes{22, 1};
+constexpr Field Kind{23, 1}; // 1 primary key, else 0
+constexpr Field Unknown{24, 4};
+constexpr size_t kSize = 28;
+} // namespace logical_index
+
+// Per long-value column, after the index names:
+namespace long_value_maps {
+constexpr Field Column{0, 2};
+constexpr Field UsedPages{2, 4};
+constexpr Field FreePages{6, 4};
+constexpr size_t kSize = 10;
+} // namespace long_value_maps
+
+// Each table above covers its block, field after field.
+constexpr bool tiles(std::initializer_list<Field> fields, size_t size) {
+    size_t at = 0;
+    for (const Field& f : fields) {
+        if (f.at != at)
+            return false;
+        at += f.size;
+    }
+    return at == size;
+}
+static_assert(tiles({index_rows::Unknown, index_rows::RowCount, index_rows::Unknown2}, index_rows::kSize));
+static_assert(tiles({column::Type, column::Marker, column::Number, column::VarIndex, column::Index,
+                     column::SortOrder, column::Misc, column::Flags, column::MoreFlags, column::Unknown,
+                     column::FixedOffset, column::Length},
+                    column::kSize));
+static_assert(tiles({real_index::Marker, real_index::Columns, real_index::UsedPages, real_index::FirstPage,
+                     real_index::Unknown, real_index::Flags, real_index::Unknown2},
+                    real_index::kSize));
+static_assert(tiles({logical_index::Marker, logical_index::Number, logical_index::RealIndex,
+                     logical_index::RelatedTableType, logical_index::RelatedIndex,
+                     logical_index::RelatedTablePage, logical_index::CascadeUpdates,
+                     logical_index::CascadeDeletes, logical_index::Kind, logical_index::Unknown},
+                    logical_index::kSize));
+static_assert(tiles({long_value_maps::Column, long_value_maps::UsedPages, long_value_maps::FreePages},
+                    long_value_maps::kSize));
 
 enum ColumnFlags : uint8_t {
     FixedLength = 0x01,
     Updatable = 0x02,
     AutoLong = 0x04,
+    SystemColumn = 0x10, // on the columns of the engine's own tables, as Jet writes them
 };
 enum IndexFlags : uint8_t {
     UniqueIndex = 0x01,
     IgnoreNulls = 0x02,
     RequiredIndex = 0x08,
+    Jet4Index = 0x80, // on every index Jet 4 writes
 };
 
 // Index pages.
@@ -113,6 +221,12 @@ inline void put32(uint8_t* p, uint32_t v) {
 inline void put64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i)
         p[i] = uint8_t(v >> (8 * i));
+}
+// Writes v into field f (of 1, 2 or 4 bytes) of the block at b.
+inline void put(uint8_t* b, Field f, uint32_t v) {
+    assert(f.size <= 4);
+    for (size_t i = 0; i < f.size; ++i)
+        b[f.at + i] = uint8_t(v >> (8 * i));
 }
 inline uint16_t get16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));

@@ -10,7 +10,7 @@
 
 namespace jet {
 
-void fail(int code, std::string text) {
+void fail(WriteError code, std::string text) {
     throw WriteFailure{{code, std::move(text)}};
 }
 
@@ -18,7 +18,7 @@ PageStore::PageStore(uint64_t maxFileBytes) : m_maxPages(maxFileBytes / format::
 
 uint32_t PageStore::allocate(uint32_t count) {
     if (uint64_t(m_count) + count > m_maxPages)
-        fail(1, "the database would exceed the format's limit of 2 GB");
+        fail(TooLarge, "the database would exceed the format's limit of 2 GB");
     uint32_t first = m_count;
     while (m_blocks.size() * kBlockPages < uint64_t(m_count) + count) {
         auto* block = static_cast<uint8_t*>(std::calloc(kBlockPages, format::kPageSize));

@@ -2,6 +2,7 @@
 // file is written whole; page numbers are handed out in file order.
 #pragma once
 #include "PageFormat.h"
+#include "WriteError.h"
 
 #include "base/Result.h"
 
@@ -16,17 +17,16 @@ class AtomicFile;
 namespace jet {
 
 // Thrown inside the writer only; its entry points turn it into a Status.
-// Codes: 1 too large, 2 file system, 3 unsupported content.
 struct WriteFailure {
     base::Error error;
 };
-[[noreturn]] void fail(int code, std::string text);
+[[noreturn]] void fail(WriteError code, std::string text);
 
 class PageStore {
 public:
     explicit PageStore(uint64_t maxFileBytes);
 
-    // Zeroed pages; fails with code 1 past the size limit.
+    // Zeroed pages; fails with TooLarge past the size limit.
     uint32_t allocate(uint32_t count = 1);
     uint32_t count() const { return m_count; }
     uint8_t* page(uint32_t n) {

@@ -6,7 +6,7 @@ using namespace format;
 
 uint32_t RowPacker::add(const uint8_t* data, size_t size) {
     if (size > kMaxRowBytes)
-        fail(3, "a row is too large for a page");
+        fail(Unsupported, "a row is too large for a page");
     if (m_open && (m_rows == kMaxRowsPerPage || freeBytes() < size + 2))
         m_open = false;
     if (!m_open) {

@@ -15,8 +15,6 @@ using namespace format;
 
 namespace {
 
-constexpr uint32_t kTableMarker = 0x0659; // Jet repeats this in each definition block
-constexpr uint32_t kRealIndexMarker = 0x0783;
 constexpr size_t kInlineLongValue = 256;
 // A row shorter than its table reads NULL for the rest; a named value, so
 // that choosing it never copies the row's own values.
@@ -115,7 +113,7 @@ void TableBuilder::writeDefinition() {
     p[0] = TableDefinition;
     p[1] = 1;
     put32(p + kTdefNext, 0);
-    put32(p + 12, kTableMarker);
+    put32(p + kTdefMarker, kTableMarker);
     put32(p + kTdefRowCount, uint32_t(rowCount()));
     put32(p + kTdefAutoNumber, uint32_t(t.lastAutoNumber));
     p[kTdefAutoFlag] = 1;
@@ -130,25 +128,25 @@ void TableBuilder::writeDefinition() {
     std::vector<uint8_t> block;
     auto need = [&](size_t n) {
         if (block.size() + n + kTdefBlocks > kPageSize)
-            fail(3, "table definition of " + t.name + " is too large");
+            fail(Unsupported, "table definition of " + t.name + " is too large");
     };
     for (size_t i = 0; i < t.indexes.size(); ++i) {
-        uint8_t b[12] = {};
-        put32(b + 4, uint32_t(rowCount()));
+        uint8_t b[index_rows::kSize] = {};
+        put(b, index_rows::RowCount, uint32_t(rowCount()));
         need(sizeof b);
-        block.insert(block.end(), b, b + 12);
+        block.insert(block.end(), b, b + sizeof b);
     }
     for (size_t i = 0; i < t.columns.size(); ++i) {
         const Column& c = t.columns[i];
         const ColumnLayout& l = m_layout.columns[i];
-        uint8_t b[kColumnBlock] = {};
-        b[0] = uint8_t(c.type);
-        put32(b + 1, kTableMarker);
-        put16(b + 5, uint16_t(i));
-        put16(b + 7, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
-        put16(b + 9, uint16_t(i));
+        uint8_t b[column::kSize] = {};
+        put(b, column::Type, uint8_t(c.type));
+        put(b, column::Marker, kTableMarker);
+        put(b, column::Number, uint16_t(i));
+        put(b, column::VarIndex, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
+        put(b, column::Index, uint16_t(i));
         if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
-            put16(b + 11, 0x0409);
+            put(b, column::SortOrder, kGeneralSortOrder);
         uint8_t flags = 0;
         if (isFixedType(c.type))
             flags |= FixedLength;
@@ -157,15 +155,15 @@ void TableBuilder::writeDefinition() {
         else
             flags |= Updatable;
         if (t.system)
-            flags |= 0x10;
-        b[15] = flags;
-        put16(b + 21, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
+            flags |= SystemColumn;
+        put(b, column::Flags, flags);
+        put(b, column::FixedOffset, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
         uint16_t len = 0;
         if (c.type == ColumnType::Text || c.type == ColumnType::Binary)
             len = uint16_t(c.type == ColumnType::Text ? c.size * 2 : c.size);
         else if (isFixedType(c.type))
             len = uint16_t(c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
-        put16(b + 23, len);
+        put(b, column::Length, len);
         need(sizeof b);
         block.insert(block.end(), b, b + sizeof b);
     }
@@ -181,24 +179,25 @@ void TableBuilder::writeDefinition() {
         putName(c.name);
     for (size_t i = 0; i < t.indexes.size(); ++i) {
         const Index& ix = t.indexes[i];
-        uint8_t b[kRealIndexBlock] = {};
-        put32(b, kRealIndexMarker);
+        uint8_t b[real_index::kSize] = {};
+        put(b, real_index::Marker, kRealIndexMarker);
         for (size_t k = 0; k < kMaxIndexColumns; ++k) {
+            uint8_t* slot = b + real_index::Columns.at + real_index::kColumnSlot * k;
             if (k < ix.columns.size()) {
-                put16(b + 4 + 3 * k, uint16_t(ix.columns[k]));
-                b[6 + 3 * k] = 1;
+                put16(slot, uint16_t(ix.columns[k]));
+                slot[2] = 1; // ascending
             } else {
-                put16(b + 4 + 3 * k, 0xffff);
+                put16(slot, 0xffff);
             }
         }
-        put32(b + 34, m_indexMaps[i]);
-        put32(b + 38, m_indexRoots[i]);
-        uint8_t flags = 0x80;
+        put(b, real_index::UsedPages, m_indexMaps[i]);
+        put(b, real_index::FirstPage, m_indexRoots[i]);
+        uint8_t flags = Jet4Index;
         if (ix.unique || ix.primary)
             flags |= UniqueIndex;
         if (ix.primary)
             flags |= RequiredIndex;
-        b[46] = flags;
+        put(b, real_index::Flags, flags);
         need(sizeof b);
         block.insert(block.end(), b, b + sizeof b);
     }
@@ -208,24 +207,25 @@ void TableBuilder::writeDefinition() {
     std::sort(byName.begin(), byName.end(),
               [&](size_t a, size_t b) { return t.indexes[a].name < t.indexes[b].name; });
     for (size_t i : byName) {
-        uint8_t b[kLogicalIndexBlock] = {};
-        put32(b, kTableMarker);
-        put32(b + 4, uint32_t(i));
-        put32(b + 8, uint32_t(i));
-        put32(b + 13, 0xffffffffu);
-        b[21] = 4;
-        b[22] = 4;
-        b[23] = t.indexes[i].primary ? 1 : 0;
+        uint8_t b[logical_index::kSize] = {};
+        put(b, logical_index::Marker, kTableMarker);
+        put(b, logical_index::Number, uint32_t(i));
+        put(b, logical_index::RealIndex, uint32_t(i));
+        put(b, logical_index::RelatedIndex, 0xffffffffu);
+        // As Jet writes them for an index without a relationship.
+        put(b, logical_index::CascadeUpdates, 4);
+        put(b, logical_index::CascadeDeletes, 4);
+        put(b, logical_index::Kind, t.indexes[i].primary ? 1 : 0);
         need(sizeof b);
         block.insert(block.end(), b, b + sizeof b);
     }
     for (size_t i : byName)
         putName(t.indexes[i].name);
     for (size_t k = 0; k < m_longValues.size(); ++k) {
-        uint8_t b[10];
-        put16(b, uint16_t(m_longValues[k].first));
-        put32(b + 2, m_longValueMaps[k].first);
-        put32(b + 6, m_longValueMaps[k].second);
+        uint8_t b[long_value_maps::kSize];
+        put(b, long_value_maps::Column, uint16_t(m_longValues[k].first));
+        put(b, long_value_maps::UsedPages, m_longValueMaps[k].first);
+        put(b, long_value_maps::FreePages, m_longValueMaps[k].second);
         need(sizeof b);
         block.insert(block.end(), b, b + sizeof b);
     }
@@ -247,7 +247,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
     size_t size = 2 + size_t(m_layout.fixedBytes);
     auto room = [&](size_t more) {
         if (size + more > kMaxRowBytes)
-            fail(3, "a row is too large for a page");
+            fail(Unsupported, "a row is too large for a page");
     };
     room(0);
     std::memset(row, 0, size);
@@ -352,7 +352,7 @@ RowPacker& TableBuilder::longValuePacker(int column) {
     for (auto& lv : m_longValues)
         if (lv.first == column)
             return *lv.second;
-    fail(3, "no long-value store for a column");
+    fail(Unsupported, "no long-value store for a column");
 }
 
 size_t TableBuilder::appendLongValue(int column, const Value& v, size_t at) {
@@ -369,12 +369,12 @@ size_t TableBuilder::appendLongValue(int column, const Value& v, size_t at) {
         size = b->size();
     }
     if (size >= 0x3fffffff)
-        fail(1, "a long value is larger than the format allows");
+        fail(TooLarge, "a long value is larger than the format allows");
     uint8_t header[kLongValueHeader] = {};
     uint8_t* row = m_row.data();
     if (size <= kInlineLongValue) {
         if (at + sizeof header + size > kMaxRowBytes)
-            fail(3, "a row is too large for a page");
+            fail(Unsupported, "a row is too large for a page");
         put32(header, uint32_t(size) | kLongValueInline);
         std::memcpy(row + at, header, sizeof header);
         if (size > 0)
@@ -382,7 +382,7 @@ size_t TableBuilder::appendLongValue(int column, const Value& v, size_t at) {
         return at + sizeof header + size;
     }
     if (at + sizeof header > kMaxRowBytes)
-        fail(3, "a row is too large for a page");
+        fail(Unsupported, "a row is too large for a page");
     RowPacker& lv = longValuePacker(column);
     if (size <= kMaxRowBytes) {
         put32(header, uint32_t(size) | kLongValueSinglePage);

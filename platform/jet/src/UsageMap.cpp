@@ -26,7 +26,7 @@ std::vector<uint8_t> mapRow(PageStore& store, const std::vector<uint32_t>& sorte
     row[0] = 1;
     size_t mapPages = last / kMapPagePages + 1;
     if (mapPages > kMapPagePointers)
-        fail(1, "the database would exceed the format's limit of 2 GB");
+        fail(TooLarge, "the database would exceed the format's limit of 2 GB");
     // The bitmap pages of the global map are allocated right here; they are in use too.
     if (freeMap)
         pageCount += uint32_t(mapPages);

@@ -7,6 +7,7 @@
 #include "jet/CDaoTableDef.h"
 
 #include "base/Result.h"
+#include "files/AtomicFile.h"
 #include "files/SaveFault.h"
 #include "testing/Fixtures.h"
 #include "testing/TempHome.h"
@@ -38,6 +39,9 @@ protected:
     // position with a unique index, and a long binary.
     void makeTable(CDaoDatabase& db, CDaoTableDef& def) {
         db.Create(u(file));
+        defineTable(db, def);
+    }
+    static void defineTable(CDaoDatabase& db, CDaoTableDef& def) {
         def.Create(u"Fields");
         def.CreateField(u"ID", dbLong, 4, dbAutoIncrField | dbFixedField);
         def.CreateField(u"Name", dbText, 20, dbVariableField);
@@ -207,6 +211,65 @@ TEST_F(Dao, nullEmptyBytesBooleansAndBytesReadBackAsWritten) {
     EXPECT_EQ(errorOf([&] { rs.GetFieldValue(u"Missing"); }), 3265);
 }
 
+// Fields are named in any ASCII case, and only by their whole name.
+TEST_F(Dao, aFieldIsFoundByItsWholeNameInAnyCase) {
+    struct Case {
+        const char16_t* name;
+        long error;
+    };
+    const Case cases[] = {{u"Name", 0},    {u"nAME", 0}, {u"Nam", 3265},  {u"Names", 3265},
+                          {u"Name\0x", 0}, {u"", 3265},  {nullptr, 3265}, {u"Ñame", 3265}};
+    CDaoDatabase db;
+    CDaoTableDef def(&db);
+    makeTable(db, def);
+    CDaoRecordset rs(&db);
+    rs.Open(&def, dbOpenTable, 0);
+    rs.AddNew();
+    for (const Case& c : cases) {
+        const CString name(c.name ? c.name : u"");
+        SCOPED_TRACE(c.name ? name.toUtf8() : "null");
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(c.name, COleVariant(u"a")); }), c.error);
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(name, COleVariant(u"a")); }), c.error);
+    }
+}
+
+// A number is checked against its column's range whatever the row before
+// held in that column.
+TEST_F(Dao, aNumberOutsideItsColumnIsRefusedAfterAnAcceptedOne) {
+    struct Case {
+        const char* name;
+        const char16_t* field;
+        COleVariant accepted, refused;
+        long readBack;
+    };
+    const Case cases[] = {
+        {"byte_above_255", u"Small", COleVariant(200L), COleVariant(256L), 200},
+        {"byte_below_0", u"Small", COleVariant(static_cast<unsigned char>(7)), COleVariant(-1L), 7},
+        {"long_beyond_32_bits", u"ListIndex", COleVariant(-5L), COleVariant(long(1) << 40), -5},
+        {"long_given_a_double", u"ListIndex", COleVariant(9L), COleVariant(9.0), 9},
+        {"long_given_text", u"ListIndex", COleVariant(3L), COleVariant(u"3"), 3},
+        {"flag_given_text", u"Flag", COleVariant(1L, VT_BOOL), COleVariant(u"yes"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(file);
+        CDaoDatabase db;
+        CDaoTableDef def(&db);
+        makeTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        rs.AddNew();
+        rs.SetFieldValue(c.field, c.accepted);
+        rs.Update();
+        rs.AddNew();
+        EXPECT_EQ(errorOf([&] { rs.SetFieldValue(c.field, c.refused); }), 3421);
+        rs.CancelUpdate();
+        EXPECT_EQ(rs.GetRecordCount(), 1);
+        rs.MoveFirst();
+        EXPECT_EQ(rs.GetFieldValue(c.field).lVal(), c.readBack);
+    }
+}
+
 TEST_F(Dao, aReadOnlyDatabaseRefusesChangesAndAnswersMissingTables) {
     {
         CDaoDatabase db;
@@ -349,6 +412,72 @@ TEST_F(Dao, aFailedFlushLosesNothingAndLeavesNothingBehind) {
     EXPECT_GE(steps, 4);
     db.Close();
     EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+}
+
+std::string contentOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A database handed an AtomicFile replaces that file's target at Flush, in
+// one commit, and only then: closing without a flush or a flush failing at
+// any system call leaves the old file and nothing beside it.
+TEST_F(Dao, aDatabaseOverAnAtomicFileReplacesItsTargetOnlyWhenFlushed) {
+    const std::string old = "the old library";
+    auto onlyTheTarget = [&] {
+        for (auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path(), file);
+    };
+    auto build = [&](CDaoDatabase& db, files::AtomicFile out, long rows) {
+        db.Create(std::move(out));
+        CDaoTableDef def(&db);
+        defineTable(db, def);
+        CDaoRecordset rs(&db);
+        rs.Open(&def, dbOpenTable, 0);
+        for (long i = 0; i < rows; ++i)
+            addRow(rs, u"n", i);
+        rs.Close();
+    };
+    std::ofstream(file, std::ios::binary) << old;
+    {
+        CDaoDatabase db;
+        auto out = files::AtomicFile::create(file);
+        ASSERT_TRUE(out);
+        build(db, std::move(out.value()), 3);
+        db.Close();
+        EXPECT_EQ(contentOf(file), old);
+        onlyTheTarget();
+    }
+    int steps = files::failEachStep(
+        [&]() -> base::Status {
+            auto out = files::AtomicFile::create(file);
+            if (!out)
+                return base::Error{3035, out.error().text}; // as the engine reports it
+            CDaoDatabase db;
+            build(db, std::move(out.value()), 300);
+            try {
+                db.Flush();
+                return {};
+            } catch (const CDaoException& e) {
+                db.Close(); // writes nothing more
+                return base::Error{int(e.GetErrorCode()), e.what()};
+            }
+        },
+        [&](int step, const base::Status& s) {
+            SCOPED_TRACE("system call " + std::to_string(step));
+            ASSERT_FALSE(s.ok());
+            EXPECT_EQ(s.error().code, 3035);
+            onlyTheTarget();
+            if (contentOf(file) != old) {
+                EXPECT_NE(s.error().text.find("saved, but"), std::string::npos) << s.error().text;
+                EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+            }
+            std::ofstream(file, std::ios::binary) << old;
+        });
+    // Create, write, close, reopen, sync, rename, folder open and sync.
+    EXPECT_GE(steps, 8);
+    EXPECT_EQ(jet_testing::run("mdb-count " + jet_testing::quote(file) + " Fields"), "300\n");
+    onlyTheTarget();
 }
 
 struct DdlCase {

@@ -79,7 +79,7 @@ TEST(Writer, refusesAFileOverTheSizeLimitAndWritesNothing) {
     options.maxFileBytes = 64 * 4096; // stands in for the format's 2 GB
     auto s = writeDatabase(oneTable(1, 300000), file, options);
     ASSERT_FALSE(s.ok());
-    EXPECT_EQ(s.error().code, 1);
+    EXPECT_EQ(s.error().code, TooLarge);
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(entries(dir.path()), 0u);
     EXPECT_TRUE(writeDatabase(oneTable(1, 100000), file, options).ok());

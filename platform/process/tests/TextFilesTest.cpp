@@ -35,10 +35,8 @@ const UnicodeCase kUnicodeCases[] = {
      true},
     {"ansi_text", "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\x]\r\n", false},
     {"utf8_chinese", "[HKEY_CURRENT_USER\\\xE9\x85\x8D\xE7\xBD\xAE]\r\n", false},
-    {"utf16_big_endian",
-     "\0[\0H\0K\0E\0Y\0_\0C"
-     "\0U\0R",
-     false},
+    // The length keeps the embedded NULs that are the point of the case.
+    {"utf16_big_endian", std::string("\0[\0H\0K\0E\0Y\0_\0C\0U\0R", 18), false},
     {"empty", "", false},
     {"one_byte", "A", false},
 };

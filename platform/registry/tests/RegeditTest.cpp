@@ -393,7 +393,7 @@ const BadImportCase kBadImports[] = {
     {"foreign_hive", kGood + "[HKEY_LOCAL_MACHINE\\Software]\r\n"},
     {"empty_key_name", kGood + "[HKEY_CURRENT_USER\\Test\\\\X]\r\n"},
     {"value_before_any_key", "REGEDIT4\r\n\"v\"=\"x\"\r\n"},
-    {"odd_utf16", "\xFF\xFEW\0i\0n"},
+    {"odd_utf16", std::string("\xFF\xFEW\0i\0n", 7)},
     {"neither_utf8_nor_gb18030", kGood + "[HKEY_CURRENT_USER\\Test\\\x80]\r\n"},
     {"deeper_than_512_levels",
      [] {

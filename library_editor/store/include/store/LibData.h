@@ -11,9 +11,6 @@
 #include <vector>
 
 class CDaoDatabase;
-namespace files {
-class AtomicFile;
-}
 class CDaoRecordset;
 class CDaoTableDef;
 class COleVariant;
@@ -138,9 +135,7 @@ public:
     bool ReadPictures(CDaoRecordset& recordset);
 
 private:
-    CString m_targetPath; // where CreateTables puts the finished file
-    CString m_buildPath;  // where it is being built
-    std::unique_ptr<files::AtomicFile> m_build;
+    CString m_targetPath;    // where CreateTables puts the finished file
     int m_writingRecord = 0; // 1-based record of the table being written
 };
 

@@ -2,6 +2,7 @@
 // its properties (Name, Size, Bold, ...) are reached through Invoke.
 #pragma once
 #include "com/Interfaces.h"
+#include "draw/GdiTypes.h"
 
 using TEXTMETRICOLE = TEXTMETRICA;
 

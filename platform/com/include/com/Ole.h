@@ -3,6 +3,7 @@
 // (client site, in-place site, advise sink) with the records they pass.
 #pragma once
 #include "com/Interfaces.h"
+#include "draw/GdiTypes.h"
 
 struct IOleInPlaceActiveObject;
 struct IAdviseSink;

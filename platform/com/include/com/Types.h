@@ -1,7 +1,7 @@
 // The COM ABI's plain types: HRESULT and its codes, GUIDs, OLECHAR (two bytes,
 // never wchar_t), BSTR, VARIANT and the records the interfaces pass.
 #pragma once
-#include "draw/GdiTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstddef>
 #include <cstdint>

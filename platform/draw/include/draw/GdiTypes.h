@@ -2,7 +2,7 @@
 // field orders are those of the Win32 headers, so that metafile records that
 // carry them can be read and written field by field.
 #pragma once
-#include "draw/WinTypes.h"
+#include "base/WinTypes.h"
 
 namespace draw {
 class Device;
@@ -24,35 +24,6 @@ using HFONT = HFONT__*;
 using HBITMAP = HBITMAP__*;
 using HRGN = HRGN__*;
 
-using COLORREF = DWORD; // 0x00BBGGRR
-
-constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
-    return COLORREF(r) | (COLORREF(g) << 8) | (COLORREF(b) << 16);
-}
-constexpr BYTE GetRValue(COLORREF c) {
-    return BYTE(c & 0xFF);
-}
-constexpr BYTE GetGValue(COLORREF c) {
-    return BYTE((c >> 8) & 0xFF);
-}
-constexpr BYTE GetBValue(COLORREF c) {
-    return BYTE((c >> 16) & 0xFF);
-}
-
-struct POINT {
-    LONG x = 0;
-    LONG y = 0;
-};
-struct SIZE {
-    LONG cx = 0;
-    LONG cy = 0;
-};
-struct RECT {
-    LONG left = 0;
-    LONG top = 0;
-    LONG right = 0;
-    LONG bottom = 0;
-};
 struct XFORM {
     FLOAT eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
 };

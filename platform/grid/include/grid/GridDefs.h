@@ -1,6 +1,7 @@
 // The grid kit's vocabulary: item masks and states, notification codes and
 // headers, cell ids, text formats and the out-of-memory exception.
 #pragma once
+#include "draw/GdiTypes.h"
 #include "ui/Win.h"
 
 #include <string>

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+namespace files {
+class AtomicFile;
+}
 namespace jet {
 struct DaoState;
 }
@@ -31,6 +34,12 @@ public:
     // the first Flush or at Close. The locale must be
     // the general sort order; options 0 (the default format, no encryption).
     void Create(const base::CString& path, const base::CString& locale = dbLangGeneral, int options = 0);
+    // Creates a database that is to replace file's target, which may exist:
+    // Flush writes the pages into file and commits it (one sync, one rename),
+    // so the caller does not save the file again. Only Flush writes; Close
+    // without one leaves the target as it was and removes the temporary.
+    // Locale and options as above.
+    void Create(files::AtomicFile&& file, const base::CString& locale = dbLangGeneral, int options = 0);
     // Throws 3024 for a missing file, 3343 for one that is not a database.
     void Open(const base::CString& path, bool exclusive = false, bool readOnly = false,
               const base::CString& connect = u"");

@@ -49,7 +49,7 @@ public:
     COleVariant GetFieldValue(const base::CString& name) const;
 
 private:
-    void setField(std::u16string_view name, const COleVariant& value);
+    void setField(int column, const COleVariant& value);
 
     CDaoDatabase* m_pDatabase;
     std::unique_ptr<jet::RecordsetState> m_state;

@@ -115,7 +115,7 @@ void clampedKnots(const std::vector<double>& knots, const std::vector<int>& mult
 }
 
 Handle(Geom_BSplineSurface) bsplineOf(const BsplineSurface& d) {
-    if (d.ucount < 2 || d.vcount < 2 || d.ctrlpts.size() != static_cast<std::size_t>(d.ucount * d.vcount) ||
+    if (d.ucount < 2 || d.vcount < 2 || d.ctrlpts.size() != static_cast<std::size_t>(d.ucount) * static_cast<std::size_t>(d.vcount) ||
         d.uknots.size() < 2 || d.vknots.size() < 2 || d.uknots.size() != d.umults.size() ||
         d.vknots.size() != d.vmults.size())
         throw KernelError(err::BadSplineData, "spline surface");

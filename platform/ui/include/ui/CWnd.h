@@ -2,6 +2,7 @@
 // it (texts, enabling, showing, rectangles, focus, repainting), and the
 // message map that routes commands, notifications and painting to handlers.
 #pragma once
+#include "draw/GdiTypes.h"
 #include "ui/Win.h"
 
 #include <functional>

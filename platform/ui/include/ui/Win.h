@@ -1,8 +1,8 @@
 // The small Win32 vocabulary the dialogs speak: window handles, rectangle
-// and point classes (over the drawing layer's RECT and POINT), and the constants of commands, message boxes,
-// window styles and notifications, with their Win32 values.
+// and point classes over RECT and POINT, and the constants of commands,
+// message boxes, window styles and notifications, with their Win32 values.
 #pragma once
-#include "draw/GdiTypes.h"
+#include "base/WinTypes.h"
 
 #include <cstdint>
 

@@ -1,6 +1,5 @@
-// Device-independent bitmaps as callers hand them over: header, colour table
-// and rows (bottom-up unless the height is negative), decoded to top-down
-// opaque 0xFFRRGGBB pixels.
+// DIBs as the drawing calls receive them: a header pointer and a rows pointer
+// whose sizes the header implies, decoded to top-down opaque 0xFFRRGGBB pixels.
 #pragma once
 #include "draw/GdiTypes.h"
 
@@ -16,7 +15,7 @@ struct DecodedDib {
 };
 
 // False for headers that are not uncompressed 1/4/8/16/24/32-bit RGB DIBs or
-// whose size is beyond 16384 x 16384.
+// whose size is beyond the DIB size limit.
 bool decodeDib(const BITMAPINFO* info, const void* bits, UINT usage, DecodedDib& out);
 
 } // namespace draw::detail
