@@ -1,5 +1,6 @@
 #include "kernel/Blends.h"
 #include "BodyContents.h"
+#include "BodyShapes.h"
 #include "EngineCalls.h"
 #include "ResultCheck.h"
 
@@ -27,7 +28,6 @@ namespace {
 using occt::guardedEngine;
 using occt::requireBody;
 using Olds = std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>;
-
 
 // What became of each old entity: its modified pieces, or itself when the
 // engine left it alone.
@@ -94,6 +94,7 @@ outcome blendBody(BODY* body, const std::vector<ENTITY*>& edges,
                   const std::function<std::unique_ptr<BRepBuilderAPI_MakeShape>(const TopoDS_Shape&,
                                                                                 const EngineEdges&)>& blend) {
     std::unique_ptr<BODY, void (*)(BODY*)> oldContents(nullptr, [](BODY* b) { api_del_entity(b); });
+    std::shared_ptr<const occt::BodyShape> checked;
     outcome result = guardedEngine([&] {
         requireBody(body);
         if (body->transform())
@@ -113,10 +114,15 @@ outcome blendBody(BODY* body, const std::vector<ENTITY*>& edges,
         transferAttributes(historyOf(*maker, map.vertices, made), historyOf(*maker, map.edges, made),
                            historyOf(*maker, map.faces, made));
 
+        checked = occt::keptShape(fresh);
         oldContents.reset(occt::replaceContents(body, fresh));
     });
-    if (!result.ok())
+    if (!result.ok()) {
         oldContents.release(); // the block already undid it
+        return result;
+    }
+    oldContents.reset();
+    occt::keepShape(body, std::move(checked));
     return result;
 }
 

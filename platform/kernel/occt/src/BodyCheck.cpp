@@ -1,5 +1,6 @@
 #include "kernel/BodyCheck.h"
 
+#include "BodyShapes.h"
 #include "EngineCalls.h"
 #include "OcctConvert.h"
 #include "ResultCheck.h"
@@ -72,21 +73,23 @@ public:
         : m_body(body), m_problems(problems), m_openShells(openShells) {}
 
     void run(BodyCheckLevel level) {
-        occt::ShapeMap map;
-        TopoDS_Shape shape;
+        // The conversion is kept with the body: the check of an operation's
+        // result is also the conversion the next operation on it would make.
+        std::shared_ptr<const occt::BodyShape> held;
         try {
-            shape = occt::toShape(m_body, map);
+            held = occt::shapeOf(m_body);
         } catch (const KernelError& e) {
             // What the engine cannot take in is refused whole.
             add(m_body, e.code() == err::EngineFailure ? err::BodyInvalid : e.code(),
                 e.detail().empty() ? errorText(e.code()) : e.detail());
             return;
         }
+        const occt::ShapeMap& map = held->map;
         for (const auto* list : {&map.vertices, &map.edges, &map.faces})
             for (const auto& [ours, images] : *list)
                 for (const TopoDS_Shape& s : images)
                     m_owner.emplace(shapeKey(s), ours);
-        shape = regionsAsSheets(shape, m_openShells);
+        const TopoDS_Shape shape = regionsAsSheets(held->shape, m_openShells);
         analyze(shape);
         tolerances(shape);
         solids(shape);

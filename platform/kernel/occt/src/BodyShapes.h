@@ -20,4 +20,13 @@ struct BodyShape {
 // toShape does.
 std::shared_ptr<const BodyShape> shapeOf(BODY* body);
 
+// The shape kept with the body while it is unchanged; null otherwise.
+std::shared_ptr<const BodyShape> keptShape(BODY* body);
+
+// Makes shape the body's kept shape from now on. Only for an operation's
+// result whose check converted it (keptShape of the body it was built in)
+// once its contents are the body's and nothing of them has changed since
+// but the use counts of their geometry. Not kept for a body with a transform.
+void keepShape(BODY* body, std::shared_ptr<const BodyShape> shape);
+
 } // namespace kernel::occt

@@ -103,6 +103,7 @@ bool body_has_wire(const BODY* body) {
 
 outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
     std::unique_ptr<BODY, void (*)(BODY*)> oldContents(nullptr, [](BODY* b) { api_del_entity(b); });
+    std::shared_ptr<const occt::BodyShape> checked;
     outcome result = guardedEngine([&] {
         requireBody(tool);
         requireBody(blank);
@@ -162,16 +163,21 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         auto* holder = new BODY();
         appendContents(blank, holder);
         appendContents(tool, holder);
+        checked = occt::keptShape(fresh);
         appendContents(fresh, blank);
         fresh->lose();
         oldContents.reset(holder);
         // The blank's shape is the operand's no more; its memory goes now.
         blank->set_memo(nullptr);
     });
-    if (result.ok())
-        api_del_entity(tool);
-    else
+    if (!result.ok()) {
         oldContents.release(); // the block already undid it
+        return result;
+    }
+    api_del_entity(tool);
+    oldContents.reset();
+    // The check converted the result; that is the blank's shape now.
+    occt::keepShape(blank, std::move(checked));
     return result;
 }
 

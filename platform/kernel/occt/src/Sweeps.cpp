@@ -1,5 +1,6 @@
 #include "kernel/Sweeps.h"
 #include "BodyContents.h"
+#include "BodyShapes.h"
 #include "ResultCheck.h"
 
 #include "EngineCalls.h"
@@ -97,6 +98,7 @@ TopoDS_Shape facesOf(const TopoDS_Shape& shape) {
 
 template <typename Make> outcome sweepRegion(BODY* region, const sweep_options& options, Make&& make) {
     BODY* old = nullptr;
+    std::shared_ptr<const occt::BodyShape> checked;
     const outcome result = occt::guardedEngine([&] {
         requireRegion(region, options);
         occt::ShapeMap map;
@@ -105,10 +107,13 @@ template <typename Make> outcome sweepRegion(BODY* region, const sweep_options& 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(solid, &map, made);
         occt::requireSoundBody(fresh);
+        checked = occt::keptShape(fresh);
         old = replaceContents(region, fresh);
     });
     if (result.ok() && old)
         api_del_entity(old);
+    if (result.ok())
+        occt::keepShape(region, std::move(checked));
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
+#include "kernel/Blends.h"
 #include "kernel/Boolean.h"
 #include "kernel/MassProperties.h"
 #include "kernel/Topology.h"
@@ -151,6 +152,50 @@ TEST_P(BodyShapeEdits, TheNextOperationSeesTheBodyAsItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, BodyShapeEdits, testing::ValuesIn(kEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MadeCase {
+    const char* name;
+    std::function<void(BODY*)> operate;
+    friend std::ostream& operator<<(std::ostream& os, const MadeCase& c) { return os << c.name; }
+};
+
+void holeAt(BODY* b, double x, double y) {
+    BODY* pin = makeCylinder(0.3, 4);
+    api_apply_transf(pin, translate_transf(SPAvector(x, y, -1)));
+    ASSERT_TRUE(api_boolean(pin, b, BoolOp::Subtract).ok());
+}
+
+const MadeCase kMade[] = {
+    {"boolean", [](BODY* b) { holeAt(b, 1, 1); }},
+    {"boolean_on_a_boolean", [](BODY* b) { holeAt(b, 0.5, 0.5), holeAt(b, 1.5, 1.5); }},
+    {"blend",
+     [](BODY* b) {
+         ENTITY_LIST edges;
+         api_get_edges(b, edges);
+         ASSERT_TRUE(api_fillet_edges(b, edges, 0.2).ok());
+     }},
+};
+
+class BodyShapesMade : public testing::TestWithParam<MadeCase> {};
+
+// The check of an operation's result converts it: that shape is the one the
+// body keeps, so the next operation or check does not convert it again.
+TEST_P(BodyShapesMade, TheResultKeepsTheShapeItsCheckMade) {
+    BODY* body = block();
+    GetParam().operate(body);
+    const BodyMemo* kept = body->memo();
+    ASSERT_NE(kept, nullptr);
+    occt::shapeOf(body);
+    EXPECT_EQ(body->memo(), kept);
+    BODY* copy = nullptr;
+    ASSERT_TRUE(api_copy_body(body, copy).ok());
+    expectSame(measure(body), measure(copy), "measured");
+    api_del_entity(body);
+    api_del_entity(copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, BodyShapesMade, testing::ValuesIn(kMade),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A colour is no part of the shape: the kept shape stays.

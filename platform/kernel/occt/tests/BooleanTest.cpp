@@ -321,7 +321,12 @@ TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
 
 // Found by the seeded pairs and not mended yet: the side of a whole sphere
 // away from a cap comes out off by 1e-5 to 5e-4 of the volume (seen with
-// other placements), with no check noticing.
+// other placements), with no check noticing. Our body holds the exact
+// circle as the sphere face's only edge, and a fine mesh falls short of the
+// exact volume by the chords' share, as the whole sphere's does; but the
+// conversion's face fix adds the seam as a spline within 1e-5, and
+// over that face the engine's integration comes out above the exact area
+// and volume (here by 5.6e-4 and 2.3e-4) at any precision it is given.
 TEST(BooleanSliceTest, DISABLED_SidesOfASphereSliceMakeTheWhole) {
     BODY* ball = makeSphere(1.8879191194552187);
     api_apply_transf(ball, rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75)) *
