@@ -11,7 +11,13 @@
 namespace {
 
 // Type numbers, fixed when the library loads.
-enum : int { KernelAttribNumber = 1, AdeskNumber = 101, ColorNumber = 102, ItcNumber = 103, MarkerNumber = 104 };
+enum : int {
+    KernelAttribNumber = 1,
+    AdeskNumber = 101,
+    ColorNumber = 102,
+    ItcNumber = 103,
+    MarkerNumber = 104
+};
 
 // The family classes' level 2 and the classes' level 3.
 int identityOf(int level, int ownLevel, int own, const std::function<int(int)>& base) {

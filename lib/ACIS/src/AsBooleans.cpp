@@ -123,8 +123,8 @@ int CAsModeler::subtract(const Entities* blanks, const Entities* tools, Entities
         [&] { out->clear(); });
 }
 
-int CAsModeler::interfere(const Entities* a, const Entities* b, int colour, std::vector<std::pair<int, int>>* pairs,
-                          Entities* out) {
+int CAsModeler::interfere(const Entities* a, const Entities* b, int colour,
+                          std::vector<std::pair<int, int>>* pairs, Entities* out) {
     lastErrorCode = 0;
     if (!a || !b || !pairs || !out)
         return 0;

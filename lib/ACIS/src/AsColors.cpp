@@ -80,9 +80,9 @@ int nearestColorIndex(const HostPalette* palette, double r, double g, double b) 
     int result = ColorByLayer;
     for (int i = 0; i < 256; ++i) {
         const std::uint32_t e = palette->entries[i];
-        const double d = (std::abs(R - ((e >> 16) & 0xFF)) + std::abs(G - ((e >> 8) & 0xFF)) +
-                          std::abs(B - (e & 0xFF))) /
-                         3;
+        const double d =
+            (std::abs(R - ((e >> 16) & 0xFF)) + std::abs(G - ((e >> 8) & 0xFF)) + std::abs(B - (e & 0xFF))) /
+            3;
         if (d < best) {
             best = d;
             result = i + 1;

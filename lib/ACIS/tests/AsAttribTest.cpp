@@ -73,8 +73,9 @@ struct NearestCase {
 };
 
 const NearestCase kNearestCases[] = {
-    {"all_entries_equal", [](HostPalette& p) { std::fill(std::begin(p.entries), std::end(p.entries), 0x808080u); },
-     0.1, 0.9, 0.3, 1},
+    {"all_entries_equal",
+     [](HostPalette& p) { std::fill(std::begin(p.entries), std::end(p.entries), 0x808080u); }, 0.1, 0.9, 0.3,
+     1},
     {"red_is_the_first_entry", [](HostPalette& p) { p.entries[0] = 0xFF0000; }, 1, 0, 0, 1},
     {"tie_keeps_the_earlier_entry",
      [](HostPalette& p) {

@@ -112,8 +112,8 @@ std::deque<Table> expectedTables(const LibData& d) {
 
     Table& values = out[2];
     values.name = "DimensionValue";
-    values.columns = {column("ID", T::Long, 4, true), column("Rows", T::Long, 4), column("ListIndex", T::Long, 4),
-                      column("Value", T::Text, 255)};
+    values.columns = {column("ID", T::Long, 4, true), column("Rows", T::Long, 4),
+                      column("ListIndex", T::Long, 4), column("Value", T::Text, 255)};
     values.indexes = {primaryKey(0)};
     id = 1;
     for (const auto* e : d.Entries)

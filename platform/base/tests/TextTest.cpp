@@ -14,18 +14,23 @@ struct Utf8Case {
 
 class Utf8ToUtf16 : public ::testing::TestWithParam<Utf8Case> {};
 
-TEST_P(Utf8ToUtf16, Converts) { EXPECT_EQ(utf8ToUtf16(GetParam().utf8), GetParam().utf16); }
+TEST_P(Utf8ToUtf16, Converts) {
+    EXPECT_EQ(utf8ToUtf16(GetParam().utf8), GetParam().utf16);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Utf8ToUtf16,
-    ::testing::Values(Utf8Case{"empty", "", u""}, Utf8Case{"ascii", "M8 bolt", u"M8 bolt"},
-                      Utf8Case{"chinese", "主视图", u"主视图"},
-                      Utf8Case{"astral", "\xF0\x9F\x98\x80", u"\U0001F600"},
-                      Utf8Case{"stray_continuation", "a\x80" "b", u"a\uFFFDb"},
-                      Utf8Case{"truncated", "a\xE4\xB8", u"a\uFFFD"},
-                      Utf8Case{"overlong", "\xC0\xAF", u"\uFFFD"},
-                      Utf8Case{"surrogate_encoded", "\xED\xA0\x80", u"\uFFFD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToUtf16,
+                         ::testing::Values(Utf8Case{"empty", "", u""},
+                                           Utf8Case{"ascii", "M8 bolt", u"M8 bolt"},
+                                           Utf8Case{"chinese", "主视图", u"主视图"},
+                                           Utf8Case{"astral", "\xF0\x9F\x98\x80", u"\U0001F600"},
+                                           Utf8Case{"stray_continuation",
+                                                    "a\x80"
+                                                    "b",
+                                                    u"a\uFFFDb"},
+                                           Utf8Case{"truncated", "a\xE4\xB8", u"a\uFFFD"},
+                                           Utf8Case{"overlong", "\xC0\xAF", u"\uFFFD"},
+                                           Utf8Case{"surrogate_encoded", "\xED\xA0\x80", u"\uFFFD"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf16ToUtf8, RoundTripsAndReplacesLoneSurrogates) {
     EXPECT_EQ(utf16ToUtf8(u"左视图 \U0001F600"), "左视图 \xF0\x9F\x98\x80");

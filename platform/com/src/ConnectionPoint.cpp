@@ -106,7 +106,8 @@ private:
     size_t m_at = 0;
 };
 
-class PointsEnum final : public detail::SingleInterfaceObject<IEnumConnectionPoints, IID_IEnumConnectionPoints> {
+class PointsEnum final
+    : public detail::SingleInterfaceObject<IEnumConnectionPoints, IID_IEnumConnectionPoints> {
 public:
     PointsEnum(IConnectionPoint* const* points, ULONG count) : m_points(points, points + count) {
         for (auto* p : m_points)

@@ -17,10 +17,10 @@ struct Bytes {
     std::vector<unsigned char> data;
 };
 
-class MemoryStream final : public com::detail::SingleInterfaceObject<IStream, IID_ISequentialStream, IID_IStream> {
+class MemoryStream final
+    : public com::detail::SingleInterfaceObject<IStream, IID_ISequentialStream, IID_IStream> {
 public:
     MemoryStream(std::shared_ptr<Bytes> bytes, ULONG limit) : m_bytes(std::move(bytes)), m_limit(limit) {}
-
 
     HRESULT Read(void* buffer, ULONG size, ULONG* read) override {
         if (!buffer && size)
@@ -149,7 +149,6 @@ private:
 
 class MemoryStorage final : public com::detail::SingleInterfaceObject<IStorage, IID_IStorage> {
 public:
-
     HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD, DWORD, IStream** stream) override {
         if (!name || !stream)
             return STG_E_INVALIDPOINTER;

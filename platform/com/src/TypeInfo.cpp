@@ -30,7 +30,6 @@ class TypeInfo final : public detail::SingleInterfaceObject<ITypeInfo, IID_IType
 public:
     TypeInfo(const DispatchInterface* iface, const ClassDescription* cls) : m_iface(iface), m_class(cls) {}
 
-
     HRESULT GetTypeAttr(TYPEATTR** attr) override {
         if (!attr)
             return E_INVALIDARG;

@@ -64,8 +64,6 @@ namespace kernel::occt {
 
 namespace {
 
-
-
 // Distinct knots and multiplicities from a full knot vector.
 void splitKnots(const std::vector<double>& full, std::vector<double>& knots, std::vector<int>& mults) {
     for (double k : full) {
@@ -114,7 +112,8 @@ void clampedKnots(const std::vector<double>& knots, const std::vector<int>& mult
 }
 
 Handle(Geom_BSplineSurface) bsplineOf(const BsplineSurface& d) {
-    if (d.ucount < 2 || d.vcount < 2 || d.ctrlpts.size() != static_cast<std::size_t>(d.ucount) * static_cast<std::size_t>(d.vcount) ||
+    if (d.ucount < 2 || d.vcount < 2 ||
+        d.ctrlpts.size() != static_cast<std::size_t>(d.ucount) * static_cast<std::size_t>(d.vcount) ||
         d.uknots.size() < 2 || d.vknots.size() < 2 || d.uknots.size() != d.umults.size() ||
         d.vknots.size() != d.vmults.size())
         throw KernelError(err::BadSplineData, "spline surface");
@@ -123,7 +122,8 @@ Handle(Geom_BSplineSurface) bsplineOf(const BsplineSurface& d) {
         for (int j = 0; j < d.vcount; ++j)
             poles(i + 1, j + 1) = pnt(d.ctrlpts[j * d.ucount + i]);
     TColStd_Array1OfReal uk(1, static_cast<int>(d.uknots.size())), vk(1, static_cast<int>(d.vknots.size()));
-    TColStd_Array1OfInteger um(1, static_cast<int>(d.uknots.size())), vm(1, static_cast<int>(d.vknots.size()));
+    TColStd_Array1OfInteger um(1, static_cast<int>(d.uknots.size())),
+        vm(1, static_cast<int>(d.vknots.size()));
     clampedKnots(d.uknots, d.umults, uk, um);
     clampedKnots(d.vknots, d.vmults, vk, vm);
     if (d.rational && d.weights.size() == d.ctrlpts.size()) {
@@ -189,7 +189,8 @@ GeomSurface surfaceOf(SURFACE* s) {
     if (auto* p = dynamic_cast<PLANE*>(s)) {
         SPAvector u = p->u_deriv();
         gp_Dir n = dir(p->normal());
-        gp_Ax3 ax = u.is_zero(1e-12) ? gp_Ax3(pnt(p->root_point()), n) : gp_Ax3(pnt(p->root_point()), n, dir(u));
+        gp_Ax3 ax =
+            u.is_zero(1e-12) ? gp_Ax3(pnt(p->root_point()), n) : gp_Ax3(pnt(p->root_point()), n, dir(u));
         g.geom = new Geom_Plane(ax);
     } else if (auto* c = dynamic_cast<CONE*>(s)) {
         const double r = c->major_axis().len();
@@ -214,8 +215,8 @@ GeomSurface surfaceOf(SURFACE* s) {
         }
         g.flipped = flip;
     } else if (auto* sp = dynamic_cast<SPHERE*>(s)) {
-        g.geom = new Geom_SphericalSurface(gp_Ax3(pnt(sp->centre()), dir(sp->pole_dir()), dir(sp->uv_oridir())),
-                                           std::abs(sp->radius()));
+        g.geom = new Geom_SphericalSurface(
+            gp_Ax3(pnt(sp->centre()), dir(sp->pole_dir()), dir(sp->uv_oridir())), std::abs(sp->radius()));
         g.flipped = sp->radius() < 0;
     } else if (auto* t = dynamic_cast<TORUS*>(s)) {
         g.geom = new Geom_ToroidalSurface(gp_Ax3(pnt(t->centre()), dir(t->normal()), dir(t->uv_oridir())),
@@ -254,7 +255,6 @@ Handle(Geom_Surface) basisSurface(Handle(Geom_Surface) s) {
     return s;
 }
 
-
 // The record for the edge's curve, with its range in the record's parameters.
 CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, double& t1,
                    std::map<const Geom_Curve*, CURVE*>& fresh) {
@@ -285,7 +285,8 @@ CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, doub
         record = new STRAIGHT(pos(line->Lin().Location()), unit(line->Lin().Direction()));
     } else if (auto circle = Handle(Geom_Circle)::DownCast(basis)) {
         const gp_Ax2& ax = circle->Position();
-        record = new ELLIPSE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), circle->Radius()), 1.0);
+        record = new ELLIPSE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), circle->Radius()),
+                             1.0);
     } else if (auto ellipse = Handle(Geom_Ellipse)::DownCast(basis)) {
         const gp_Ax2& ax = ellipse->Position();
         record = new ELLIPSE(pos(ax.Location()), unit(ax.Direction()),
@@ -307,7 +308,7 @@ CURVE* curveRecord(const TopoDS_Edge& e, const ShapeMap* known, double& t0, doub
     return record;
 }
 
-SPLINE* splineOf(const Handle(Geom_BSplineSurface)& in) {
+SPLINE* splineOf(const Handle(Geom_BSplineSurface) & in) {
     Handle(Geom_BSplineSurface) b = Handle(Geom_BSplineSurface)::DownCast(in->Copy());
     if (b->IsUPeriodic())
         b->SetUNotPeriodic();
@@ -363,8 +364,8 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
         ref.record = new PLANE(pos(ax.Location()), unit(n), vec(ax.XDirection(), 1), false);
     } else if (auto c = Handle(Geom_CylindricalSurface)::DownCast(s)) {
         const gp_Ax3& ax = c->Position();
-        ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), c->Radius()), 1, 0,
-                              1, c->Radius(), !ax.Direct());
+        ref.record = new CONE(pos(ax.Location()), unit(ax.Direction()), vec(ax.XDirection(), c->Radius()), 1,
+                              0, 1, c->Radius(), !ax.Direct());
     } else if (auto k = Handle(Geom_ConicalSurface)::DownCast(s)) {
         const gp_Ax3& ax = k->Position();
         const double r = k->RefRadius();
@@ -419,7 +420,7 @@ gp_Trsf trsfOf(const SPAtransf& t) {
 
 } // namespace
 
-BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve)& b) {
+BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve) & b) {
     BsplineCurve d;
     d.degree = b->Degree();
     d.rational = b->IsRational();
@@ -439,7 +440,7 @@ BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve)& b) {
     return d;
 }
 
-INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& in) {
+INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve) & in) {
     Handle(Geom_BSplineCurve) b = Handle(Geom_BSplineCurve)::DownCast(in->Copy());
     if (b->IsPeriodic())
         b->SetNotPeriodic();
@@ -842,7 +843,8 @@ struct Builder {
         COEDGE* prev = nullptr;
         for (const TopoDS_Edge& e : cycle) {
             EDGE* edge = edgeOf(e);
-            auto* c = new COEDGE(edge, e.Orientation() == TopAbs_REVERSED ? REVERSED : FORWARD, prev, nullptr);
+            auto* c =
+                new COEDGE(edge, e.Orientation() == TopAbs_REVERSED ? REVERSED : FORWARD, prev, nullptr);
             if (!edge->coedge())
                 edge->set_coedge(c);
             coedgesOfEdge[shapeKey(e)].push_back(c);
@@ -943,7 +945,8 @@ struct Builder {
         for (TopExp_Explorer ex(w, TopAbs_EDGE); ex.More(); ex.Next()) {
             TopoDS_Edge e = TopoDS::Edge(ex.Current());
             EDGE* edge = edgeOf(e);
-            auto* c = new COEDGE(edge, e.Orientation() == TopAbs_REVERSED ? REVERSED : FORWARD, prev, nullptr);
+            auto* c =
+                new COEDGE(edge, e.Orientation() == TopAbs_REVERSED ? REVERSED : FORWARD, prev, nullptr);
             if (!edge->coedge())
                 edge->set_coedge(c);
             if (!first)

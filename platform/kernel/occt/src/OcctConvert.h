@@ -56,8 +56,8 @@ const void* shapeKey(const TopoDS_Shape& s);
 
 // Our data of a clamped, non-periodic engine spline (SAT leaves out the
 // outermost knot of each end).
-BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve)& b);
+BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve) & b);
 // A new record for any engine spline (a periodic one is opened first).
-INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve)& b);
+INTCURVE* intcurveOf(const Handle(Geom_BSplineCurve) & b);
 
 } // namespace kernel::occt

@@ -1,12 +1,12 @@
 // Booleans: volumes against hand-computed values, the blank becoming the
 // result with the tool consumed, nothing changed on failure, and attributes
 // following faces and edges through kept, split and merged pieces.
-#include "kernel_testing/TestBodies.h"
+#include "kernel/Boolean.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/AttribEvents.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
 
@@ -309,7 +309,8 @@ TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
     BODY* tool = makeBlock(0, -0.5, 1, 4, 0.5, 2);
     ASSERT_TRUE(api_boolean(tool, blank, BoolOp::Unite).ok());
     // The box outside the cylinder: 3 x 1 x 1 less the cylinder's part of it.
-    const double inside = 2 * (0.5 * std::sqrt(0.75) / 2 + std::asin(0.5) / 2); // area of the circle with |y| <= 0.5, x >= 0
+    const double inside =
+        2 * (0.5 * std::sqrt(0.75) / 2 + std::asin(0.5) / 2); // area of the circle with |y| <= 0.5, x >= 0
     double volume = 0, area = 0;
     ASSERT_TRUE(api_body_mass(blank, volume, area).ok());
     EXPECT_NEAR(volume, pi * 3 + 4 * 1 * 1 - inside * 1, 1e-6);

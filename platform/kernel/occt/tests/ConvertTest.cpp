@@ -2,10 +2,10 @@
 // the right solid (volume and area against closed forms), and what comes back
 // is again a clean body of ours with the same faces.
 #include "OcctConvert.h"
-#include "kernel_testing/TestBodies.h"
 #include "kernel/Api.h"
 #include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <BRep_Tool.hxx>
@@ -18,9 +18,9 @@
 
 #include <cmath>
 #include <fstream>
-#include <sstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 
 using namespace kernel;
 using namespace kernel_test;
@@ -42,9 +42,9 @@ const ConvertCase kConvertCases[] = {
     {"block", [] { return makeBlock(0, 0, 0, 2, 3, 4); }, 24, 2 * (6 + 8 + 12), 6},
     {"seamless_cylinder", [] { return makeCylinder(2, 5); }, pi * 4 * 5, 2 * pi * 4 + 2 * pi * 2 * 5, 3},
     {"cone_frustum", [] { return makeCone(2, 1, 3); }, pi * 3 / 3 * (4 + 2 + 1),
-     pi * 4 + pi * 1 + pi * (2 + 1) * std::sqrt(1 + 9), 3},
+     pi * 4 + pi * 1 + pi*(2 + 1) * std::sqrt(1 + 9), 3},
     {"sphere_without_loops", [] { return makeSphere(3); }, 4.0 / 3 * pi * 27, 4 * pi * 9, 1},
-    {"torus_without_loops", [] { return makeTorus(5, 1); }, 2 * pi * pi * 5 * 1, 4 * pi * pi * 5 * 1, 1},
+    {"torus_without_loops", [] { return makeTorus(5, 1); }, 2 * pi* pi * 5 * 1, 4 * pi* pi * 5 * 1, 1},
 };
 
 class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
@@ -52,7 +52,10 @@ class ConvertTest : public ::testing::TestWithParam<ConvertCase> {};
 TEST_P(ConvertTest, EngineSeesTheSolid) {
     BODY* body = GetParam().make();
     double volume = 0, area = 0;
-    { outcome o = api_body_mass(body, volume, area); ASSERT_TRUE(o.ok()) << o.message(); }
+    {
+        outcome o = api_body_mass(body, volume, area);
+        ASSERT_TRUE(o.ok()) << o.message();
+    }
     EXPECT_NEAR(volume, GetParam().volume, 1e-6 * GetParam().volume);
     EXPECT_NEAR(area, GetParam().area, 1e-6 * GetParam().area);
     api_del_entity(body);

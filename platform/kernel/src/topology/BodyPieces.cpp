@@ -93,7 +93,8 @@ outcome api_separate_body(BODY* body, int& count, BODY**& bodies) {
                 sys_error(err::BadTopology, "lump chain");
             else
                 lumps.push_back(l);
-        array.reset(static_cast<BODY**>(kernelAlloc(std::max<std::size_t>(lumps.size(), 1) * sizeof(BODY*))));
+        array.reset(
+            static_cast<BODY**>(kernelAlloc(std::max<std::size_t>(lumps.size(), 1) * sizeof(*array.get()))));
         array.get()[made++] = body;
         for (LUMP* l : lumps)
             l->set_next(nullptr);

@@ -1,8 +1,8 @@
 #include "kernel/ChainWires.h"
 
+#include "WireChain.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
-#include "WireChain.h"
 
 namespace kernel {
 namespace {

@@ -1,9 +1,9 @@
 #include "kernel/EdgeMakers.h"
 
+#include "WireChain.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
-#include "WireChain.h"
 
 #include <cmath>
 #include <vector>

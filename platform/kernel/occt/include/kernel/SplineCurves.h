@@ -49,7 +49,6 @@ outcome api_bspline_extract(const BsplineCurve& spline, double start, double end
 
 // Planarity of a spline: api_bspline_planar (kernel/CurveQueries.h).
 
-
 // A spline as plain arrays: the full knot vector (control points + degree + 1
 // values) and the weights when rational. Curves of this kernel are
 // three-dimensional (dimension 3).
