@@ -93,8 +93,9 @@ outcome api_separate_body(BODY* body, int& count, BODY**& bodies) {
                 sys_error(err::BadTopology, "lump chain");
             else
                 lumps.push_back(l);
-        array.reset(
-            static_cast<BODY**>(kernelAlloc(std::max<std::size_t>(lumps.size(), 1) * sizeof(*array.get()))));
+        const std::size_t bytes = std::max<std::size_t>(lumps.size(), 1) *
+                                  sizeof(BODY*); // NOLINT(bugprone-sizeof-expression): an array of pointers
+        array.reset(static_cast<BODY**>(kernelAlloc(bytes)));
         array.get()[made++] = body;
         for (LUMP* l : lumps)
             l->set_next(nullptr);
