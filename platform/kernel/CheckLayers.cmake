@@ -10,7 +10,7 @@ set(layers base entity geometry topology sat api)
 set(headers_base Allocator.h Math.h Outcome.h)
 set(headers_entity ApiBlock.h Attrib.h Entity.h EntityList.h)
 set(headers_geometry CurveQueries.h Geometry.h)
-set(headers_topology Api.h BodyPieces.h ChainWires.h Cover.h EdgeMakers.h Polyhedron.h Primitives.h
+set(headers_topology Api.h BodySplits.h ChainWires.h Cover.h EdgeMakers.h Polyhedron.h Primitives.h
   Topology.h)
 set(headers_sat FileInterface.h Options.h Sat.h)
 set(headers_api Components.h Kernel.h)

@@ -11,7 +11,7 @@
 #include "AsOperation.h"
 
 #include <kernel/Api.h>
-#include <kernel/BodyPieces.h>
+#include <kernel/BodySplits.h>
 #include <kernel/EntityList.h>
 #include <kernel/Topology.h>
 

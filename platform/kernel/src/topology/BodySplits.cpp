@@ -1,4 +1,4 @@
-#include "kernel/BodyPieces.h"
+#include "kernel/BodySplits.h"
 
 #include "kernel/Allocator.h"
 #include "kernel/Api.h"

@@ -1,7 +1,7 @@
 // Bodies taken apart in the graph: a face unhooked into a sheet of its own,
 // faces made double-sided, lumps separated into bodies. Every piece passes
 // the entity check and nothing leaks.
-#include "kernel/BodyPieces.h"
+#include "kernel/BodySplits.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
 #include "kernel/Topology.h"
