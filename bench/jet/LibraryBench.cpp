@@ -161,6 +161,14 @@ fs::path drawingsFile() {
     return workspace().root / "Drawings.mdb";
 }
 
+// Books an iteration's time, or ends the run with the failure.
+bool timedIteration(benchmark::State& state, bool ok, double seconds, const char* failure) {
+    state.SetIterationTime(seconds);
+    if (!ok)
+        state.SkipWithError(failure);
+    return ok;
+}
+
 // One timed save of a filled record, with its peak memory.
 bool timedSave(LibData& d, const fs::path& file, const std::string& name, benchmark::State& state) {
     double base = statusValue("VmRSS:");
@@ -171,11 +179,8 @@ bool timedSave(LibData& d, const fs::path& file, const std::string& name, benchm
     d.CloseDatabase();
     double seconds = since(t);
     double peak = statusValue("VmHWM:") - base;
-    state.SetIterationTime(seconds);
-    if (!ok) {
-        state.SkipWithError("the save failed");
+    if (!timedIteration(state, ok, seconds, "the save failed"))
         return false;
-    }
     record(name, seconds, peak, double(fs::file_size(file)));
     return true;
 }
@@ -230,11 +235,8 @@ void BM_EntriesCsv(benchmark::State& state) {
         auto file = files::AtomicFile::create(out);
         bool ok = file && file.value().write(text) && file.value().commit();
         double seconds = since(t);
-        state.SetIterationTime(seconds);
-        if (!ok) {
-            state.SkipWithError("the CSV write failed");
+        if (!timedIteration(state, ok, seconds, "the CSV write failed"))
             return;
-        }
         record("csv" + std::to_string(n), seconds);
     }
 }
@@ -252,11 +254,8 @@ void BM_EntriesRead(benchmark::State& state) {
         bool ok = d.OpenDatabase(CString::fromUtf8(entriesFile(n).string()), 1, 1, 1, 1) &&
                   d.Entries.GetSize() == n * kFields;
         double seconds = since(t);
-        state.SetIterationTime(seconds);
-        if (!ok) {
-            state.SkipWithError("the read failed");
+        if (!timedIteration(state, ok, seconds, "the read failed"))
             return;
-        }
         record("read" + std::to_string(n), seconds);
     }
 }
@@ -291,11 +290,8 @@ void BM_EntriesMdbExport(benchmark::State& state) {
         for (const char* table : {"Declare", "DimensionList", "DimensionValue", "Pictures"})
             ok = ok && runQuiet({"mdb-export", entriesFile(n).string(), table}) == 0;
         double seconds = since(t);
-        state.SetIterationTime(seconds);
-        if (!ok) {
-            state.SkipWithError("mdb-export failed");
+        if (!timedIteration(state, ok, seconds, "mdb-export failed"))
             return;
-        }
         record("export" + std::to_string(n), seconds);
     }
 }
@@ -327,11 +323,8 @@ void BM_DrawingsPlain(benchmark::State& state) {
             }
         ok = ok && file.value().commit();
         double seconds = since(t);
-        state.SetIterationTime(seconds);
-        if (!ok) {
-            state.SkipWithError("the plain write failed");
+        if (!timedIteration(state, ok, seconds, "the plain write failed"))
             return;
-        }
         record("drawingsPlain", seconds);
     }
 }

@@ -33,6 +33,10 @@ void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
     out.push_back(std::uint8_t(v >> 8));
 }
 
+bool knownBitCount(unsigned bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
 base::Error bad(const char* what) {
     return base::Error{kDibMalformed, std::string("bitmap: ") + what};
 }
@@ -89,17 +93,8 @@ base::Result<Layout> parseLayout(std::span<const uint8_t> info) {
         return bad("empty or negative size");
     if (!kDibLimit.admits(uint64_t(l.width), uint64_t(l.height)))
         return bad("larger than the bitmap size limit");
-    switch (l.bitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!knownBitCount(l.bitCount))
         return bad("bit count");
-    }
     if (l.colours > 256 && l.bitCount <= 8)
         return bad("colour table too large");
     if ((l.compression == BI_RLE8 && l.bitCount != 8) || (l.compression == BI_RLE4 && l.bitCount != 4))
@@ -303,17 +298,8 @@ bool dibBlockSizes(const BITMAPINFOHEADER& h, size_t& headerBytes, size_t& bitsB
     uint64_t w = uint64_t(h.biWidth), rows = uint64_t(std::abs(int64_t(h.biHeight)));
     if (!kDibLimit.admits(w, rows))
         return false;
-    switch (h.biBitCount) {
-    case 1:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32:
-        break;
-    default:
+    if (!knownBitCount(h.biBitCount))
         return false;
-    }
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
         return false;
     uint32_t colours = 0;
