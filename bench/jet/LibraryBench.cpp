@@ -333,7 +333,9 @@ void verdicts() {
     auto& r = results();
     std::printf("\nTargets\n");
     bool all = true;
+    int judged = 0;
     auto line = [&](const std::string& what, double value, double limit, const char* unit) {
+        ++judged;
         bool met = value <= limit;
         all = all && met;
         std::printf("  %-52s %10.2f%s  target <= %.2f%s  %s\n", what.c_str(), value, unit, limit, unit,
@@ -365,7 +367,10 @@ void verdicts() {
         line("drawings save peak memory (file " + std::to_string(int(m.fileBytes / 1e6)) + " MB)",
              m.peakBytes / 1e6, (2 * m.fileBytes + 64e6) / 1e6, " MB");
     }
-    std::printf("%s\n", all ? "All targets met." : "Some targets NOT MET.");
+    if (judged == 0)
+        std::printf("No target was measured (a filter left out a save or its peer).\n");
+    else
+        std::printf("%s\n", all ? "All targets met." : "Some targets NOT MET.");
 }
 
 // Each save runs before its read and its peers, so that files exist and
