@@ -58,6 +58,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace kernel::occt {
@@ -394,6 +395,34 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
     return ref;
 }
 
+// The engine's solid classifier, which its booleans run on every operand,
+// shoots its first ray from a point in the shell's first face and classifies
+// the ray's hits on the faces it meets: from a face of many loops (a plate's
+// face with its holes) that costs most, from a plane of few edges least.
+std::size_t leadingFace(const std::vector<FACE*>& faces) {
+    std::size_t best = 0, bestCost = std::numeric_limits<std::size_t>::max();
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        std::size_t coedges = 0;
+        int guard = 0;
+        for (LOOP* l = faces[i]->loop(); l && guard++ < kChainLimit; l = l->next()) {
+            int g = 0;
+            for (COEDGE* c = l->start(); c && g++ < kChainLimit;) {
+                ++coedges;
+                c = c->next();
+                if (c == l->start())
+                    break;
+            }
+        }
+        // Curved faces come after planes; a face without loops is a whole surface.
+        const std::size_t cost = (is_PLANE(faces[i]->geometry()) && coedges ? 0 : kChainLimit) + coedges;
+        if (cost < bestCost) {
+            best = i;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
 void collectShellFaces(SHELL* shell, std::vector<FACE*>& faces) {
     int guard = 0;
     for (FACE* f = shell->face(); f && guard++ < kChainLimit; f = f->next())
@@ -624,11 +653,17 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             if (!fs.empty()) {
                 TopoDS_Shell sh;
                 b.MakeShell(sh);
+                std::vector<TopoDS_Face> made;
                 for (FACE* f : fs) {
                     if (f->sides() == DOUBLE_SIDED)
                         solid = false;
-                    b.Add(sh, faceOf(f));
+                    made.push_back(faceOf(f));
                 }
+                const std::size_t lead = leadingFace(fs);
+                b.Add(sh, made[lead]);
+                for (std::size_t i = 0; i < made.size(); ++i)
+                    if (i != lead)
+                        b.Add(sh, made[i]);
                 shells.push_back(sh);
             }
             int h = 0;
