@@ -3,6 +3,7 @@
 #include "BodyShapes.h"
 #include "EngineCalls.h"
 #include "OcctConvert.h"
+#include "RayParity.h"
 #include "ResultCheck.h"
 
 #include "kernel/Math.h"
@@ -34,6 +35,7 @@
 #include <optional>
 #include <sstream>
 #include <unordered_map>
+#include <vector>
 
 namespace kernel {
 
@@ -90,9 +92,12 @@ public:
                 for (const TopoDS_Shape& s : images)
                     m_owner.emplace(shapeKey(s), ours);
         const TopoDS_Shape shape = regionsAsSheets(held->shape, m_openShells);
+        Bnd_Box box;
+        BRepBndLib::Add(shape, box, Standard_False);
+        const double size = box.IsVoid() ? 0 : std::sqrt(box.SquareExtent());
         analyze(shape);
-        tolerances(shape);
-        solids(shape);
+        tolerances(shape, size);
+        solids(shape, size);
         if (level == BodyCheckLevel::Thorough && m_problems.size() == m_before)
             selfIntersections(shape);
     }
@@ -211,10 +216,8 @@ private:
 
     // The engine widens a vertex's tolerance to reach its curves; a wide one
     // is a point off its geometry, not a tolerance.
-    void tolerances(const TopoDS_Shape& shape) {
-        Bnd_Box box;
-        BRepBndLib::Add(shape, box, Standard_False);
-        const double limit = box.IsVoid() ? 1e-3 : std::max(1e-3, 1e-7 * std::sqrt(box.SquareExtent()));
+    void tolerances(const TopoDS_Shape& shape, double size) {
+        const double limit = std::max(1e-3, 1e-7 * size);
         for (TopExp_Explorer vx(shape, TopAbs_VERTEX); vx.More(); vx.Next())
             if (BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())) > limit)
                 add(ownerOf(vx.Current()), err::OffGeometry,
@@ -224,12 +227,15 @@ private:
                 add(ownerOf(ex.Current()), err::OffGeometry, "edge lies off its faces' surfaces");
     }
 
-    void solids(const TopoDS_Shape& shape) {
+    void solids(const TopoDS_Shape& shape, double size) {
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             bool closed = true;
+            std::vector<TopoDS_Face> leads;
             for (TopExp_Explorer hx(sx.Current(), TopAbs_SHELL); hx.More(); hx.Next())
-                closed = shell(hx.Current()) && closed;
+                closed = shell(hx.Current(), leads) && closed;
             if (!closed)
+                continue;
+            if (outwardByRays(sx.Current(), leads, size))
                 continue;
             GProp_GProps props;
             BRepGProp::VolumeProperties(sx.Current(), props);
@@ -241,11 +247,45 @@ private:
         }
     }
 
-    // Every edge of a closed shell is run once each way by its faces.
-    bool shell(const TopoDS_Shape& sh) {
+    // A closed shell whose edges are each run once each way faces all out or
+    // all in, piece by connected piece; a point just off one face of each
+    // piece tells which by ray parity, far cheaper than the volume. Where a
+    // piece has no such face, its edges are shared by more than two faces or
+    // the rays cannot tell, the volume decides.
+    static bool outwardByRays(const TopoDS_Shape& solid, const std::vector<TopoDS_Face>& leads, double size) {
+        if (leads.empty() || !(size > 0))
+            return false;
+        const double step = 1e-4 * size;
+        occt::RayClassifier classifier(solid, 1e-5 * size);
+        for (const TopoDS_Face& f : leads) {
+            gp_Pnt p;
+            gp_Vec n;
+            if (f.IsNull() || !occt::pointOnFace(f, p, n) ||
+                classifier.state(p.Translated(step * n)) != TopAbs_OUT ||
+                classifier.state(p.Translated(-step * n)) != TopAbs_IN)
+                return false;
+        }
+        return true;
+    }
+
+    // Every edge of a closed shell is run once each way by its faces. Adds
+    // to leads one face of each piece of the shell that its edges connect,
+    // or a null face when some edge joins more than two faces.
+    bool shell(const TopoDS_Shape& sh, std::vector<TopoDS_Face>& leads) {
         std::unordered_map<const void*, std::pair<int, int>> uses; // occurrences, sum of senses
         std::unordered_map<const void*, TopoDS_Shape> edges;
-        for (TopExp_Explorer fx(sh, TopAbs_FACE); fx.More(); fx.Next())
+        std::unordered_map<const void*, std::size_t> firstFace; // of each edge
+        std::vector<TopoDS_Face> faces;
+        std::vector<std::size_t> piece; // union-find over faces
+        const auto root = [&](std::size_t i) {
+            while (piece[i] != i)
+                i = piece[i] = piece[piece[i]];
+            return i;
+        };
+        for (TopExp_Explorer fx(sh, TopAbs_FACE); fx.More(); fx.Next()) {
+            const std::size_t at = faces.size();
+            faces.push_back(TopoDS::Face(fx.Current()));
+            piece.push_back(at);
             for (TopExp_Explorer ex(fx.Current(), TopAbs_EDGE); ex.More(); ex.Next()) {
                 const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
                 if (BRep_Tool::Degenerated(e))
@@ -256,7 +296,16 @@ private:
                             : e.Orientation() == TopAbs_REVERSED ? -1
                                                                  : 0;
                 edges.emplace(shapeKey(e), e);
+                if (auto [it, fresh] = firstFace.emplace(shapeKey(e), at); !fresh)
+                    piece[root(at)] = root(it->second);
             }
+        }
+        bool manifold = true;
+        for (const auto& [key, u] : uses)
+            manifold = manifold && u.first <= 2;
+        for (std::size_t i = 0; i < faces.size(); ++i)
+            if (root(i) == i)
+                leads.push_back(manifold ? faces[i] : TopoDS_Face());
         bool closed = true;
         for (const auto& [key, u] : uses) {
             if (u.first % 2 != 0) {

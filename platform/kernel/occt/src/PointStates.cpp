@@ -1,21 +1,17 @@
 #include "PointStates.h"
 
+#include "RayParity.h"
+
 #include "kernel/Outcome.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepClass_FaceClassifier.hxx>
-#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
-#include <IntCurvesFace_ShapeIntersector.hxx>
-#include <Precision.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
-#include <gp_Lin.hxx>
-#include <gp_Pnt2d.hxx>
 #include <gp_Vec.hxx>
 
 #include <cmath>
@@ -46,32 +42,6 @@ struct Sample {
     bool insideOwn;
 };
 
-// A point well inside a face, with the face's outward normal there.
-bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
-    double u0, u1, v0, v1;
-    BRepTools::UVBounds(f, u0, u1, v0, v1);
-    BRepAdaptor_Surface s(f);
-    const double tol = 1e-7 * (1 + std::abs(u1 - u0) + std::abs(v1 - v0));
-    for (double a : {0.5, 0.3, 0.7}) {
-        for (double b : {0.5, 0.3, 0.7}) {
-            const gp_Pnt2d uv(u0 + a * (u1 - u0), v0 + b * (v1 - v0));
-            BRepClass_FaceClassifier inside(f, uv, tol);
-            if (inside.State() != TopAbs_IN)
-                continue;
-            gp_Vec du, dv;
-            s.D1(uv.X(), uv.Y(), p, du, dv);
-            n = du.Crossed(dv);
-            if (n.Magnitude() < 1e-12)
-                continue;
-            n.Normalize();
-            if (f.Orientation() == TopAbs_REVERSED)
-                n.Reverse();
-            return true;
-        }
-    }
-    return false;
-}
-
 std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
     std::vector<Sample> out;
     int curved = 0, planar = 0;
@@ -91,53 +61,6 @@ std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
     }
     return out;
 }
-
-// Where a point lies by the parity of a ray's crossings of the faces. The
-// engine's solid classifier aims each ray through a point it finds inside
-// some face, which costs more than the crossings themselves; here the rays
-// take fixed directions, and one that touches an edge or grazes a face is
-// not trusted: the next direction is tried. Faces are set up on first use.
-class RayClassifier {
-public:
-    RayClassifier(const TopoDS_Shape& solids, double near) : m_solids(solids), m_near(near) {}
-
-    TopAbs_State state(const gp_Pnt& p) {
-        if (!m_loaded) {
-            m_faces.Load(m_solids, 0.1 * m_near);
-            m_loaded = true;
-        }
-        for (const gp_Dir& d : kDirections) {
-            m_faces.Perform(gp_Lin(p, d), -m_near, Precision::Infinite());
-            if (!m_faces.IsDone())
-                continue;
-            int crossings = 0;
-            bool trusted = true;
-            for (int i = 1; i <= m_faces.NbPnt() && trusted; ++i) {
-                if (m_faces.WParameter(i) <= m_near)
-                    return TopAbs_ON;
-                trusted = m_faces.State(i) == TopAbs_IN && (m_faces.Transition(i) == IntCurveSurface_In ||
-                                                            m_faces.Transition(i) == IntCurveSurface_Out);
-                ++crossings;
-            }
-            if (trusted)
-                return crossings % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
-        }
-        return TopAbs_UNKNOWN;
-    }
-
-private:
-    static inline const gp_Dir kDirections[] = {
-        gp_Dir(0.5773502691896258, 0.5345224838248488, 0.6172133998483676),
-        gp_Dir(-0.3090169943749474, 0.8660254037844386, 0.3933198102845573),
-        gp_Dir(0.7071067811865476, -0.4472135954999579, -0.5477225575051661),
-        gp_Dir(-0.6324555320336759, -0.2672612419124244, 0.7276068751089989),
-        gp_Dir(0.1414213562373095, 0.3316624790355400, -0.9327379053088815),
-    };
-    const TopoDS_Shape& m_solids;
-    const double m_near;
-    IntCurvesFace_ShapeIntersector m_faces;
-    bool m_loaded = false;
-};
 
 bool expected(BoolOp op, bool inBlank, bool inTool) {
     switch (op) {
