@@ -18,9 +18,9 @@
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 

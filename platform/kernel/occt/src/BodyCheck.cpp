@@ -1,4 +1,4 @@
-#include "kernel/BodyCheck.h"
+#include "kernel_occt/BodyCheck.h"
 
 #include "BodyShapes.h"
 #include "EngineCalls.h"

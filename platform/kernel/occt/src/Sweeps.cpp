@@ -1,4 +1,4 @@
-#include "kernel/Sweeps.h"
+#include "kernel_occt/Sweeps.h"
 #include "BodyContents.h"
 #include "BodyShapes.h"
 #include "ResultCheck.h"
