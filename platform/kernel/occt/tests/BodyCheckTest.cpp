@@ -1,12 +1,12 @@
 // The sign of a closed solid in the geometric check: inside-out solids are
 // caught whether the quick ray test decides or the volume does, and sound
 // ones pass, voids included.
-#include "kernel/BodyCheck.h"
+#include "kernel_occt/BodyCheck.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Outcome.h"
 #include "kernel/Polyhedron.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 
 #include <gtest/gtest.h>
 
