@@ -2,6 +2,7 @@
 #include "OcctPoints.h"
 
 #include "ConeSurfaces.h"
+#include "HoleWalls.h"
 #include "PointEdges.h"
 
 #include "kernel/Api.h"
@@ -728,6 +729,11 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         for (const auto& [ours, face] : faces) {
             if (!ours->loop() || !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull())
                 continue;
+            const TopoDS_Face current = TopoDS::Face(context->Apply(face));
+            if (const TopoDS_Face wall = wallWithSeam(ours, current, tol); !wall.IsNull()) {
+                context->Replace(current, wall);
+                continue;
+            }
             ShapeFix_Face fix;
             fix.SetContext(context);
             fix.SetPrecision(tol);
@@ -746,7 +752,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             wireFix->FixSelfIntersectingEdgeMode() = 0;
             wireFix->FixIntersectingEdgesMode() = 0;
             wireFix->FixNonAdjacentIntersectingEdgesMode() = 0;
-            fix.Init(TopoDS::Face(context->Apply(face)));
+            fix.Init(current);
             fix.Perform();
         }
         fixed = context->Apply(all);
