@@ -579,6 +579,75 @@ TEST(SatTextStream, ShortestNumbersReadBackExactly) {
     EXPECT_FALSE(parseDouble("", x));
 }
 
+// Strict reading refuses a NUL where a read starts on one, and where one
+// ends a name or a text item (the lenient reading keeps it in a name and
+// stops a text item at it); a number cut short by one is a bad number.
+struct NulReadCase {
+    const char* name;
+    std::string text;
+    std::function<void(SatTextStream&)> read;
+    friend std::ostream& operator<<(std::ostream& os, const NulReadCase& c) { return os << c.name; }
+};
+
+namespace {
+std::string withNul(const char* before, const char* after) {
+    return std::string(before) + '\0' + after;
+}
+} // namespace
+
+class StrictNul : public ::testing::TestWithParam<NulReadCase> {};
+
+TEST_P(StrictNul, IsABadToken) {
+    const NulReadCase& c = GetParam();
+    SatTextOptions strict;
+    strict.strict = true;
+    SatTextStream s(c.text, strict);
+    try {
+        c.read(s);
+        ADD_FAILURE() << "read the NUL";
+    } catch (const KernelError& e) {
+        EXPECT_EQ(e.code(), err::BadToken) << e.detail();
+    }
+}
+
+const NulReadCase kNulReadCases[] = {
+    {"logical", withNul(" ", "forward "), [](SatTextStream& s) { s.readLogical("forward", "reversed"); }},
+    {"enum", withNul("", "in "), [](SatTextStream& s) { s.readEnum(containment_table); }},
+    {"long_after_digits", withNul("12", " 3"),
+     [](SatTextStream& s) {
+         s.readLong();
+         s.readLong();
+     }},
+    {"double", withNul(" ", "1e-06 "), [](SatTextStream& s) { s.readDouble(); }},
+    {"position", withNul("1 2 ", ""), [](SatTextStream& s) { s.readPosition(); }},
+    {"pointer_number", withNul("$", "1 "), [](SatTextStream& s) { s.readPointer(); }},
+    {"sequence_number", withNul("-", " "), [](SatTextStream& s) { s.readSequence(); }},
+    {"string_count", withNul("", "4 rava"),
+     [](SatTextStream& s) {
+         char buffer[8];
+         s.readStringInto(buffer, sizeof buffer);
+     }},
+    {"identifier_inside", withNul("plane", "surface "),
+     [](SatTextStream& s) {
+         char buffer[32];
+         s.readIdentifier(buffer, sizeof buffer);
+     }},
+    {"item_text_inside", withNul("blob x", "y #"), [](SatTextStream& s) { delete s.readItem(); }},
+    {"header", withNul("600 0 ", " 0 x"),
+     [](SatTextStream& s) {
+         long v, r, e, f;
+         s.readHeader(v, r, e, f);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Stream, StrictNul, ::testing::ValuesIn(kNulReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SatTextStream, LenientReadingKeepsANulInsideAName) {
+    SatTextStream s(withNul("ab", "cd x"));
+    char buffer[16];
+    EXPECT_EQ(s.readIdentifier(buffer, sizeof buffer), 5);
+}
+
 TEST_F(SatEnvironment, FaceChainRunningIntoItselfIsRefused) {
     // The last face points back at the first: the walk must end, with an error.
     std::string text = replaced(goodBlock(), "face $-1 $-1 ", "face $-1 $3 ");
