@@ -518,6 +518,43 @@ TEST_F(SatEnvironment, EveryTruncationFailsWithoutLeaks) {
     }
 }
 
+// A subtype nested in the data that the reader steps over is counted the
+// same inside a subtype as after it, so that a later "{ ref n }" names the
+// subtype its writer meant; only the word "ref" itself is a reference.
+struct NestedSubtypeCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    friend std::ostream& operator<<(std::ostream& os, const NestedSubtypeCase& c) { return os << c.name; }
+};
+
+class NestedSubtypes : public SatEnvironment, public ::testing::WithParamInterface<NestedSubtypeCase> {};
+
+TEST_P(NestedSubtypes, KeepLaterReferencesNumbered) {
+    std::string sheet = goodSheet();
+    std::size_t begin = sheet.find("spline-surface");
+    std::size_t end = sheet.find("#", begin) + 2;
+    ASSERT_NE(begin, std::string::npos);
+    std::string surface = sheet.substr(begin, end - begin);
+    // Subtypes: 0 the sheet's surface, 1 the nested one, 2 the copy of the
+    // surface in an extra record that nothing points at.
+    std::string text = replaced(sheet, GetParam().from, GetParam().to);
+    ASSERT_NE(text, sheet);
+    text = replaced(text, "End-of-ACIS-data",
+                    surface + "spline-surface $-1 forward { ref 2 } I I I I #\nEnd-of-ACIS-data");
+    ENTITY_LIST list;
+    outcome o = restoreText(text, list);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(saveText(list), sheet);
+    deleteAll(list);
+}
+
+const NestedSubtypeCase kNestedSubtypeCases[] = {
+    {"InsideTheSubtype", "1e-06 \n}", "1e-06 { reflect 0 } \n}"},
+    {"AfterTheSubtype", "} I I I I", "} { reflect 0 } I I I I"},
+};
+INSTANTIATE_TEST_SUITE_P(Sat, NestedSubtypes, ::testing::ValuesIn(kNestedSubtypeCases));
+
 // ---- the kernel's text stream
 
 TEST(SatTextStream, HeaderAtTheEndLeavesThePosition) {
