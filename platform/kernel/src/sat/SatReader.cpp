@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -115,13 +114,12 @@ struct Record {
     Fields fields;
 };
 
-bool isAttribName(std::string_view name) {
-    constexpr std::string_view tail = "-attrib";
-    return name == "attrib" || (name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail);
-}
-
 bool endsWith(std::string_view s, std::string_view tail) {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool isAttribName(std::string_view name) {
+    return name == "attrib" || endsWith(name, "-attrib");
 }
 
 // "{ ref n }" refers to an earlier subtype; any other text after "{" opens one.
