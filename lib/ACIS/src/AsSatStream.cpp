@@ -15,26 +15,21 @@
 
 namespace {
 
-const kernel::SatTextOptions& channelForm() {
-    static const kernel::SatTextOptions form = [] {
-        kernel::SatTextOptions o;
-        o.doubleDigits = 15;
-        o.floatDigits = 6;
-        o.lineEnd = "\r\n";
-        o.stringEndsLine = true;
-        o.unnamedEnumAsNumber = true; // reads back as a number
-        o.strict = true;
-        return o;
-    }();
-    return form;
-}
+// The channel's written form is fixed; unnamed enumeration values are
+// written as numbers, which read back.
+constexpr kernel::SatTextOptions kChannelForm{.doubleDigits = 15,
+                                              .floatDigits = 6,
+                                              .lineEnd = "\r\n",
+                                              .stringEndsLine = true,
+                                              .unnamedEnumAsNumber = true,
+                                              .strict = true};
 
 } // namespace
 
-CAsSatStream::CAsSatStream() : kernel::SatTextStream(channelForm()) {}
+CAsSatStream::CAsSatStream() : kernel::SatTextStream(kChannelForm) {}
 
 CAsSatStream::CAsSatStream(const char* text, std::size_t length)
-    : kernel::SatTextStream(std::string_view(text, length), channelForm()) {}
+    : kernel::SatTextStream(std::string_view(text, length), kChannelForm) {}
 
 CAsSatStream::~CAsSatStream() = default;
 

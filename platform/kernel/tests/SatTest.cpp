@@ -680,7 +680,8 @@ INSTANTIATE_TEST_SUITE_P(Stream, StrictNul, ::testing::ValuesIn(kNulReadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SatTextStream, LenientReadingKeepsANulInsideAName) {
-    SatTextStream s(withNul("ab", "cd x"));
+    const std::string text = withNul("ab", "cd x"); // read in place
+    SatTextStream s(text);
     char buffer[16];
     EXPECT_EQ(s.readIdentifier(buffer, sizeof buffer), 5);
 }

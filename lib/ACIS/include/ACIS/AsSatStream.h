@@ -1,15 +1,6 @@
 // The SAT text channel: the token stream through which the kernel writes a
 // body into SAT text in memory and reads it back, and the two routines built
 // on it. Every token is followed by exactly one separator (one blank unless
-// noted), so texts written here read back token for token.
-//
-// Reading is strict where silent misreading would hurt: numbers must be
-// whole numeric tokens, counted strings must fit their buffer and the text,
-// a pointer must start with "$", and the end of the text inside a token is
-// a read error (the kernel's read error number, which ends the restore).
-// The SAT text channel: the token stream through which the kernel writes a
-// body into SAT text in memory and reads it back, and the two routines built
-// on it. Every token is followed by exactly one separator (one blank unless
 // noted: a counted string and a line end with CR LF), so texts written here
 // read back token for token; doubles have 15 significant digits, floats 6.
 //
@@ -19,7 +10,6 @@
 // refused, and the end of the text inside a token is a read error (the
 // kernel's read error number, which ends the restore).
 #pragma once
-#include <kernel/Allocator.h>
 #include <kernel/SatTextStream.h>
 
 #include <cstddef>
