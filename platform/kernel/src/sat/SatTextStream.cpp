@@ -491,6 +491,8 @@ long SatTextStream::tell() {
     return static_cast<long>(m_reading ? m_pos : m_out.size());
 }
 
+// Looks ahead as every stream's readChar-based look-ahead does: any white
+// space separates, strict or not.
 std::size_t SatTextStream::peekToken(char* buffer, std::size_t capacity) {
     std::size_t at = m_pos;
     while (at < m_in.size() && kWhiteSpace[static_cast<unsigned char>(m_in[at])])
