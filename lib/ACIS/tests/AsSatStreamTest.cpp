@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -382,6 +383,63 @@ TEST_F(SatChannel, EveryFixtureRestoresOrFailsCleanly) {
     }
     EXPECT_GT(files, 0);
     RecordProperty("restored", restored);
+}
+
+// Seeded damage to every fixture: whatever the channel restores writes a
+// text that restores to the same text again, the kernel's own form of the
+// same entities reads through the channel to that text too, and nothing is
+// left behind.
+TEST_F(SatChannel, DamagedFixturesThatRestoreReadBackInBothForms) {
+    std::filesystem::path folder = testing_support::fixture("sat");
+    const char* pieces[] = {" ", "#", "$", "{", "}", "-", "\r\n", "\f", "ref ", "x", "@"};
+    int restored = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().extension() != ".sat")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::mt19937 random(static_cast<unsigned>(original.size()));
+        for (int round = 0; round < 60; ++round) {
+            std::string text = original;
+            std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0:
+                text[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                text.insert(at, pieces[random() % std::size(pieces)]);
+                break;
+            case 2:
+                text.erase(at, 1 + random() % 8);
+                break;
+            default:
+                text.insert(at, 1, '\0');
+                break;
+            }
+            SCOPED_TRACE(file.path().filename().string() + " round " + std::to_string(round));
+            std::size_t before = kernel::kernelLiveObjects();
+            kernel::ENTITY_LIST list;
+            CAsSatStream damaged(text.data(), text.size());
+            if (kernel::api_restore_entity_list_file(&damaged, list).ok()) {
+                ++restored;
+                std::string first = saveList(list);
+                kernel::SatTextStream kernelForm;
+                ASSERT_TRUE(kernel::api_save_entity_list_file(&kernelForm, list).ok());
+                for (kernel::ENTITY* e : list)
+                    kernel::api_del_entity(e);
+                for (const std::string& again : {first, kernelForm.text()}) {
+                    kernel::ENTITY_LIST back;
+                    CAsSatStream stream(again.data(), again.size());
+                    ASSERT_TRUE(kernel::api_restore_entity_list_file(&stream, back).ok());
+                    EXPECT_EQ(saveList(back), first);
+                    for (kernel::ENTITY* e : back)
+                        kernel::api_del_entity(e);
+                }
+            }
+            ASSERT_EQ(kernel::kernelLiveObjects(), before);
+        }
+    }
+    EXPECT_GT(restored, 0);
 }
 
 TEST_F(SatChannel, CacheAddUnderAPresentKeyDeletesTheNewBody) {
