@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -56,6 +57,18 @@ private:
     int m_fd;
 };
 
+// The caller's environment less Node's own variables. The helper reads one
+// local file: none of them is of use to it, NODE_OPTIONS or NODE_PATH could
+// change what it runs, and NODE_EXTRA_CA_CERTS alone makes Node parse a
+// certificate bundle before the script starts (about 55 ms a drawing).
+std::vector<std::string> helperEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "NODE_", 5) != 0)
+            env.emplace_back(*e);
+    return env;
+}
+
 } // namespace
 
 std::filesystem::path defaultHelperDir() {
@@ -95,8 +108,13 @@ base::Result<std::string> runReader(const std::filesystem::path& drawing, const 
     // is the same either way.
     std::string baselineOnly = "--liftoff-only";
     char* argv[] = {node.data(), baselineOnly.data(), scriptArg.data(), drawingArg.data(), nullptr};
+    std::vector<std::string> env = helperEnvironment();
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, node.c_str(), &actions, &attr, argv, environ);
+    int rc = posix_spawn(&pid, node.c_str(), &actions, &attr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     writeEnd.reset();
