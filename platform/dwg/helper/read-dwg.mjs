@@ -2,7 +2,6 @@
 // on stdout: header extents and layout mode, layers, and every block with its
 // entities. Run once per drawing: a failed parse can leave the WebAssembly
 // module unusable, so the process ends after each file.
-import { LibreDwg } from '@mlightcad/libredwg-web';
 import { readFileSync, writeSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -29,9 +28,17 @@ async function main() {
   } catch (e) {
     fail('cannot read ' + file + ': ' + e.message, 3);
   }
+  // The module is large: its compile runs in the background while the
+  // reader's script loads.
+  const compiling = WebAssembly.compile(readFileSync(wasmDir + 'libredwg-web.wasm'));
+  const { LibreDwg, createModule } = await import('@mlightcad/libredwg-web');
   // The module writes diagnostics through console; keep stdout for the answer.
   console.log = console.info = console.warn = console.debug = (...a) => process.stderr.write(a.join(' ') + '\n');
-  const lib = await LibreDwg.create(wasmDir);
+  const lib = LibreDwg.createByWasmInstance(await createModule({
+    locateFile: name => wasmDir + name,
+    instantiateWasm: (imports, receive) =>
+      compiling.then(module => WebAssembly.instantiate(module, imports).then(instance => receive(instance, module))),
+  }));
   // Read through the module's file system so that the error code is seen:
   // codes from 128 up are critical, lower ones are warnings.
   const wasm = lib.wasmInstance;
@@ -63,7 +70,7 @@ async function main() {
   const buf = Buffer.from(text, 'utf8');
   let off = 0;
   while (off < buf.length) off += writeSync(1, buf, off, buf.length - off);
-  try { lib.dwg_free(data); } catch (e) { /* the process ends anyway */ }
+  // The drawing's memory is not freed: the process ends here.
 }
 
 main().catch(e => fail('reader failed: ' + (e && e.message ? e.message : String(e)), 5));
