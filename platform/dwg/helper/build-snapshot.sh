@@ -15,8 +15,11 @@ options=(--liftoff-only)
 # snapshot made, or NODE_OPTIONS could leave options in it.
 for v in ${!NODE_@}; do unset "$v"; done
 
-rm -f "$blob" # whatever happens next, no stale snapshot stays
+# The snapshot in place is replaced only by a checked one, in one rename, so
+# that helpers started meanwhile use the old one or none; when no new one can
+# be made, the old one goes.
 if ! command -v "$node" >/dev/null 2>&1 || [ ! -d "$here/node_modules" ]; then
+  rm -f "$blob"
   echo "build-snapshot: no Node or no node_modules: the DWG helper will start without a snapshot" >&2
   exit 0
 fi
@@ -26,7 +29,11 @@ tmp=$(mktemp -d)
 new="$blob.new.$$"
 trap 'rm -rf "$tmp" "$new"' EXIT
 
-"$node" "${options[@]}" --snapshot-blob "$new" --build-snapshot "$here/snapshot.cjs"
+if ! "$node" "${options[@]}" --snapshot-blob "$new" --build-snapshot "$here/snapshot.cjs"; then
+  rm -f "$blob"
+  echo "build-snapshot: Node could not make the snapshot: none is kept" >&2
+  exit 1
+fi
 
 # The check goes through the whole reader (module compile, instance, parse)
 # on a file that is no drawing, and through the usage error.
@@ -42,6 +49,7 @@ answers() { # <how> [file]: exit code, stdout and stderr of one start
 }
 for file in "$here/package.json" ""; do
   if [ "$(answers snapshot "$file")" != "$(answers plain "$file")" ]; then
+    rm -f "$blob"
     echo "build-snapshot: the snapshot answers differently from the plain script: none is kept" >&2
     exit 1
   fi
