@@ -10,6 +10,7 @@
 #include "kernel/EntityList.h"
 #include "kernel/FileInterface.h"
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 
 #include <cstdio>
 #include <memory>
@@ -30,8 +31,8 @@ struct SatHeader {
     std::string kernelVersion;
     std::string date;
     double units = -1;
-    double resabs = 1e-6;
-    double resnor = 1e-10;
+    double resabs = kDefaultResabs;
+    double resnor = kDefaultResnor;
 };
 
 // Saves the entities of list (with everything they reach) in the save version

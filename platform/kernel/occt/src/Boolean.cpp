@@ -4,6 +4,7 @@
 
 #include "BodyShapes.h"
 #include "BooleanStages.h"
+#include "EngineTolerances.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
 #include "PointStates.h"
@@ -229,11 +230,11 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
         // Sheets enclose nothing: only solids count towards the volume.
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             GProp_GProps v;
-            BRepGProp::VolumeProperties(sx.Current(), v, 1e-9);
+            BRepGProp::VolumeProperties(sx.Current(), v, occt::kPropertiesPrecision);
             volume += v.Mass();
         }
         GProp_GProps s;
-        BRepGProp::SurfaceProperties(shape, s, 1e-9);
+        BRepGProp::SurfaceProperties(shape, s, occt::kPropertiesPrecision);
         area = s.Mass();
     });
 }

@@ -4,9 +4,11 @@
 #include "ConeSurfaces.h"
 #include "PointEdges.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Api.h"
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -67,7 +69,7 @@ namespace {
 // Distinct knots and multiplicities from a full knot vector.
 void splitKnots(const std::vector<double>& full, std::vector<double>& knots, std::vector<int>& mults) {
     for (double k : full) {
-        if (!knots.empty() && std::abs(k - knots.back()) <= 1e-12 * (1 + std::abs(k)))
+        if (!knots.empty() && std::abs(k - knots.back()) <= kRoundoff * (1 + std::abs(k)))
             ++mults.back();
         else {
             knots.push_back(k);
@@ -156,7 +158,7 @@ GeomCurve curveOf(CURVE* c) {
             throw KernelError(err::DegenerateEllipse);
         gp_Dir n = dir(e->normal());
         gp_Dir x = dir(e->major_axis());
-        if (std::abs(ratio - 1) < 1e-12) {
+        if (std::abs(ratio - 1) < kRoundoff) {
             g.geom = new Geom_Circle(gp_Ax2(pnt(e->centre()), n, x), r);
         } else if (ratio < 1) {
             g.geom = new Geom_Ellipse(gp_Ax2(pnt(e->centre()), n, x), r, ratio * r);
@@ -189,12 +191,12 @@ GeomSurface surfaceOf(SURFACE* s) {
     if (auto* p = dynamic_cast<PLANE*>(s)) {
         SPAvector u = p->u_deriv();
         gp_Dir n = dir(p->normal());
-        gp_Ax3 ax =
-            u.is_zero(1e-12) ? gp_Ax3(pnt(p->root_point()), n) : gp_Ax3(pnt(p->root_point()), n, dir(u));
+        gp_Ax3 ax = u.is_zero(kDegenerateVector) ? gp_Ax3(pnt(p->root_point()), n)
+                                                 : gp_Ax3(pnt(p->root_point()), n, dir(u));
         g.geom = new Geom_Plane(ax);
     } else if (auto* c = dynamic_cast<CONE*>(s)) {
         const double r = c->major_axis().len();
-        if (std::abs(c->radius_ratio() - 1) > 1e-12) {
+        if (std::abs(c->radius_ratio() - 1) > kRoundoff) {
             g.geom = ellipticConeSurface(*c, g.flipped);
             return g;
         }
@@ -500,7 +502,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         // leaves the curves on the faces where they were.
         if (gc.geom->IsPeriodic() && std::isfinite(p0) && std::isfinite(p1)) {
             const double period = gc.geom->Period();
-            const double shift = std::floor(p0 / period + 1e-12) * period;
+            const double shift = std::floor(p0 / period + kRoundoff) * period;
             p0 -= shift;
             p1 -= shift;
         }
@@ -684,7 +686,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
         fix.SetContext(context);
         fix.SetPrecision(tol);
-        fix.SetMaxTolerance(1e-3);
+        fix.SetMaxTolerance(kWidestTolerance);
         fix.Perform();
         fixed = fix.Shape();
         history = context->History();
@@ -696,7 +698,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             ShapeFix_Face fix;
             fix.SetContext(context);
             fix.SetPrecision(tol);
-            fix.SetMaxTolerance(1e-3);
+            fix.SetMaxTolerance(kWidestTolerance);
             fix.FixIntersectingWiresMode() = 0;
             fix.FixLoopWiresMode() = 0;
             fix.FixSplitFaceMode() = 0;
