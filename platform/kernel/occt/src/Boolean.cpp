@@ -12,6 +12,7 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
+#include "kernel/Walks.h"
 #include "kernel_occt/Transfer.h"
 
 #include <BRepClass3d_SolidClassifier.hxx>
@@ -94,9 +95,8 @@ bool body_has_wire(const BODY* body) {
         return false;
     if (body->wire())
         return true;
-    int guard = 0;
-    for (LUMP* l = body->lump(); l && guard++ < kChainLimit; l = l->next())
-        for (SHELL* s = l->shell(); s && guard++ < kChainLimit; s = s->next())
+    for (LUMP* l : chainFrom(body->lump()))
+        for (SHELL* s : chainFrom(l->shell()))
             if (s->wire())
                 return true;
     return false;

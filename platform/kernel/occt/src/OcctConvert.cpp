@@ -10,6 +10,7 @@
 #include "kernel/Outcome.h"
 #include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
+#include "kernel/Walks.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -397,14 +398,11 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
 }
 
 void collectShellFaces(SHELL* shell, std::vector<FACE*>& faces) {
-    int guard = 0;
-    for (FACE* f = shell->face(); f && guard++ < kChainLimit; f = f->next())
+    for (FACE* f : chainFrom(shell->face()))
         faces.push_back(f);
-    std::function<void(SUBSHELL*)> walk = [&](SUBSHELL* s) {
-        int g = 0;
-        for (; s && g++ < kChainLimit; s = s->sibling()) {
-            int h = 0;
-            for (FACE* f = s->face(); f && h++ < kChainLimit; f = f->next())
+    std::function<void(SUBSHELL*)> walk = [&](SUBSHELL* first) {
+        for (SUBSHELL* s : siblingsFrom(first)) {
+            for (FACE* f : chainFrom(s->face()))
                 faces.push_back(f);
             walk(s->child());
         }
@@ -565,24 +563,16 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             out = BRepBuilderAPI_MakeFace(gs.geom, tol).Face();
         } else {
             b.MakeFace(out, gs.geom, tol);
-            int guard = 0;
-            for (LOOP* l = f->loop(); l && guard++ < kChainLimit; l = l->next()) {
+            for (LOOP* l : chainFrom(f->loop())) {
                 TopoDS_Wire w;
                 b.MakeWire(w);
-                COEDGE* start = l->start();
-                int g = 0;
-                for (COEDGE* c = start; c && g++ < kChainLimit;) {
+                for (COEDGE* c : ringFrom(l->start())) {
                     TopoDS_Edge e = edgeOf(c->edge());
                     if (c->sense() == REVERSED)
                         e.Reverse();
                     if (reversed)
                         e.Reverse();
                     b.Add(w, e);
-                    if (c->next() == c)
-                        break;
-                    c = c->next();
-                    if (c == start)
-                        break;
                 }
                 w.Closed(Standard_True);
                 b.Add(out, w);
@@ -597,30 +587,21 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     auto wireOf = [&](WIRE* w) -> TopoDS_Wire {
         TopoDS_Wire out;
         b.MakeWire(out);
-        COEDGE* start = w->coedge();
-        int g = 0;
-        for (COEDGE* c = start; c && g++ < kChainLimit;) {
+        for (COEDGE* c : ringFrom(w->coedge())) {
             TopoDS_Edge e = edgeOf(c->edge());
             if (c->sense() == REVERSED)
                 e.Reverse();
             b.Add(out, e);
-            if (c->next() == c)
-                break;
-            c = c->next();
-            if (c == start)
-                break;
         }
         return out;
     };
 
     TopoDS_Compound all;
     b.MakeCompound(all);
-    int guard = 0;
-    for (LUMP* l = body->lump(); l && guard++ < kChainLimit; l = l->next()) {
+    for (LUMP* l : chainFrom(body->lump())) {
         std::vector<TopoDS_Shell> shells;
         bool solid = true;
-        int g = 0;
-        for (SHELL* s = l->shell(); s && g++ < kChainLimit; s = s->next()) {
+        for (SHELL* s : chainFrom(l->shell())) {
             std::vector<FACE*> fs;
             collectShellFaces(s, fs);
             if (!fs.empty()) {
@@ -633,8 +614,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
                 }
                 shells.push_back(sh);
             }
-            int h = 0;
-            for (WIRE* w = s->wire(); w && h++ < kChainLimit; w = w->next())
+            for (WIRE* w : chainFrom(s->wire()))
                 b.Add(all, wireOf(w));
         }
         if (shells.empty())
@@ -650,8 +630,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
                 b.Add(all, sh);
         }
     }
-    guard = 0;
-    for (WIRE* w = body->wire(); w && guard++ < kChainLimit; w = w->next())
+    for (WIRE* w : chainFrom(body->wire()))
         b.Add(all, wireOf(w));
 
     // Curves on planes are stored once here; the engine would otherwise
@@ -963,13 +942,8 @@ struct Builder {
             first->set_previous(prev);
         }
         auto* wire = new WIRE(first, nullptr);
-        int guard = 0;
-        for (COEDGE* c = first; c && guard++ < kChainLimit;) {
+        for (COEDGE* c : ringFrom(first))
             c->set_owner(wire);
-            c = c->next();
-            if (c == first)
-                break;
-        }
         return wire;
     }
 
