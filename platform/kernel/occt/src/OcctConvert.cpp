@@ -451,9 +451,16 @@ const void* shapeKey(const TopoDS_Shape& s) {
     return s.TShape().get();
 }
 
-TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
-    if (!body)
-        throw KernelError(err::NullArgument);
+namespace {
+
+// The stages of toShape, in the order it runs them: vertices, edges and faces
+// as the shells ask for them, the shells, solids and wires, the curves on
+// planes, the fixes, the mending of edge curves, the images of our records,
+// and the body's placement.
+struct ShapeBuild {
+    explicit ShapeBuild(ShapeMap& m) : map(m) {}
+
+    ShapeMap& map;
     const double tol = SPAresabs;
     BRep_Builder b;
     std::unordered_map<const ENTITY*, TopoDS_Vertex> vertices;
@@ -461,8 +468,9 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     std::vector<std::pair<FACE*, TopoDS_Face>> faces;
     std::unordered_map<const CURVE*, GeomCurve> curves;
     std::unordered_map<const SURFACE*, GeomSurface> surfaces;
+    Handle(BRepTools_History) history;
 
-    auto vertexOf = [&](VERTEX* v) -> TopoDS_Vertex {
+    TopoDS_Vertex vertexOf(VERTEX* v) {
         if (!v || !v->geometry())
             throw KernelError(err::BadTopology, "edge without its vertices");
         auto it = vertices.find(v);
@@ -473,8 +481,8 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         vertices.emplace(v, out);
         map.vertices.push_back({v, {}});
         return out;
-    };
-    auto edgeOf = [&](EDGE* e) -> TopoDS_Edge {
+    }
+    TopoDS_Edge edgeOf(EDGE* e) {
         if (!e)
             throw KernelError(err::BadTopology, "coedge without edge");
         auto it = edges.find(e);
@@ -522,8 +530,8 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         edges.emplace(e, out);
         map.edges.push_back({e, {}});
         return out;
-    };
-    auto faceOf = [&](FACE* f) -> TopoDS_Face {
+    }
+    TopoDS_Face faceOf(FACE* f) {
         auto sit = surfaces.find(f->geometry());
         GeomSurface gs;
         if (sit == surfaces.end()) {
@@ -583,8 +591,8 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         faces.push_back({f, out});
         map.faces.push_back({f, {}});
         return out;
-    };
-    auto wireOf = [&](WIRE* w) -> TopoDS_Wire {
+    }
+    TopoDS_Wire wireOf(WIRE* w) {
         TopoDS_Wire out;
         b.MakeWire(out);
         for (COEDGE* c : ringFrom(w->coedge())) {
@@ -594,8 +602,15 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             b.Add(out, e);
         }
         return out;
-    };
+    }
 
+    TopoDS_Compound shells(BODY* body);
+    void curvesOnPlanes();
+    TopoDS_Shape fixes(const TopoDS_Compound& all);
+    void recordImages(const TopoDS_Shape& fixed);
+};
+
+TopoDS_Compound ShapeBuild::shells(BODY* body) {
     TopoDS_Compound all;
     b.MakeCompound(all);
     for (LUMP* l : chainFrom(body->lump())) {
@@ -632,7 +647,10 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     }
     for (WIRE* w : chainFrom(body->wire()))
         b.Add(all, wireOf(w));
+    return all;
+}
 
+void ShapeBuild::curvesOnPlanes() {
     // Curves on planes are stored once here; the engine would otherwise
     // project them afresh each time it asks. Vertices off their curves by
     // more than their tolerance (files of other programs) get a wider one.
@@ -645,9 +663,11 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
                 BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(ex.Current()), face);
     }
+}
+
+TopoDS_Shape ShapeBuild::fixes(const TopoDS_Compound& all) {
     bool needsFix = !edges.empty();
     TopoDS_Shape fixed = all;
-    Handle(BRepTools_History) history;
     // Faces on planes, cylinders, cones, spheres and tori get their curves,
     // seams and degenerate edges face by face, through one context so that
     // neighbours keep sharing their edges; our shells are consistently
@@ -698,23 +718,27 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         fixed = context->Apply(all);
         history = context->History();
     }
+    return fixed;
+}
 
-    // Edges whose curves on their faces the fix made or moved may have lost
-    // the agreement of those curves with the edge's own; the booleans read
-    // one against the other, so it is mended here or the body refused.
-    {
-        TopTools_IndexedMapOfShape fixedEdges;
-        TopExp::MapShapes(fixed, TopAbs_EDGE, fixedEdges);
-        ShapeFix_Edge sameFix;
-        for (int i = 1; i <= fixedEdges.Extent(); ++i) {
-            const TopoDS_Edge& e = TopoDS::Edge(fixedEdges(i));
-            if (BRep_Tool::Degenerated(e) || (BRep_Tool::SameParameter(e) && BRep_Tool::SameRange(e)))
-                continue;
-            sameFix.FixSameParameter(e);
-            if (!BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e))
-                throw KernelError(err::EdgeCurvesDisagree);
-        }
+// Edges whose curves on their faces the fix made or moved may have lost
+// the agreement of those curves with the edge's own; the booleans read
+// one against the other, so it is mended here or the body refused.
+void mendEdgeCurves(const TopoDS_Shape& fixed) {
+    TopTools_IndexedMapOfShape fixedEdges;
+    TopExp::MapShapes(fixed, TopAbs_EDGE, fixedEdges);
+    ShapeFix_Edge sameFix;
+    for (int i = 1; i <= fixedEdges.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(fixedEdges(i));
+        if (BRep_Tool::Degenerated(e) || (BRep_Tool::SameParameter(e) && BRep_Tool::SameRange(e)))
+            continue;
+        sameFix.FixSameParameter(e);
+        if (!BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e))
+            throw KernelError(err::EdgeCurvesDisagree);
     }
+}
+
+void ShapeBuild::recordImages(const TopoDS_Shape& fixed) {
     // The fix's history answers a reversed face with images as if it were
     // forward; each image takes its sense from where it sits in the result.
     std::unordered_map<const void*, TopAbs_Orientation> placed;
@@ -752,7 +776,10 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             }
         }
     }
+}
 
+// The shape moved to the body's placement, with the images following it.
+TopoDS_Shape placedByTransform(BODY* body, const TopoDS_Shape& fixed, ShapeMap& map) {
     if (TRANSFORM* t = body->transform(); t && !t->transform().identity()) {
         if (t->transform().shear())
             throw KernelError(err::NonSimilarity);
@@ -777,6 +804,20 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         return moved;
     }
     return fixed;
+}
+
+} // namespace
+
+TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
+    if (!body)
+        throw KernelError(err::NullArgument);
+    ShapeBuild build(map);
+    const TopoDS_Compound all = build.shells(body);
+    build.curvesOnPlanes();
+    const TopoDS_Shape fixed = build.fixes(all);
+    mendEdgeCurves(fixed);
+    build.recordImages(fixed);
+    return placedByTransform(body, fixed, map);
 }
 
 namespace {
