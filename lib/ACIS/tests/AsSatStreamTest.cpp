@@ -5,6 +5,7 @@
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
 
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <kernel/Kernel.h>
@@ -249,7 +250,7 @@ TEST_F(SatChannel, SavedBodyRestoresToOneBodyAndSavesAlike) {
         CAsViewer::restoreFromSat(CDbAcisEntityData(text, CDbAcisEntityData::Solid)));
     ASSERT_TRUE(object);
     ASSERT_NE(object->getBody(), nullptr);
-    EXPECT_EQ(facesOf(object->getBody()).size(), 3u);
+    EXPECT_EQ(kernel_test::facesOf(object->getBody()).size(), 3u);
     EXPECT_EQ(save(object->getBody()), text);
 }
 
@@ -462,17 +463,17 @@ TEST_F(SatChannel, CacheRestoresTheHostsTextOnAMiss) {
     CAsCache cache;
     CAsObj* object = cache.getObject(key);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(facesOf(object->getBody()).size(), 2u);
+    EXPECT_EQ(kernel_test::facesOf(object->getBody()).size(), 2u);
     EXPECT_EQ(cache.getObject(key), object);
 }
 
 TEST_F(SatChannel, HandlesAreCheckedAgainstTheBodysLiveEntities) {
     TAutoPtr<kernel::BODY, CDeleteEntity> body(makeTestBody(3));
-    std::vector<kernel::FACE*> faces = facesOf(body.get());
+    std::vector<kernel::FACE*> faces = kernel_test::facesOf(body.get());
     EXPECT_NO_THROW(checkHandles(body.get(), faces));
 
     kernel::BODY* other = makeTestBody(1);
-    std::vector<kernel::FACE*> foreign = facesOf(other);
+    std::vector<kernel::FACE*> foreign = kernel_test::facesOf(other);
     lastErrorCode = 0;
     EXPECT_THROW(checkHandles(body.get(), foreign), std::exception);
     EXPECT_EQ(lastErrorCode, kernel::err::NotAlive);

@@ -11,6 +11,7 @@
 #include "kernel/FileInterface.h"
 #include "kernel/Outcome.h"
 #include "kernel/SatTextStream.h"
+#include "kernel/Tolerances.h"
 
 #include <cstdio>
 #include <memory>
@@ -31,8 +32,8 @@ struct SatHeader {
     std::string kernelVersion;
     std::string date;
     double units = -1;
-    double resabs = 1e-6;
-    double resnor = 1e-10;
+    double resabs = kDefaultResabs;
+    double resnor = kDefaultResnor;
 };
 
 // Saves the entities of list (with everything they reach) in the save version

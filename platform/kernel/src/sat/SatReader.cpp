@@ -10,6 +10,7 @@
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Sat.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <algorithm>
@@ -611,7 +612,7 @@ private:
         double len = dir.len();
         if (!(len > 0))
             fail(err::BadRecord, "zero direction");
-        if (std::fabs(len - 1.0) <= 1e-12)
+        if (std::fabs(len - 1.0) <= kRoundoff)
             r.entity = new STRAIGHT(root, SPAunit_vector(dir));
         else
             r.entity = STRAIGHT::with_scaled_direction(root, dir);
