@@ -6,7 +6,9 @@
 #include "RayParity.h"
 #include "ResultCheck.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Math.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -149,7 +151,7 @@ private:
             const gp_Pln pln = p->Pln();
             if (!plane)
                 plane = pln;
-            else if (!plane->Axis().IsParallel(pln.Axis(), 1e-9) ||
+            else if (!plane->Axis().IsParallel(pln.Axis(), kAngleSlack) ||
                      plane->Distance(pln.Location()) > SPAresabs)
                 return false;
         }
@@ -217,7 +219,7 @@ private:
     // The engine widens a vertex's tolerance to reach its curves; a wide one
     // is a point off its geometry, not a tolerance.
     void tolerances(const TopoDS_Shape& shape, double size) {
-        const double limit = std::max(1e-3, 1e-7 * size);
+        const double limit = std::max(occt::kWidestTolerance, occt::kVertexToleranceFraction * size);
         for (TopExp_Explorer vx(shape, TopAbs_VERTEX); vx.More(); vx.Next())
             if (BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())) > limit)
                 add(ownerOf(vx.Current()), err::OffGeometry,
@@ -256,7 +258,7 @@ private:
         if (leads.empty() || !(size > 0))
             return false;
         const double step = 1e-4 * size;
-        occt::RayClassifier classifier(solid, 1e-5 * size);
+        occt::RayClassifier classifier(solid, occt::kNearSurfaceFraction * size);
         for (const TopoDS_Face& f : leads) {
             gp_Pnt p;
             gp_Vec n;

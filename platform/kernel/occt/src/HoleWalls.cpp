@@ -29,6 +29,10 @@ namespace kernel::occt {
 namespace {
 
 constexpr double kTwoPi = 2 * M_PI;
+// How far a whole circle's range may be from one turn, and its axis from
+// the cylinder's (radians).
+constexpr double kTurnSlack = 1e-9;
+constexpr double kAxisAngle = 1e-9;
 
 // Two loops of one coedge each, whose partners lie on planes: no other
 // curved face's fix can split the circles under the wall.
@@ -68,14 +72,15 @@ bool rimOf(const TopoDS_Shape& wire, const gp_Cylinder& cyl, double tol, Rim& ri
     TopLoc_Location where;
     double t0 = 0, t1 = 0;
     Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(rim.edge, where, t0, t1));
-    if (circle.IsNull() || !where.IsIdentity() || std::abs(t1 - t0 - kTwoPi) > 1e-9)
+    if (circle.IsNull() || !where.IsIdentity() || std::abs(t1 - t0 - kTwoPi) > kTurnSlack)
         return false;
     TopoDS_Vertex a, b;
     TopExp::Vertices(rim.edge, a, b);
     if (a.IsNull() || !a.IsSame(b))
         return false;
     const gp_Circ c = circle->Circ();
-    if (!c.Axis().IsParallel(cyl.Axis(), 1e-9) || gp_Lin(cyl.Axis()).Distance(c.Location()) > 0.1 * tol ||
+    if (!c.Axis().IsParallel(cyl.Axis(), kAxisAngle) ||
+        gp_Lin(cyl.Axis()).Distance(c.Location()) > 0.1 * tol ||
         std::abs(c.Radius() - cyl.Radius()) > 0.1 * tol)
         return false;
     const gp_Pnt start = circle->Value(t0);

@@ -1,5 +1,6 @@
 #include "PointStates.h"
 
+#include "EngineTolerances.h"
 #include "RayParity.h"
 
 #include "kernel/Outcome.h"
@@ -89,7 +90,7 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
     if (box.IsVoid())
         return;
     const double size = std::sqrt(box.SquareExtent());
-    const double step = 1e-4 * size, near = 1e-5 * size;
+    const double step = 1e-4 * size, near = kNearSurfaceFraction * size;
     RayClassifier inA(a, near), inB(b, near), inR(r, near);
     auto state = [&](RayClassifier& c, const gp_Pnt& p) { return c.state(p); };
     for (int which = 0; which < 2; ++which) {

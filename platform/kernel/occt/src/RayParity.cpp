@@ -1,5 +1,7 @@
 #include "RayParity.h"
 
+#include "EngineTolerances.h"
+
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepTools.hxx>
@@ -27,7 +29,7 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
     double u0, u1, v0, v1;
     BRepTools::UVBounds(f, u0, u1, v0, v1);
     BRepAdaptor_Surface s(f);
-    const double tol = 1e-7 * (1 + std::abs(u1 - u0) + std::abs(v1 - v0));
+    const double tol = kFaceClassifyFraction * (1 + std::abs(u1 - u0) + std::abs(v1 - v0));
     for (double a : {0.5, 0.3, 0.7}) {
         for (double b : {0.5, 0.3, 0.7}) {
             const gp_Pnt2d uv(u0 + a * (u1 - u0), v0 + b * (v1 - v0));
@@ -37,7 +39,7 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
             gp_Vec du, dv;
             s.D1(uv.X(), uv.Y(), p, du, dv);
             n = du.Crossed(dv);
-            if (n.Magnitude() < 1e-12)
+            if (n.Magnitude() < kDegenerateVector)
                 continue;
             n.Normalize();
             if (f.Orientation() == TopAbs_REVERSED)
