@@ -324,19 +324,28 @@ struct SliceCase {
     const char* name;
     SPAvector normal;
     double offset; // of the sphere's centre from the plane, along the normal
+    bool ownFrame; // the normal in the sphere's frame before it was turned
     friend std::ostream& operator<<(std::ostream& os, const SliceCase& c) { return os << c.name; }
 };
 
 // A turned and moved whole sphere sliced by planes that meet neither its
 // poles nor its axis: on the sphere the slicing circle is no line of the
 // parameter plane, and each side must still come out as the exact cap and
-// zone (the first case was found by the seeded pairs, off by 1e-5).
+// zone (the first case was found by the seeded pairs, off by 1e-5). A cap
+// across the seam that reaches close to a pole comes out of the engine in
+// two faces, which its unifier merged into one collapsed onto the pole.
 const SliceCase kSliceCases[] = {
     {"cap_away_from_the_poles",
      {-0.92543161909545013, -0.34776273280255365, 0.76126792015209865},
-     -1.2469806402935286},
-    {"through_the_centre", {0.3, -0.8, 0.52}, 0},
-    {"thin_cap", {0.61, 0.2, -0.77}, 1.7},
+     -1.2469806402935286,
+     false},
+    {"through_the_centre", {0.3, -0.8, 0.52}, 0, false},
+    {"thin_cap", {0.61, 0.2, -0.77}, 1.7, false},
+    {"cap_across_the_seam_short_of_the_pole",
+     {-0.766044443118978, 0, -0.6427876096865393},
+     1.3114588190791472,
+     true},
+    {"low_cap_across_the_seam_short_of_the_pole", {-0.8660254037844387, 0, -0.5}, 1.02823444740651, true},
 };
 
 class BooleanSliceTest : public ::testing::TestWithParam<SliceCase> {};
@@ -345,9 +354,9 @@ TEST_P(BooleanSliceTest, SidesOfASphereAreItsCapAndZone) {
     const double r = 1.8879191194552187;
     const SPAposition centre(0.0446, 0.3234, -0.2500);
     BODY* ball = makeSphere(r);
-    api_apply_transf(ball, rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75)) *
-                               translate_transf(centre - SPAposition()));
-    const SPAunit_vector n = normalise(GetParam().normal);
+    const SPAtransf turn = rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75));
+    api_apply_transf(ball, turn * translate_transf(centre - SPAposition()));
+    const SPAunit_vector n = normalise(GetParam().ownFrame ? GetParam().normal * turn : GetParam().normal);
     const double d = GetParam().offset;
     const SPAposition root = centre - n * d;
     // The side the plane's half space keeps is a cap of height r - d.
