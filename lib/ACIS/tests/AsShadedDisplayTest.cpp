@@ -10,8 +10,8 @@
 
 #include <host/HostRecords.h>
 #include <kernel/Api.h>
-#include <kernel/Faceter.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Faceter.h>
 
 #include <gtest/gtest.h>
 

@@ -16,8 +16,8 @@
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <kernel/Options.h>
 

@@ -18,9 +18,9 @@
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 
@@ -329,6 +329,23 @@ TEST_F(Sweeps, MarkAllButLastMarksTheOthersAndHandsBackTheLast) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(findMarker(faces[i]) != nullptr, i < count - 1) << count << " face " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tube thicker than its path is tight folds over itself on the inside of
+// the bend: a solid that encloses some space twice.
+TEST_F(Sweeps, AlongAPathTighterThanTheProfileIsRefused) {
+    const CDbAcisEntityData in = region(circle({0, 0, 0}, 3));
+    CDbAcisEntityData out;
+    const CurvePtr path = arc({2, 0, 0}, 2, 0, 1.5 * pi, {0, 1, 0}, {-1, 0, 0});
+    lastErrorCode = kUntouched;
+    EXPECT_EQ(modeler.extrudeAlongPath(in, &out, path.get(), 3), 0);
+    EXPECT_NE(lastErrorCode, 0);
+    EXPECT_NE(lastErrorCode, kUntouched);
+    expectRefused(out);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "kernel/BodyCheck.h"
+#include "kernel_occt/BodyCheck.h"
 
 #include "BodyShapes.h"
 #include "EngineCalls.h"
@@ -302,11 +302,11 @@ outcome api_check_body_geometry(BODY* body, std::vector<BodyProblem>& problems, 
 
 namespace occt {
 
-void requireSoundBody(BODY* body) {
+void requireSoundBody(BODY* body, BodyCheckLevel level) {
     if (!body || !body->lump())
         return;
     std::vector<BodyProblem> problems;
-    GeometryChecker(body, problems).run(BodyCheckLevel::Quick);
+    GeometryChecker(body, problems).run(level);
     if (!problems.empty())
         throw KernelError(problems.front().code, problems.front().text);
 }

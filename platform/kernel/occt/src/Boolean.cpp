@@ -1,4 +1,4 @@
-#include "kernel/Boolean.h"
+#include "kernel_occt/Boolean.h"
 #include "BodyContents.h"
 #include "EngineCalls.h"
 
@@ -11,7 +11,7 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
-#include "kernel/Transfer.h"
+#include "kernel_occt/Transfer.h"
 
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>

@@ -1,4 +1,4 @@
-#include "kernel/CurveTessellation.h"
+#include "kernel_occt/CurveTessellation.h"
 
 #include "kernel/ApiBlock.h"
 #include "kernel/Geometry.h"

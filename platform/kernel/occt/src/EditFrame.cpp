@@ -4,7 +4,7 @@
 #include "EngineCalls.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
-#include "kernel/Transfer.h"
+#include "kernel_occt/Transfer.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BRepCheck_Analyzer.hxx>

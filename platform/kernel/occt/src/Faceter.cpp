@@ -1,4 +1,4 @@
-#include "kernel/Faceter.h"
+#include "kernel_occt/Faceter.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"

@@ -1,4 +1,4 @@
-#include "kernel/Isolines.h"
+#include "kernel_occt/Isolines.h"
 
 #include "OcctConvert.h"
 #include "OcctPoints.h"

@@ -1,4 +1,4 @@
-#include "kernel/LocalOps.h"
+#include "kernel_occt/LocalOps.h"
 
 #include "EditFrame.h"
 #include "kernel/Api.h"

@@ -1,4 +1,4 @@
-#include "kernel/RayTests.h"
+#include "kernel_occt/RayTests.h"
 
 #include "BodyShapes.h"
 #include "OcctConvert.h"

@@ -1,11 +1,11 @@
 // The faceter: polygons that cover the faces, stay near curved surfaces by
 // the refinement's angle, reach an installed mesh manager in its protocol,
 // and sit where the wireframe of a moved body sits.
-#include "kernel/Faceter.h"
+#include "kernel_occt/Faceter.h"
 #include "MeshChecks.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
