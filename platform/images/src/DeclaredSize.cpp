@@ -125,8 +125,8 @@ void jpegFrames(Bytes b, Frames& f) {
         if (marker == 0xDA || marker == 0xD9)
             return; // scan data or the end: every frame header comes before
         const size_t length = size_t(be(b, off + 2, 2));
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                           marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame && off + 9 <= b.size())
             f.add(be(b, off + 7, 2), be(b, off + 5, 2));
         if (length < 2)
@@ -154,7 +154,10 @@ void tiffFrames(Bytes b, Frames& f) {
             break;
         const std::uint64_t tag = get(size_t(at), 2), type = get(size_t(at) + 2, 2);
         const size_t value = size_t(at) + (big ? 12 : 8);
-        const std::uint64_t v = type == 3 ? get(value, 2) : type == 4 ? get(value, 4) : type == 16 ? get(value, 8) : 0;
+        const std::uint64_t v = type == 3    ? get(value, 2)
+                                : type == 4  ? get(value, 4)
+                                : type == 16 ? get(value, 8)
+                                             : 0;
         if (tag == 256)
             width = v;
         else if (tag == 257)
@@ -201,10 +204,11 @@ base::Result<PictureFormat> checkDeclaredSize(Bytes bytes) {
     }
     if (frames.tooLarge) {
         const bool one = frames.width * frames.height > draw::kDibLimit.pixels;
-        return base::Error{NotAPicture, one ? "the picture declares " + std::to_string(frames.width) + " × " +
-                                        std::to_string(frames.height) +
-                                        " pixels, more than the 64 megapixels this program decodes"
-                                  : "the picture's frames declare more pixels in all than this program decodes"};
+        return base::Error{NotAPicture,
+                           one ? "the picture declares " + std::to_string(frames.width) + " × " +
+                                     std::to_string(frames.height) +
+                                     " pixels, more than the 64 megapixels this program decodes"
+                               : "the picture's frames declare more pixels in all than this program decodes"};
     }
     return format;
 }

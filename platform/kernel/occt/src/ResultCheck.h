@@ -1,6 +1,6 @@
 // The check every operation runs on the body it made before handing it out.
 #pragma once
-#include "kernel/BodyCheck.h"
+#include "kernel_occt/BodyCheck.h"
 
 namespace kernel {
 class BODY;
