@@ -49,6 +49,10 @@ constexpr char kTooLarge = 2;
 // refuses it.
 std::string decodeWithWx(const std::vector<uint8_t>& bytes, wxBitmapType type) {
     wxLogNull quiet; // decoder complaints would otherwise go to a log window or stderr
+    // Damaged data fails the decoders' asserts once per pixel run, each
+    // with a symbolised stack: seconds per picture. This is the child; the
+    // program's own handler is untouched.
+    wxSetAssertHandler(nullptr);
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxImage image;
     if (!image.LoadFile(in, type, 0) || !image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)

@@ -5,7 +5,9 @@
 #include "OcctConvert.h"
 #include "ResultCheck.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Math.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -144,7 +146,7 @@ private:
             const gp_Pln pln = p->Pln();
             if (!plane)
                 plane = pln;
-            else if (!plane->Axis().IsParallel(pln.Axis(), 1e-9) ||
+            else if (!plane->Axis().IsParallel(pln.Axis(), kAngleSlack) ||
                      plane->Distance(pln.Location()) > SPAresabs)
                 return false;
         }
@@ -214,7 +216,10 @@ private:
     void tolerances(const TopoDS_Shape& shape) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box, Standard_False);
-        const double limit = box.IsVoid() ? 1e-3 : std::max(1e-3, 1e-7 * std::sqrt(box.SquareExtent()));
+        const double limit = box.IsVoid()
+                                 ? occt::kWidestTolerance
+                                 : std::max(occt::kWidestTolerance,
+                                            occt::kVertexToleranceFraction * std::sqrt(box.SquareExtent()));
         for (TopExp_Explorer vx(shape, TopAbs_VERTEX); vx.More(); vx.Next())
             if (BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())) > limit)
                 add(ownerOf(vx.Current()), err::OffGeometry,

@@ -34,15 +34,6 @@ double volumeOf(BODY* b) {
     return volume;
 }
 
-std::vector<FACE*> facesOf(BODY* b) {
-    ENTITY_LIST list;
-    api_get_faces(b, list);
-    std::vector<FACE*> out;
-    for (ENTITY* e : list)
-        out.push_back(static_cast<FACE*>(e));
-    return out;
-}
-
 // The planar face of the body whose outward normal is n.
 FACE* faceFacing(BODY* b, const SPAvector& n) {
     for (FACE* f : facesOf(b)) {

@@ -31,15 +31,6 @@ MeshPtr meshOf(FACE* face) {
     return MeshPtr(m);
 }
 
-std::vector<FACE*> facesOf(BODY* body) {
-    ENTITY_LIST list;
-    EXPECT_TRUE(api_get_faces(body, list).ok());
-    std::vector<FACE*> faces;
-    for (ENTITY* e : list)
-        faces.push_back(static_cast<FACE*>(e));
-    return faces;
-}
-
 SPAvector normalOf(const POLYGON_POINT_MESH::Polygon& p) {
     return (p[1].position - p[0].position) * (p[2].position - p[0].position);
 }
