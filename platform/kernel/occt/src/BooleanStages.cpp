@@ -40,8 +40,15 @@ struct Stage {
     Handle(BRepTools_History) history;
 };
 
-Stage run(std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo, const TopoDS_Shape& object,
-          const TopoDS_Shape& tool) {
+using AlgoMaker = std::unique_ptr<BRepAlgoAPI_BooleanOperation> (*)();
+
+template <class Algo> std::unique_ptr<BRepAlgoAPI_BooleanOperation> make() {
+    return std::make_unique<Algo>();
+}
+
+std::unique_ptr<BRepAlgoAPI_BooleanOperation> built(AlgoMaker maker, const TopoDS_Shape& object,
+                                                    const TopoDS_Shape& tool) {
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo = maker();
     TopTools_ListOfShape objects, tools;
     objects.Append(object);
     tools.Append(tool);
@@ -55,13 +62,22 @@ Stage run(std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo, const TopoDS_Shape
         algo->DumpErrors(text);
         throw KernelError(err::EngineFailure, "boolean failed " + text.str());
     }
+    return algo;
+}
+
+Stage run(AlgoMaker maker, const TopoDS_Shape& object, const TopoDS_Shape& tool) {
+    std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo = built(maker, object, tool);
+    const TopoDS_Shape plain = algo->Shape();
     // Coplanar and cocylindrical pieces become one face again, where there
     // are any. The unifier gives up on some periodic faces (whole tori); the
-    // result is then kept as the boolean made it.
+    // result is then kept as the boolean made it. Where it spoils the result
+    // instead, the boolean runs again and its result stays unmerged.
     try {
         unifyWhereNeeded(*algo);
     } catch (const Standard_Failure&) {
     }
+    if (unifierSpoiled(plain, algo->Shape()))
+        algo = built(maker, object, tool);
     return {algo->Shape(), algo->History()};
 }
 
@@ -111,7 +127,7 @@ void StagedBoolean::unite() {
         Part& b = m_tool[d];
         TopoDS_Shape united;
         if (hasContent(a.shape) && hasContent(b.shape)) {
-            Stage s = run(std::make_unique<BRepAlgoAPI_Fuse>(), a.shape, b.shape);
+            Stage s = run(make<BRepAlgoAPI_Fuse>, a.shape, b.shape);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
             united = s.shape;
@@ -121,7 +137,7 @@ void StagedBoolean::unite() {
         if (!hasContent(united))
             continue;
         if (!above.empty()) {
-            Stage s = run(std::make_unique<BRepAlgoAPI_Cut>(), united, compoundOf(above));
+            Stage s = run(make<BRepAlgoAPI_Cut>, united, compoundOf(above));
             for (Part* p : {&a, &b}) {
                 if (p->stages.empty())
                     p->stages.push_back({});
@@ -144,7 +160,7 @@ void StagedBoolean::intersect() {
         if (hasContent(m_tool[d].shape))
             tool.push_back(m_tool[d].shape);
     }
-    Stage s = run(std::make_unique<BRepAlgoAPI_Common>(), compoundOf(blank), compoundOf(tool));
+    Stage s = run(make<BRepAlgoAPI_Common>, compoundOf(blank), compoundOf(tool));
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -168,7 +184,7 @@ void StagedBoolean::subtract() {
             pieces.push_back(a.shape);
             continue;
         }
-        Stage s = run(std::make_unique<BRepAlgoAPI_Cut>(), a.shape, compoundOf(tools));
+        Stage s = run(make<BRepAlgoAPI_Cut>, a.shape, compoundOf(tools));
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))

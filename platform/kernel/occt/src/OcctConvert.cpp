@@ -21,7 +21,9 @@
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
 #include <GeomConvert.hxx>
+#include <GeomProjLib.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Geom_Circle.hxx>
@@ -40,6 +42,7 @@
 #include <ShapeFix_Face.hxx>
 #include <ShapeFix_Shape.hxx>
 #include <ShapeFix_Wire.hxx>
+#include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -448,6 +451,43 @@ gp_Trsf trsfOf(const SPAtransf& t) {
     return out;
 }
 
+// The shape fix makes a missing curve on a curved face by interpolating a
+// few points of the edge: between them a circle on a sphere that is no
+// latitude strays from its edge by up to 1e-2, which moves the face's area
+// and the solid's volume and which the engine's check of the edge, sampling
+// as sparsely, does not see. An approximation held to the tolerance all
+// along the edge goes in first; where none is found the fix makes its own.
+void addCloseCurveOnSurface(const TopoDS_Edge& edge, const TopoDS_Face& face, double tol) {
+    if (BRep_Tool::Degenerated(edge))
+        return;
+    double c0 = 0, c1 = 0;
+    if (!BRep_Tool::CurveOnSurface(edge, face, c0, c1).IsNull())
+        return;
+    double first = 0, last = 0;
+    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    TopLoc_Location at;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, at);
+    if (curve.IsNull() || surface.IsNull() || !at.IsIdentity() || !(last > first))
+        return;
+    double achieved = 0.1 * tol;
+    Handle(Geom2d_Curve) pcurve;
+    try {
+        pcurve = GeomProjLib::Curve2d(curve, first, last, surface, achieved);
+    } catch (const Standard_Failure&) {
+        return;
+    }
+    if (pcurve.IsNull())
+        return;
+    const int samples = 97;
+    for (int i = 0; i <= samples; ++i) {
+        const double t = first + (last - first) * i / samples;
+        const gp_Pnt2d uv = pcurve->Value(t);
+        if (surface->Value(uv.X(), uv.Y()).Distance(curve->Value(t)) > tol)
+            return;
+    }
+    BRep_Builder().UpdateEdge(edge, pcurve, face, BRep_Tool::Tolerance(edge));
+}
+
 } // namespace
 
 BsplineCurve bsplineDataOf(const Handle(Geom_BSplineCurve) & b) {
@@ -698,6 +738,15 @@ void ShapeBuild::curvesOnPlanes() {
         if (!Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull())
             for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
                 BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(ex.Current()), face);
+        else if (BRep_Tool::Surface(face)->IsKind(STANDARD_TYPE(Geom_ElementarySurface))) {
+            // Edges the face runs along both ways are the fix's to make seams of.
+            std::unordered_map<const void*, int> uses;
+            for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+                ++uses[shapeKey(ex.Current())];
+            for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+                if (uses[shapeKey(ex.Current())] == 1)
+                    addCloseCurveOnSurface(TopoDS::Edge(ex.Current()), face, tol);
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
@@ -15,6 +16,7 @@
 #include <gp_Pln.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -123,6 +125,31 @@ bool edgesMayMerge(const TopoDS_Shape& result) {
                 edges.push_back(edge);
         }
         if (edges.size() == 2 && maySameCurve(edges[0], edges[1], TopoDS::Vertex(edgesOfVertex.FindKey(i))))
+            return true;
+    }
+    return false;
+}
+
+bool unifierSpoiled(const TopoDS_Shape& before, const TopoDS_Shape& after) {
+    if (after.IsSame(before))
+        return false;
+    const auto widest = [](const TopoDS_Shape& s) {
+        double w = 0;
+        for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next())
+            w = std::max(w, BRep_Tool::Tolerance(TopoDS::Edge(ex.Current())));
+        for (TopExp_Explorer vx(s, TopAbs_VERTEX); vx.More(); vx.Next())
+            w = std::max(w, BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())));
+        return w;
+    };
+    if (widest(after) > std::max(1e-4, 10 * widest(before)))
+        return true;
+    for (TopExp_Explorer fx(after, TopAbs_FACE); fx.More(); fx.Next()) {
+        bool edges = false, real = false;
+        for (TopExp_Explorer ex(fx.Current(), TopAbs_EDGE); ex.More() && !real; ex.Next()) {
+            edges = true;
+            real = !BRep_Tool::Degenerated(TopoDS::Edge(ex.Current()));
+        }
+        if (edges && !real)
             return true;
     }
     return false;

@@ -23,4 +23,12 @@ bool edgesMayMerge(const TopoDS_Shape& result);
 // the result as it is. Throws what the unifier throws.
 void unifyWhereNeeded(BRepAlgoAPI_BooleanOperation& algo);
 
+// True when the unifier turned the boolean's result before into a worse
+// one: a face left with nothing but degenerate edges, or an edge or vertex
+// widened far beyond every tolerance the result had. It does that to the
+// pieces of a sphere that a cut split at the seam near a pole: merged, the
+// cap collapses onto the pole and its rim takes a tolerance of the
+// sphere's size.
+bool unifierSpoiled(const TopoDS_Shape& before, const TopoDS_Shape& after);
+
 } // namespace kernel::occt

@@ -25,13 +25,10 @@ struct FamilyCase {
     friend std::ostream& operator<<(std::ostream& os, const FamilyCase& c) { return os << c.name; }
 };
 
-// Whole spheres as first bodies are left out: sliced by a plane they come
-// out up to 1e-3 off in volume (BooleanSliceTest); their family joins once
-// that is mended. Spheres still come as second bodies.
 const FamilyCase kFamilies[] = {
-    {"torus", Family::Torus, 12},         {"cylinder", Family::Cylinder, 13},
-    {"cone", Family::Cone, 14},           {"blended_box", Family::BlendedBox, 15},
-    {"sat_fixture", Family::Fixture, 16},
+    {"sphere", Family::Sphere, 11},          {"torus", Family::Torus, 12},
+    {"cylinder", Family::Cylinder, 13},      {"cone", Family::Cone, 14},
+    {"blended_box", Family::BlendedBox, 15}, {"sat_fixture", Family::Fixture, 16},
 };
 
 std::vector<std::string> satFixtures() {

@@ -320,34 +320,70 @@ TEST(BooleanSeamTest, HoleAcrossTheSeamOfACylinder) {
     api_del_entity(blank);
 }
 
-// Found by the seeded pairs and not mended yet: the side of a whole sphere
-// away from a cap comes out off by 1e-5 to 5e-4 of the volume (seen with
-// other placements), with no check noticing. Our body holds the exact
-// circle as the sphere face's only edge, and a fine mesh falls short of the
-// exact volume by the chords' share, as the whole sphere's does; but the
-// conversion's face fix adds the seam as a spline within 1e-5, and
-// over that face the engine's integration comes out above the exact area
-// and volume (here by 5.6e-4 and 2.3e-4) at any precision it is given.
-TEST(BooleanSliceTest, DISABLED_SidesOfASphereSliceMakeTheWhole) {
-    BODY* ball = makeSphere(1.8879191194552187);
-    api_apply_transf(ball, rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75)) *
-                               translate_transf(SPAvector(0.0446, 0.3234, -0.2500)));
-    const SPAposition root(-1.7520397700007899, 0.033716305696145144, -0.52254880537264281);
-    const SPAvector n(-0.92543161909545013, -0.34776273280255365, 0.76126792015209865);
+struct SliceCase {
+    const char* name;
+    SPAvector normal;
+    double offset; // of the sphere's centre from the plane, along the normal
+    bool ownFrame; // the normal in the sphere's frame before it was turned
+    friend std::ostream& operator<<(std::ostream& os, const SliceCase& c) { return os << c.name; }
+};
+
+// A turned and moved whole sphere sliced by planes that meet neither its
+// poles nor its axis: on the sphere the slicing circle is no line of the
+// parameter plane, and each side must still come out as the exact cap and
+// zone (the first case was found by the seeded pairs, off by 1e-5). A cap
+// across the seam that reaches close to a pole comes out of the engine in
+// two faces, which its unifier merged into one collapsed onto the pole.
+const SliceCase kSliceCases[] = {
+    {"cap_away_from_the_poles",
+     {-0.92543161909545013, -0.34776273280255365, 0.76126792015209865},
+     -1.2469806402935286,
+     false},
+    {"through_the_centre", {0.3, -0.8, 0.52}, 0, false},
+    {"thin_cap", {0.61, 0.2, -0.77}, 1.7, false},
+    {"cap_across_the_seam_short_of_the_pole",
+     {-0.766044443118978, 0, -0.6427876096865393},
+     1.3114588190791472,
+     true},
+    {"low_cap_across_the_seam_short_of_the_pole", {-0.8660254037844387, 0, -0.5}, 1.02823444740651, true},
+};
+
+class BooleanSliceTest : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(BooleanSliceTest, SidesOfASphereAreItsCapAndZone) {
+    const double r = 1.8879191194552187;
+    const SPAposition centre(0.0446, 0.3234, -0.2500);
+    BODY* ball = makeSphere(r);
+    const SPAtransf turn = rotate_transf(2.0, SPAvector(-0.45, 0.49, -0.75));
+    api_apply_transf(ball, turn * translate_transf(centre - SPAposition()));
+    const SPAunit_vector n = normalise(GetParam().ownFrame ? GetParam().normal * turn : GetParam().normal);
+    const double d = GetParam().offset;
+    const SPAposition root = centre - n * d;
+    // The side the plane's half space keeps is a cap of height r - d.
+    const double disc = pi * (r * r - d * d);
+    struct Side {
+        BoolOp op;
+        double height;
+    };
     double whole = 0, area = 0;
     ASSERT_TRUE(api_body_mass(ball, whole, area).ok());
     double sides = 0;
-    for (BoolOp op : {BoolOp::Intersect, BoolOp::Subtract}) {
+    for (const Side side : {Side{BoolOp::Intersect, r - d}, Side{BoolOp::Subtract, r + d}}) {
         ENTITY* copy = nullptr;
         ASSERT_TRUE(api_copy_entity(ball, copy).ok());
-        BODY* half =
-            new BODY(new LUMP(new SHELL(new FACE(nullptr, nullptr, new PLANE(root, normalise(n)), FORWARD))));
-        ASSERT_TRUE(api_boolean(half, static_cast<BODY*>(copy), op).ok());
+        BODY* half = new BODY(new LUMP(new SHELL(new FACE(nullptr, nullptr, new PLANE(root, n), FORWARD))));
+        ASSERT_TRUE(api_boolean(half, static_cast<BODY*>(copy), side.op).ok());
         double v = 0;
         ASSERT_TRUE(api_body_mass(static_cast<BODY*>(copy), v, area).ok());
+        const double h = side.height;
+        EXPECT_NEAR(v, pi * h * h * (3 * r - h) / 3, 1e-8 * whole) << "side " << int(side.op);
+        EXPECT_NEAR(area, 2 * pi * r * h + disc, 1e-8 * whole) << "side " << int(side.op);
         sides += v;
         api_del_entity(copy);
     }
-    EXPECT_NEAR(sides, whole, 1e-6 * whole);
+    EXPECT_NEAR(sides, whole, 1e-8 * whole);
     api_del_entity(ball);
 }
+
+INSTANTIATE_TEST_SUITE_P(Planes, BooleanSliceTest, ::testing::ValuesIn(kSliceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
