@@ -34,7 +34,18 @@ public:
     void writeDefinition();
 
 private:
+    void writeDefinitionHeader(uint8_t* page) const;
+    // One block of the definition, into b (zeroed, of the block's size).
+    void columnBlock(size_t column, uint8_t* b) const;
+    void realIndexBlock(size_t index, uint8_t* b) const;
+    void logicalIndexBlock(size_t index, uint8_t* b) const;
+
+    // Builds the row in m_row and sets m_rowSize.
     void buildRow(const std::vector<Value>& values);
+    void packFixed(const std::vector<Value>& values, uint8_t* mask);
+    // Answers where the row goes on.
+    size_t packVariable(const std::vector<Value>& values, size_t size);
+    void packTrailer(size_t size, const uint8_t* mask, size_t maskBytes);
     // Writes the value's header (and an inline value) into the row at `at`;
     // answers where the row goes on.
     size_t appendLongValue(int column, const Value& v, size_t at);
