@@ -220,20 +220,6 @@ struct TableCursor::Impl {
     bool damaged = false;
     size_t fetched = 0;
 
-    // Per column as the row stores it: NULL, and the bytes when libmdb
-    // cracked the row.
-    struct StoredRow {
-        bool cracked = false;
-        std::vector<bool> isNull;
-        std::vector<std::optional<std::string_view>> raw;
-    };
-    // To the next row, or false at the end or at damage (damaged says which).
-    bool advance();
-    StoredRow crack();
-    // False when the column's stored value is damaged.
-    bool readValue(unsigned column, const StoredRow& stored, Value& out);
-    bool readLongValue(ColumnType type, bool cracked, std::string_view raw, Value& out);
-
     ~Impl() {
         if (t)
             mdb_free_tabledef(t);
@@ -321,30 +307,44 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
     return std::make_unique<TableCursor>(std::move(impl));
 }
 
+namespace {
+
 // The stages of reading one row: the scan's step to it, libmdb's cracking
-// of its stored bytes, and each column's value.
-bool TableCursor::Impl::advance() {
-    switch (scan->next()) {
+// of its stored bytes, and each column's value. Functions of this file
+// alone, so that the compiler may fold them back into next().
+using Cursor = TableCursor::Impl;
+
+// To the next row, or false at the end or at damage (damaged says which).
+bool advance(Cursor& m) {
+    switch (m.scan->next()) {
     case TableScan::Step::Damaged:
-        damaged = true;
+        m.damaged = true;
         return false;
     case TableScan::Step::End:
         // The definition counts every row once, moved ones too, and deleted
         // ones not at all: fewer means some were lost.
-        damaged = fetched < t->num_rows;
+        m.damaged = m.fetched < m.t->num_rows;
         return false;
     case TableScan::Step::Row:
         break;
     }
-    if (++fetched > structure::maxRows(file->layout)) {
-        damaged = true;
+    if (++m.fetched > structure::maxRows(m.file->layout)) {
+        m.damaged = true;
         return false;
     }
     return true;
 }
 
-TableCursor::Impl::StoredRow TableCursor::Impl::crack() {
-    const unsigned ncols = t->num_cols;
+// Per column as the row stores it: NULL, and the bytes when libmdb cracked
+// the row.
+struct StoredRow {
+    bool cracked = false;
+    std::vector<bool> isNull;
+    std::vector<std::optional<std::string_view>> raw;
+};
+
+StoredRow crack(Cursor& m) {
+    const unsigned ncols = m.t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
     StoredRow stored;
@@ -353,13 +353,13 @@ TableCursor::Impl::StoredRow TableCursor::Impl::crack() {
     int start = 0;
     size_t size = 0;
     // The page buffer holds the row's page.
-    if (mdb_find_row(mdb, int(scan->read() & 0xff), &start, &size) == 0) {
+    if (mdb_find_row(m.mdb, int(m.scan->read() & 0xff), &start, &size) == 0) {
         start &= format::kRowOffsetMask;
-        int nf = mdb_crack_row(t, start, size, fields.data());
+        int nf = mdb_crack_row(m.t, start, size, m.fields.data());
         if (nf > 0) {
             stored.cracked = true;
             for (int f = 0; f < nf && f < int(ncols); ++f) {
-                const MdbField& field = fields[size_t(f)];
+                const MdbField& field = m.fields[size_t(f)];
                 if (field.colnum < 0 || field.colnum >= int(ncols))
                     continue;
                 stored.isNull[size_t(field.colnum)] = field.is_null != 0;
@@ -373,11 +373,32 @@ TableCursor::Impl::StoredRow TableCursor::Impl::crack() {
     return stored;
 }
 
-bool TableCursor::Impl::readValue(unsigned i, const StoredRow& stored, Value& out) {
-    auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
-    ColumnType type = schema.columns[i].type;
+bool readLongValue(Cursor& m, ColumnType type, bool cracked, std::string_view raw, Value& out) {
+    const structure::Bytes bytes = m.file->bytes();
+    auto data = structure::readLongValue(
+        m.file->layout, bytes, {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()}, bytes.size());
+    if (!cracked || !data)
+        return false;
+    if (type == ColumnType::LongBinary) {
+        out = std::move(*data);
+    } else if (!IS_JET3(m.mdb)) {
+        out = decodeJet4Text({reinterpret_cast<const char*>(data->data()), data->size()});
+    } else {
+        std::string text(3 * data->size() + 1, '\0');
+        int n = mdb_unicode2ascii(m.mdb, reinterpret_cast<const char*>(data->data()), data->size(),
+                                  text.data(), text.size());
+        text.resize(size_t(std::max(n, 0)));
+        out = base::utf8ToUtf16(text);
+    }
+    return true;
+}
+
+// False when the column's stored value is damaged.
+bool readValue(Cursor& m, unsigned i, const StoredRow& stored, Value& out) {
+    auto* c = static_cast<MdbColumn*>(g_ptr_array_index(m.t->columns, i));
+    ColumnType type = m.schema.columns[i].type;
     bool null = stored.cracked ? stored.isNull[i] : c->cur_value_len == 0;
-    const char* s = buffers[i].data();
+    const char* s = m.buffers[i].data();
     if (type == ColumnType::Boolean) {
         out = int64_t(std::strcmp(s, "0") != 0 && s[0] != 0);
         return true;
@@ -407,51 +428,33 @@ bool TableCursor::Impl::readValue(unsigned i, const StoredRow& stored, Value& ou
     }
     case ColumnType::LongBinary:
     case ColumnType::Memo:
-        return readLongValue(type, stored.cracked, raw, out);
+        return readLongValue(m, type, stored.cracked, raw, out);
     case ColumnType::Binary:
-        out = Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + lens[i]);
+        out = Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + m.lens[i]);
         break;
     default:
         // Jet 4 text is decoded here from the row itself: libmdb's own
         // conversion knows UCS-2 only and loses surrogate pairs.
-        if (c->col_type == MDB_TEXT && !IS_JET3(mdb) && stored.raw[i])
+        if (c->col_type == MDB_TEXT && !IS_JET3(m.mdb) && stored.raw[i])
             out = decodeJet4Text(*stored.raw[i]);
         else
-            out = base::utf8ToUtf16(std::string_view(s, size_t(lens[i])));
+            out = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
         break;
     }
     return true;
 }
 
-bool TableCursor::Impl::readLongValue(ColumnType type, bool cracked, std::string_view raw, Value& out) {
-    const structure::Bytes bytes = file->bytes();
-    auto data = structure::readLongValue(
-        file->layout, bytes, {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()}, bytes.size());
-    if (!cracked || !data)
-        return false;
-    if (type == ColumnType::LongBinary) {
-        out = std::move(*data);
-    } else if (!IS_JET3(mdb)) {
-        out = decodeJet4Text({reinterpret_cast<const char*>(data->data()), data->size()});
-    } else {
-        std::string text(3 * data->size() + 1, '\0');
-        int n = mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(data->data()), data->size(), text.data(),
-                                  text.size());
-        text.resize(size_t(std::max(n, 0)));
-        out = base::utf8ToUtf16(text);
-    }
-    return true;
-}
+} // namespace
 
 bool TableCursor::next(std::vector<Value>& row) {
     Impl& m = *m_impl;
-    if (m.damaged || !m.advance())
+    if (m.damaged || !advance(m))
         return false;
-    const Impl::StoredRow stored = m.crack();
+    const StoredRow stored = crack(m);
     const unsigned ncols = m.t->num_cols;
     row.assign(ncols, Value{});
     for (unsigned i = 0; i < ncols; ++i) {
-        if (!m.readValue(i, stored, row[i])) {
+        if (!readValue(m, i, stored, row[i])) {
             m.damaged = true;
             return false;
         }
