@@ -316,12 +316,56 @@ void putFixed(uint8_t* at, ColumnType type, const Value& v) {
     }
 }
 
+// The fixed area and the null mask. A function of this file alone, like
+// putFixed and packTrailer, so that the compiler may fold it back into the
+// row's loop: rows are built once per value a library saves.
+void packFixed(const Table& t, const TableLayout& layout, const std::vector<Value>& values, uint8_t* row,
+               uint8_t* mask) {
+    const size_t n = t.columns.size();
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = t.columns[i];
+        const Value& v = i < values.size() ? values[i] : kNull;
+        const ColumnLayout& l = layout.columns[i];
+        bool null = std::holds_alternative<std::monostate>(v);
+        if (c.type == ColumnType::Boolean) {
+            if (!null && intOf(v) != 0)
+                mask[i / 8] |= uint8_t(1u << (i % 8));
+            continue;
+        }
+        if (!null)
+            mask[i / 8] |= uint8_t(1u << (i % 8));
+        if (l.varIndex >= 0 || null)
+            continue;
+        putFixed(row + 2 + l.fixedOffset, c.type, v);
+    }
+}
+
+// The end of the data, the offsets last to first, their count, the mask;
+// answers the row's size.
+size_t packTrailer(const TableLayout& layout, const std::vector<uint16_t>& varStart, uint8_t* row,
+                   size_t size, const uint8_t* mask, size_t maskBytes) {
+    size_t table = layout.varCount > 0 ? 4 + 2 * size_t(layout.varCount) : 0;
+    room(size, table + maskBytes);
+    uint8_t* p = row + size;
+    if (table > 0) {
+        put16(p, uint16_t(size));
+        p += 2;
+        for (int k = layout.varCount - 1; k >= 0; --k, p += 2)
+            put16(p, varStart[size_t(k)]);
+        put16(p, uint16_t(layout.varCount));
+        p += 2;
+    }
+    std::memcpy(p, mask, maskBytes);
+    return size + table + maskBytes;
+}
+
 } // namespace
 
 // A row: the column count, the fixed area, the variable values, then their
 // offsets and the null mask.
 void TableBuilder::buildRow(const std::vector<Value>& values) {
-    const size_t n = m_schema.columns.size();
+    const Table& t = m_schema;
+    const size_t n = t.columns.size();
     uint8_t* row = m_row.data();
     size_t size = 2 + size_t(m_layout.fixedBytes);
     room(size, 0);
@@ -335,36 +379,9 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         maskLarge.assign(maskBytes, 0);
         mask = maskLarge.data();
     }
-    packFixed(values, mask);
-    size = packVariable(values, size);
-    packTrailer(size, mask, maskBytes);
-}
-
-void TableBuilder::packFixed(const std::vector<Value>& values, uint8_t* mask) {
-    const Table& t = m_schema;
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-        const Column& c = t.columns[i];
-        const Value& v = i < values.size() ? values[i] : kNull;
-        const ColumnLayout& l = m_layout.columns[i];
-        bool null = std::holds_alternative<std::monostate>(v);
-        if (c.type == ColumnType::Boolean) {
-            if (!null && intOf(v) != 0)
-                mask[i / 8] |= uint8_t(1u << (i % 8));
-            continue;
-        }
-        if (!null)
-            mask[i / 8] |= uint8_t(1u << (i % 8));
-        if (l.varIndex >= 0 || null)
-            continue;
-        putFixed(m_row.data() + 2 + l.fixedOffset, c.type, v);
-    }
-}
-
-// Variable columns follow the fixed area in column order.
-size_t TableBuilder::packVariable(const std::vector<Value>& values, size_t size) {
-    const Table& t = m_schema;
-    uint8_t* row = m_row.data();
-    for (size_t i = 0; i < t.columns.size(); ++i) {
+    packFixed(t, m_layout, values, row, mask);
+    // Variable columns follow the fixed area in column order.
+    for (size_t i = 0; i < n; ++i) {
         const ColumnLayout& l = m_layout.columns[i];
         if (l.varIndex < 0)
             continue;
@@ -388,24 +405,7 @@ size_t TableBuilder::packVariable(const std::vector<Value>& values, size_t size)
             size += b->size();
         }
     }
-    return size;
-}
-
-// The end of the data, the offsets last to first, their count, the mask.
-void TableBuilder::packTrailer(size_t size, const uint8_t* mask, size_t maskBytes) {
-    size_t table = m_layout.varCount > 0 ? 4 + 2 * size_t(m_layout.varCount) : 0;
-    room(size, table + maskBytes);
-    uint8_t* p = m_row.data() + size;
-    if (table > 0) {
-        put16(p, uint16_t(size));
-        p += 2;
-        for (int k = m_layout.varCount - 1; k >= 0; --k, p += 2)
-            put16(p, m_varStart[size_t(k)]);
-        put16(p, uint16_t(m_layout.varCount));
-        p += 2;
-    }
-    std::memcpy(p, mask, maskBytes);
-    m_rowSize = size + table + maskBytes;
+    m_rowSize = packTrailer(m_layout, m_varStart, row, size, mask, maskBytes);
 }
 
 RowPacker& TableBuilder::longValuePacker(int column) {

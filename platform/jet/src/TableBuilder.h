@@ -42,10 +42,6 @@ private:
 
     // Builds the row in m_row and sets m_rowSize.
     void buildRow(const std::vector<Value>& values);
-    void packFixed(const std::vector<Value>& values, uint8_t* mask);
-    // Answers where the row goes on.
-    size_t packVariable(const std::vector<Value>& values, size_t size);
-    void packTrailer(size_t size, const uint8_t* mask, size_t maskBytes);
     // Writes the value's header (and an inline value) into the row at `at`;
     // answers where the row goes on.
     size_t appendLongValue(int column, const Value& v, size_t at);
