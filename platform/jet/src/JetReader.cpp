@@ -338,6 +338,7 @@ bool advance(Cursor& m) {
 // Per column as the row stores it: NULL, and the bytes when libmdb cracked
 // the row.
 struct StoredRow {
+    explicit StoredRow(unsigned columns) : isNull(columns, false), raw(columns) {}
     bool cracked = false;
     std::vector<bool> isNull;
     std::vector<std::optional<std::string_view>> raw;
@@ -347,9 +348,7 @@ StoredRow crack(Cursor& m) {
     const unsigned ncols = m.t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
-    StoredRow stored;
-    stored.isNull.assign(ncols, false);
-    stored.raw.resize(ncols);
+    StoredRow stored(ncols);
     int start = 0;
     size_t size = 0;
     // The page buffer holds the row's page.
