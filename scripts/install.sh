@@ -35,3 +35,6 @@ while IFS= read -r lock; do
     touch "$dir/node_modules"
   fi
 done < <(find "$top" -name package-lock.json -not -path '*/node_modules/*' -not -path '*/build*/*' | sort)
+
+# The DWG helper's startup snapshot, made from what was just installed.
+"$top/platform/dwg/helper/build-snapshot.sh"

@@ -30,8 +30,8 @@
 #include "ACIS/CAsViewer.h"
 
 #include <host/CModeler.h>
-#include <kernel/Boolean.h>
 #include <kernel/Kernel.h>
+#include <kernel_occt/Boolean.h>
 
 #include <benchmark/benchmark.h>
 

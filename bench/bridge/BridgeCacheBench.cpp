@@ -14,9 +14,9 @@
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
 
-#include <kernel/Boolean.h>
 #include <kernel/Kernel.h>
 #include <kernel/Primitives.h>
+#include <kernel_occt/Boolean.h>
 
 #include <benchmark/benchmark.h>
 

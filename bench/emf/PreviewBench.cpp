@@ -8,7 +8,9 @@
 // A whole preview (helper, drawing, EMF) against the same preview with the
 // helper started as plain `node read-dwg.mjs <drawing>`, in turns, on the
 // wall clock (the helper is another process). Target: at most 0.6 of the
-// plain start's time, with the same bytes from the helper.
+// plain start's time, with the same bytes from the helper. The preview's
+// start is the product's: from the helper's startup snapshot when it is
+// current, without the caller's NODE_ variables; the run says which applied.
 #include "draw/RasterDC.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Render.h"
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -216,6 +219,12 @@ int main(int argc, char** argv) {
             g_previewMs, g_plainMs);
         std::printf("preview / plain start: %.2f (target at most %.1f): %s\n", ratio, kPreviewTarget,
                     ratio <= kPreviewTarget ? "met" : "NOT met");
+        // What the preview's start had over the plain one in this run.
+        bool nodeVariables = false;
+        for (char** e = environ; e && *e; ++e)
+            nodeVariables = nodeVariables || std::strncmp(*e, "NODE_", 5) == 0;
+        std::printf("helper started from its snapshot: %s; NODE_ variables (dropped for the helper): %s\n",
+                    dwg::helperSnapshot().empty() ? "no" : "yes", nodeVariables ? "set" : "none");
     }
     benchmark::Shutdown();
     return 0;

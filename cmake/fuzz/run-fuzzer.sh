@@ -50,7 +50,7 @@ took=$(($(date +%s) - start))
 
 counters=$(grep -o '([0-9]* inline 8-bit counters)' "$log" | grep -o '[0-9]*' | awk '{ s += $1 } END { if (NR) print s }')
 last=$(grep -E '^#[0-9]+' "$log" | tail -1)
-runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
+runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
 cov=$(echo "$last" | grep -o 'cov: [0-9]*' | grep -o '[0-9]*')
 ft=$(echo "$last" | grep -o 'ft: [0-9]*' | grep -o '[0-9]*')
 corp=$(echo "$last" | grep -o 'corp: [0-9]*' | grep -o '[0-9]*')

@@ -7,12 +7,12 @@
 cmake_policy(VERSION 3.25)
 
 set(layers base entity geometry topology sat api)
-set(headers_base Allocator.h Math.h Outcome.h)
+set(headers_base Allocator.h Math.h Outcome.h Tolerances.h)
 set(headers_entity ApiBlock.h Attrib.h Entity.h EntityList.h)
 set(headers_geometry CurveQueries.h Geometry.h)
 set(headers_topology Api.h BodySplits.h ChainWires.h Cover.h EdgeMakers.h Polyhedron.h Primitives.h
-  Topology.h)
-set(headers_sat FileInterface.h Options.h Sat.h)
+  Topology.h Walks.h)
+set(headers_sat FileInterface.h Options.h Sat.h SatTextStream.h)
 set(headers_api Components.h Kernel.h)
 
 function(layer_index name out)

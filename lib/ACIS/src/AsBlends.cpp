@@ -11,10 +11,10 @@
 
 #include <kernel/Api.h>
 #include <kernel/Attrib.h>
-#include <kernel/Blends.h>
 #include <kernel/Entity.h>
 #include <kernel/EntityList.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Blends.h>
 
 #include <algorithm>
 #include <map>

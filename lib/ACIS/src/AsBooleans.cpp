@@ -10,8 +10,8 @@
 #include <host/EntityTypes.h>
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <vector>
 

@@ -6,6 +6,7 @@
 #include <kernel/Cover.h>
 #include <kernel/EntityList.h>
 #include <kernel/Topology.h>
+#include <kernel/Walks.h>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -106,12 +107,8 @@ kernel::PLANE* makeLoopPlane(kernel::LOOP* loop) {
     // face it is the direction of (p2 - p1) x (p0 - p1), and it stays right
     // when the second vertex is a reflex corner.
     kernel::SPAvector normal;
-    int guard = 0;
-    kernel::COEDGE* c = first;
-    do {
+    for (kernel::COEDGE* c : kernel::ringFrom(first))
         normal += (c->start_pos() - p1) * (c->end_pos() - p1);
-        c = c->next();
-    } while (c && c != first && ++guard < kernel::kChainLimit);
     if (normal.len() <= kernel::SPAresabs * kernel::SPAresabs)
         kernel::sys_error(kernel::err::ZeroVector, "the loop encloses no area");
     plane = new kernel::PLANE(p1, kernel::normalise(normal));
@@ -201,8 +198,7 @@ kernel::BODY* wrapInBody(kernel::ENTITY* entity) {
         auto* shell = new kernel::SHELL();
         shell->set_wire(wire);
         // Every wire of the chain belongs to the shell, as faces do below.
-        int guard = 0;
-        for (kernel::WIRE* w = wire; w && guard++ < kernel::kChainLimit; w = w->next())
+        for (kernel::WIRE* w : kernel::chainFrom(wire))
             w->set_owner(shell);
         body = new kernel::BODY(new kernel::LUMP(shell));
     } else if (kernel::is_FACE(entity)) {

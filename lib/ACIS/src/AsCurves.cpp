@@ -10,8 +10,8 @@
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
 #include <kernel/EdgeMakers.h>
-#include <kernel/SplineCurves.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/SplineCurves.h>
 
 #include <cmath>
 

@@ -8,10 +8,10 @@
 
 #include <kernel/Api.h>
 #include <kernel/ApiBlock.h>
-#include <kernel/CurveTessellation.h>
 #include <kernel/EntityList.h>
-#include <kernel/Isolines.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/CurveTessellation.h>
+#include <kernel_occt/Isolines.h>
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #include "ACIS/AsError.h"
 
 #include <kernel/Api.h>
-#include <kernel/BodyCheck.h>
 #include <kernel/Outcome.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/BodyCheck.h>
 
 unsigned kernelComponentFlags = 0;
 int lastErrorCode = 0;

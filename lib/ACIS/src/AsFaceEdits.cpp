@@ -14,9 +14,9 @@
 
 #include <kernel/Api.h>
 #include <kernel/EntityList.h>
-#include <kernel/LocalOps.h>
 #include <kernel/Math.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/LocalOps.h>
 
 #include <algorithm>
 #include <cmath>

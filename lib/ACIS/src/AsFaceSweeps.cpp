@@ -13,9 +13,9 @@
 
 #include <kernel/Api.h>
 #include <kernel/EntityList.h>
-#include <kernel/FaceSweeps.h>
-#include <kernel/Sweeps.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/FaceSweeps.h>
+#include <kernel_occt/Sweeps.h>
 
 #include <functional>
 #include <numbers>

@@ -6,8 +6,8 @@
 #include <host/geodata.h>
 
 #include <kernel/Geometry.h>
-#include <kernel/SplineCurves.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/SplineCurves.h>
 
 #include <algorithm>
 #include <memory>

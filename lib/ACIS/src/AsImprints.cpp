@@ -8,8 +8,8 @@
 #include "AsOperation.h"
 
 #include <kernel/Api.h>
-#include <kernel/Imprints.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Imprints.h>
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "AsOperation.h"
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
-#include <kernel/MassProperties.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
+#include <kernel_occt/MassProperties.h>
 
 #include <cmath>
 #include <exception>

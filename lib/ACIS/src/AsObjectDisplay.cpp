@@ -8,9 +8,9 @@
 #include <host/Point3.h>
 #include <kernel/Api.h>
 #include <kernel/EntityList.h>
-#include <kernel/Isolines.h>
 #include <kernel/Math.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Isolines.h>
 
 #include <cmath>
 #include <vector>

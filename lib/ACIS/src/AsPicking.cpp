@@ -14,8 +14,8 @@
 #include <host/geodata.h>
 #include <kernel/Api.h>
 #include <kernel/Geometry.h>
-#include <kernel/RayTests.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/RayTests.h>
 
 #include <algorithm>
 #include <cmath>

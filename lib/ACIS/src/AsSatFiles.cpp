@@ -13,11 +13,11 @@
 #include <process/TempFiles.h>
 
 #include <kernel/Api.h>
-#include <kernel/BodyCheck.h>
-#include <kernel/Boolean.h>
 #include <kernel/Options.h>
 #include <kernel/Sat.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/BodyCheck.h>
+#include <kernel_occt/Boolean.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -15,11 +15,11 @@
 
 #include <kernel/Api.h>
 #include <kernel/ApiBlock.h>
-#include <kernel/Boolean.h>
 #include <kernel/CurveQueries.h>
 #include <kernel/Geometry.h>
-#include <kernel/Section.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
+#include <kernel_occt/Section.h>
 
 #include <cmath>
 #include <memory>

@@ -9,8 +9,8 @@
 #include <kernel/Api.h>
 #include <kernel/ApiBlock.h>
 #include <kernel/EntityList.h>
-#include <kernel/Faceter.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Faceter.h>
 
 #include <vector>
 

@@ -11,8 +11,8 @@
 #include "AsOperation.h"
 
 #include <kernel/Api.h>
-#include <kernel/Surfaces.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Surfaces.h>
 
 #include <cmath>
 

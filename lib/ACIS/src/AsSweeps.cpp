@@ -17,8 +17,8 @@
 #include <kernel/Api.h>
 #include <kernel/EntityList.h>
 #include <kernel/Geometry.h>
-#include <kernel/Sweeps.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Sweeps.h>
 
 #include <cmath>
 #include <numbers>

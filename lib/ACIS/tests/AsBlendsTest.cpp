@@ -9,9 +9,9 @@
 #include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Options.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include <host/EntityTypes.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
+#include <kernel_occt/Boolean.h>
 
 #include <files/SaveFault.h>
 #include <kernel/Outcome.h>

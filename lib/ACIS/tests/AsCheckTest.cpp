@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -40,23 +41,30 @@ const std::vector<std::vector<int>> kCubeFaces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0
 
 struct CheckCase {
     const char* name;
-    std::function<kernel::BODY*()> body;
+    std::function<std::string()> sat;
     const char* expected; // a piece of some line of the report
     friend std::ostream& operator<<(std::ostream& os, const CheckCase& c) { return os << c.name; }
 };
+
+// A body the operations no longer make: a tube swept round a bend of
+// radius 2 with a profile of radius 3, saved when sweeps still handed it out.
+std::string tightBendTube() {
+    std::ifstream in(ACIS_TEST_DATA "/tight-bend-tube.sat", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 const CheckCase kCheckCases[] = {
     {"open_shell",
      [] {
          std::vector<std::vector<int>> faces(kCubeFaces.begin(), kCubeFaces.end() - 1);
-         return kernel::make_polyhedron(kCube, faces);
+         return textOf(kernel::make_polyhedron(kCube, faces));
      },
      "not closed"},
     {"flipped_face",
      [] {
          kernel::BODY* b = kernel::make_polyhedron(kCube, kCubeFaces);
          b->lump()->shell()->face()->set_sense(kernel::REVERSED);
-         return b;
+         return textOf(b);
      },
      "inwards"},
     {"wedge_corner_off_its_plane",
@@ -65,15 +73,16 @@ const CheckCase kCheckCases[] = {
          // is far off it.
          std::vector<SPAposition> p = kCube;
          p[6] = SPAposition(1, 1, 6);
-         return kernel::make_polyhedron(p, kCubeFaces);
+         return textOf(kernel::make_polyhedron(p, kCubeFaces));
      },
      "off"},
     {"inside_out_tetrahedron",
      [] {
          std::vector<SPAposition> p = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-         return kernel::make_polyhedron(p, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}});
+         return textOf(kernel::make_polyhedron(p, {{0, 1, 2}, {0, 3, 1}, {1, 3, 2}, {2, 3, 0}}));
      },
      "inside out"},
+    {"tube_folded_through_itself", tightBendTube, "intersect each other"},
 };
 
 class CheckEntity : public ::testing::TestWithParam<CheckCase> {
@@ -88,7 +97,8 @@ protected:
 
 TEST_P(CheckEntity, ReportsTheProblemAsALine) {
     testing_support::TempHome home;
-    const CDbAcisEntityData in(textOf(GetParam().body()), Type::Solid);
+    const CDbAcisEntityData in(GetParam().sat(), Type::Solid);
+    ASSERT_FALSE(in.getSat().empty());
     std::vector<std::string> lines;
     ASSERT_EQ(modeler.checkEntity(in, &lines), 1) << "error " << modeler.lastError();
     ASSERT_FALSE(lines.empty());

@@ -5,6 +5,7 @@
 #include "ACIS/AsError.h"
 #include "ACIS/AsKernelStart.h"
 #include "ACIS/AsTools.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/HostMatrix.h>
 #include <host/geodata.h>
@@ -55,15 +56,6 @@ template <typename T> struct Owned {
 
 bool same(const Point3& a, const kernel::SPAposition& b, double tol = 1e-9) {
     return std::fabs(a.x - b.x()) <= tol && std::fabs(a.y - b.y()) <= tol && std::fabs(a.z - b.z()) <= tol;
-}
-
-std::vector<kernel::EDGE*> edgesOf(kernel::BODY* body) {
-    kernel::ENTITY_LIST list;
-    EXPECT_TRUE(kernel::api_get_edges(body, list).ok());
-    std::vector<kernel::EDGE*> edges;
-    for (kernel::ENTITY* e : list)
-        edges.push_back(static_cast<kernel::EDGE*>(e));
-    return edges;
 }
 
 geodata::ellipse arc(double start, double end) {
@@ -172,7 +164,7 @@ TEST_P(HostPolyline, WireEdgesOrRefusal) {
     }
     Owned<kernel::BODY> wire(curveToWire(&host));
     ASSERT_NE(wire.entity, nullptr);
-    std::vector<kernel::EDGE*> edges = edgesOf(wire.entity);
+    std::vector<kernel::EDGE*> edges = kernel_test::edgesOf(wire.entity);
     ASSERT_EQ(edges.size(), static_cast<std::size_t>(c.edges));
     EXPECT_TRUE(same(c.points.front(), edges.front()->start_pos()));
     EXPECT_TRUE(same(c.ring ? c.points.front() : c.points.back(), edges.back()->end_pos()));
@@ -222,7 +214,7 @@ TEST_F(HostCurves, EdgeOfEveryRecordTypeOrRefusal) {
         EXPECT_EQ(edge.entity->geometry()->type(), c.kernelType);
         EXPECT_EQ(edge.entity->coedge(), nullptr);
         Owned<kernel::BODY> wire(curveToWire(c.curve));
-        EXPECT_EQ(edgesOf(wire.entity).size(), 1u);
+        EXPECT_EQ(kernel_test::edgesOf(wire.entity).size(), 1u);
     }
 }
 

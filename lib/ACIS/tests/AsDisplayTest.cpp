@@ -63,24 +63,6 @@ int countFlagged(CAsDisplayObject& display, int flag) {
     return n;
 }
 
-std::vector<kernel::EDGE*> edgesOf(kernel::ENTITY* e) {
-    kernel::ENTITY_LIST list;
-    kernel::api_get_edges(e, list);
-    std::vector<kernel::EDGE*> out;
-    for (kernel::ENTITY* x : list)
-        out.push_back(static_cast<kernel::EDGE*>(x));
-    return out;
-}
-
-std::vector<kernel::FACE*> facesOf(kernel::ENTITY* e) {
-    kernel::ENTITY_LIST list;
-    kernel::api_get_faces(e, list);
-    std::vector<kernel::FACE*> out;
-    for (kernel::ENTITY* x : list)
-        out.push_back(static_cast<kernel::FACE*>(x));
-    return out;
-}
-
 bool samePoint(const Point3& a, const kernel::SPAposition& b) {
     return std::abs(a.x - b.x()) < 1e-9 && std::abs(a.y - b.y()) < 1e-9 && std::abs(a.z - b.z()) < 1e-9;
 }
@@ -135,15 +117,15 @@ TEST_F(Display, BoxGivesEachEdgeOnceAndBracketsEveryFace) {
     EXPECT_EQ(list.nodes().back()->entity, body);
     EXPECT_EQ(countFlagged(list, CAsDisplayObject::ChainRepeated), 12);
     // The host list starts with the first face's last edge, in list order.
-    kernel::FACE* first = facesOf(body).front();
-    kernel::EDGE* last = edgesOf(first).back();
+    kernel::FACE* first = kernel_test::facesOf(body).front();
+    kernel::EDGE* last = kernel_test::edgesOf(first).back();
     auto node = std::next(list.nodes().begin());
     EXPECT_EQ((*node)->entity, first);
     EXPECT_EQ((*++node)->entity, last);
     EXPECT_TRUE(samePoint(records.front().points.front(), last->start_pos()) ||
                 samePoint(records.front().points.front(), last->end_pos()));
     // The drawn-markers are gone once the list is built.
-    for (kernel::EDGE* e : edgesOf(body))
+    for (kernel::EDGE* e : kernel_test::edgesOf(body))
         EXPECT_EQ(findMarker(e), nullptr);
     EXPECT_EQ(object->mode, DisplayWireframe);
     EXPECT_EQ(object->isolines, 4);
@@ -288,7 +270,7 @@ TEST_F(Display, ShadedIsReusedWithinOnePercent) {
 TEST_F(Display, SharedEdgeIsHandedOverTwiceOnlyWhileItsSecondFaceIsHighlighted) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
     display(box);
-    kernel::FACE* last = facesOf(objectOf(box)->getBody()).back();
+    kernel::FACE* last = kernel_test::facesOf(objectOf(box)->getBody()).back();
     ASSERT_EQ(modeler().highlight(box, last), 1);
     std::vector<Record> records = display(box);
     ASSERT_EQ(records.size(), 16u) << "the last face's four edges were all drawn before";
@@ -435,14 +417,14 @@ TEST_F(Display, FailedBuildLeavesNoListNoModeAndNoMarkers) {
     // after the earlier faces' edges were drawn and marked.
     kernel::BsplineSurface broken;
     broken.ucount = broken.vcount = 0;
-    facesOf(body).back()->set_geometry(new kernel::SPLINE(broken));
+    kernel_test::facesOf(body).back()->set_geometry(new kernel::SPLINE(broken));
     CAsObj object(body);
     HostDisplayRecord* out = nullptr;
     EXPECT_ANY_THROW(object.updateDisplay(&out, 4, 0.1));
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(object.mode, DisplayNone);
     EXPECT_TRUE(object.getDisplay().empty());
-    for (kernel::EDGE* e : edgesOf(body))
+    for (kernel::EDGE* e : kernel_test::edgesOf(body))
         EXPECT_EQ(findMarker(e), nullptr);
     // The same request tries again instead of reusing a partial list.
     EXPECT_ANY_THROW(object.updateDisplay(&out, 4, 0.1));
@@ -452,7 +434,7 @@ TEST_F(Display, FailedGetDisplayGivesTheHostNothingAndTheKernelsReason) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
     kernel::BsplineSurface broken;
     broken.ucount = broken.vcount = 0;
-    facesOf(objectOf(box)->getBody()).back()->set_geometry(new kernel::SPLINE(broken));
+    kernel_test::facesOf(objectOf(box)->getBody()).back()->set_geometry(new kernel::SPLINE(broken));
     HostDisplayRecord* out = reinterpret_cast<HostDisplayRecord*>(this);
     EXPECT_EQ(modeler().getDisplay(box, 4, 0.1, &out), 0);
     EXPECT_EQ(out, nullptr);
@@ -463,7 +445,7 @@ TEST_F(Display, FailedGetDisplayGivesTheHostNothingAndTheKernelsReason) {
 TEST_F(Display, SetFaceColorRecoloursTheDisplayAndRaisesTheFace) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
     display(box);
-    kernel::FACE* first = facesOf(objectOf(box)->getBody()).front();
+    kernel::FACE* first = kernel_test::facesOf(objectOf(box)->getBody()).front();
     std::vector<FACE*> faces{first};
     CDbAcisEntityData coloured;
     ASSERT_EQ(modeler().setFaceColor(box, &coloured, &faces, 3), 1);
@@ -486,7 +468,7 @@ TEST_F(Display, SetFaceColorRecoloursTheDisplayAndRaisesTheFace) {
             ++colouredRecords;
     EXPECT_EQ(colouredRecords, 4);
 
-    std::vector<EDGE*> edges{edgesOf(object->getBody()).front()};
+    std::vector<EDGE*> edges{kernel_test::edgesOf(object->getBody()).front()};
     CDbAcisEntityData edged;
     ASSERT_EQ(modeler().setEdgeColor(coloured, &edged, &edges, 9), 1);
     int edgeRecords = 0;

@@ -15,9 +15,9 @@
 #include <host/geodata.h>
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 
@@ -79,14 +79,6 @@ protected:
         const CacheEntry* entry = modeler.cache().peek(e);
         return entry && entry->object ? entry->object->getBody() : nullptr;
     }
-    static std::vector<kernel::FACE*> facesOf(kernel::BODY* b) {
-        kernel::ENTITY_LIST list;
-        kernel::api_get_faces(b, list);
-        std::vector<kernel::FACE*> out;
-        for (kernel::ENTITY* f : list)
-            out.push_back(static_cast<kernel::FACE*>(f));
-        return out;
-    }
     static kernel::SPAvector outward(const kernel::FACE* f) {
         const auto* plane = static_cast<const kernel::PLANE*>(f->geometry());
         kernel::SPAvector n = plane->normal();
@@ -94,7 +86,7 @@ protected:
     }
     static kernel::FACE* faceFacing(kernel::BODY* b, Direction d) {
         kernel::FACE* found = nullptr;
-        for (kernel::FACE* f : facesOf(b))
+        for (kernel::FACE* f : kernel_test::facesOf(b))
             if (kernel::is_PLANE(f->geometry()) &&
                 (outward(f) - kernel::SPAvector(d.x, d.y, d.z)).len() < 1e-9)
                 found = found ? found : f;
@@ -242,7 +234,7 @@ TEST_F(FaceEdits, LocalOperationsGiveTheHandVolumes) {
         // The top face, or the face it became, keeps its own colour; a void's
         // ceiling offset from it has it too.
         int topColoured = 0;
-        for (kernel::FACE* f : facesOf(cachedBody(out)))
+        for (kernel::FACE* f : kernel_test::facesOf(cachedBody(out)))
             topColoured += getEntityColor(f) == kTopColour ? 1 : 0;
         EXPECT_EQ(topColoured, c.topColoured) << c.name;
     }
@@ -293,7 +285,7 @@ TEST_F(FaceEdits, DeletedBlendsAndHolesGiveTheBoxBack) {
     const CDbAcisEntityData holed = cached(drilled);
     for (const CDbAcisEntityData& e : {filleted, holed}) {
         std::vector<FACE*> curved;
-        for (kernel::FACE* f : facesOf(cachedBody(e)))
+        for (kernel::FACE* f : kernel_test::facesOf(cachedBody(e)))
             if (!kernel::is_PLANE(f->geometry()))
                 curved.push_back(f);
         ASSERT_FALSE(curved.empty());
@@ -315,7 +307,7 @@ TEST_F(FaceEdits, RefusalsAndShortcuts) {
     shift.identity = false;
     CDbAcisEntityData cylinder = cached(kernel_test::makeCylinder(5, 10));
     std::vector<FACE*> curved;
-    for (kernel::FACE* f : facesOf(cachedBody(cylinder)))
+    for (kernel::FACE* f : kernel_test::facesOf(cachedBody(cylinder)))
         if (!kernel::is_PLANE(f->geometry()))
             curved.push_back(f);
     enum Expect { Refused, RefusedByTheKernel, SameRecord };
@@ -368,7 +360,7 @@ TEST_F(FaceEdits, RefusalsAndShortcuts) {
         {"shell with every face opened", false,
          [&](auto& m, auto& e, auto* o, auto&) {
              std::vector<FACE*> all;
-             for (kernel::FACE* f : facesOf(cachedBody(e)))
+             for (kernel::FACE* f : kernel_test::facesOf(cachedBody(e)))
                  all.push_back(f);
              return m.shell(e, o, &all, 2);
          },
@@ -416,7 +408,7 @@ TEST_F(FaceEdits, RefusalsAndShortcuts) {
 }
 
 TEST_F(FaceEdits, ExplodeAppendsOneRecordPerFaceLastFaceFirst) {
-    const std::vector<kernel::FACE*> before = facesOf(cachedBody(box));
+    const std::vector<kernel::FACE*> before = kernel_test::facesOf(cachedBody(box));
     std::vector<kernel::SPAvector> normals;
     for (kernel::FACE* f : before)
         normals.push_back(outward(f));
@@ -429,7 +421,7 @@ TEST_F(FaceEdits, ExplodeAppendsOneRecordPerFaceLastFaceFirst) {
         EXPECT_EQ(out[i].getType(), Type::Region) << i;
         kernel::BODY* piece = cachedBody(out[i]);
         ASSERT_NE(piece, nullptr) << i;
-        const std::vector<kernel::FACE*> faces = facesOf(piece);
+        const std::vector<kernel::FACE*> faces = kernel_test::facesOf(piece);
         ASSERT_EQ(faces.size(), 1u) << i;
         EXPECT_EQ(faces[0]->sides(), kernel::DOUBLE_SIDED) << i;
         EXPECT_LT((outward(faces[0]) - normals[normals.size() - i]).len(), 1e-9) << i;
@@ -442,7 +434,7 @@ TEST_F(FaceEdits, CopiedFacesAreSheetsOrRegionsAndTheInputStays) {
     const CDbAcisEntityData cylinder = cached(kernel_test::makeCylinder(5, 10));
     kernel::FACE* side = nullptr;
     kernel::FACE* cap = nullptr;
-    for (kernel::FACE* f : facesOf(cachedBody(cylinder)))
+    for (kernel::FACE* f : kernel_test::facesOf(cachedBody(cylinder)))
         (kernel::is_PLANE(f->geometry()) ? cap : side) = f;
     const std::vector<FACE*> faces{side, cap};
     HostMatrix lift;
@@ -500,7 +492,7 @@ TEST_F(FaceEdits, ImprintsSplitFacesAndCleanMergesThem) {
     EXPECT_NEAR(volumeOf(imprinted), kBox, 1e-6 * kBox);
     expectSoundMesh(imprinted, kBox, "imprinted");
     int topColoured = 0;
-    for (kernel::FACE* f : facesOf(cachedBody(imprinted)))
+    for (kernel::FACE* f : kernel_test::facesOf(cachedBody(imprinted)))
         topColoured += getEntityColor(f) == kTopColour ? 1 : 0;
     EXPECT_EQ(topColoured, 2); // both halves of the top
     CDbAcisEntityData cleaned;
@@ -536,7 +528,7 @@ TEST_F(FaceEdits, ImprintOfABodyKeepsOrConsumesTheTool) {
 TEST_F(FaceEdits, FaceSweepsWalkEveryChosenFace) {
     auto upwardFaces = [&](const CDbAcisEntityData& e) {
         std::vector<FACE*> out;
-        for (kernel::FACE* f : facesOf(cachedBody(e)))
+        for (kernel::FACE* f : kernel_test::facesOf(cachedBody(e)))
             if (kernel::is_PLANE(f->geometry()) && (outward(f) - kernel::SPAvector(0, 0, 1)).len() < 1e-9)
                 out.push_back(f);
         return out;
@@ -559,7 +551,7 @@ TEST_F(FaceEdits, FaceSweepsWalkEveryChosenFace) {
         ASSERT_EQ(modeler.extrudeFaces(input, &out, &tops, 5, 0), 1) << lastErrorCode;
         EXPECT_NEAR(volumeOf(out), kStepped + 2 * 20.0 * 30 * 5, 1e-6 * kBox);
         EXPECT_FALSE(modeler.cache().contains(input));
-        for (kernel::FACE* f : facesOf(cachedBody(out)))
+        for (kernel::FACE* f : kernel_test::facesOf(cachedBody(out)))
             EXPECT_EQ(findMarker(f), nullptr);
     }
 }
@@ -569,7 +561,7 @@ TEST_F(FaceEdits, FaceSweepsWalkEveryChosenFace) {
 TEST_F(FaceEdits, StaleMarkersDoNotJoinTheWalk) {
     const CDbAcisEntityData input = steppedBlock();
     std::vector<FACE*> tops;
-    for (kernel::FACE* f : facesOf(cachedBody(input))) {
+    for (kernel::FACE* f : kernel_test::facesOf(cachedBody(input))) {
         if (!kernel::is_PLANE(f->geometry()))
             continue;
         if ((outward(f) - kernel::SPAvector(0, 0, 1)).len() < 1e-9)

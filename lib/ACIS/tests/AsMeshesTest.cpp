@@ -11,8 +11,8 @@
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Faceter.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Faceter.h>
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "kernel_testing/TestBodies.h"
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include <host/HostMatrix.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Primitives.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 #include <host/geodata.h>
 
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
 
+#include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 
 #include <kernel/Kernel.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 
 namespace {
@@ -248,7 +250,7 @@ TEST_F(SatChannel, SavedBodyRestoresToOneBodyAndSavesAlike) {
         CAsViewer::restoreFromSat(CDbAcisEntityData(text, CDbAcisEntityData::Solid)));
     ASSERT_TRUE(object);
     ASSERT_NE(object->getBody(), nullptr);
-    EXPECT_EQ(facesOf(object->getBody()).size(), 3u);
+    EXPECT_EQ(kernel_test::facesOf(object->getBody()).size(), 3u);
     EXPECT_EQ(save(object->getBody()), text);
 }
 
@@ -384,6 +386,63 @@ TEST_F(SatChannel, EveryFixtureRestoresOrFailsCleanly) {
     RecordProperty("restored", restored);
 }
 
+// Seeded damage to every fixture: whatever the channel restores writes a
+// text that restores to the same text again, the kernel's own form of the
+// same entities reads through the channel to that text too, and nothing is
+// left behind.
+TEST_F(SatChannel, DamagedFixturesThatRestoreReadBackInBothForms) {
+    std::filesystem::path folder = testing_support::fixture("sat");
+    const char* pieces[] = {" ", "#", "$", "{", "}", "-", "\r\n", "\f", "ref ", "x", "@"};
+    int restored = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().extension() != ".sat")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::mt19937 random(static_cast<unsigned>(original.size()));
+        for (int round = 0; round < 60; ++round) {
+            std::string text = original;
+            std::size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0:
+                text[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                text.insert(at, pieces[random() % std::size(pieces)]);
+                break;
+            case 2:
+                text.erase(at, 1 + random() % 8);
+                break;
+            default:
+                text.insert(at, 1, '\0');
+                break;
+            }
+            SCOPED_TRACE(file.path().filename().string() + " round " + std::to_string(round));
+            std::size_t before = kernel::kernelLiveObjects();
+            kernel::ENTITY_LIST list;
+            CAsSatStream damaged(text.data(), text.size());
+            if (kernel::api_restore_entity_list_file(&damaged, list).ok()) {
+                ++restored;
+                std::string first = saveList(list);
+                kernel::SatTextStream kernelForm;
+                ASSERT_TRUE(kernel::api_save_entity_list_file(&kernelForm, list).ok());
+                for (kernel::ENTITY* e : list)
+                    kernel::api_del_entity(e);
+                for (const std::string& again : {first, kernelForm.text()}) {
+                    kernel::ENTITY_LIST back;
+                    CAsSatStream stream(again.data(), again.size());
+                    ASSERT_TRUE(kernel::api_restore_entity_list_file(&stream, back).ok());
+                    EXPECT_EQ(saveList(back), first);
+                    for (kernel::ENTITY* e : back)
+                        kernel::api_del_entity(e);
+                }
+            }
+            ASSERT_EQ(kernel::kernelLiveObjects(), before);
+        }
+    }
+    EXPECT_GT(restored, 0);
+}
+
 TEST_F(SatChannel, CacheAddUnderAPresentKeyDeletesTheNewBody) {
     CAsCache cache;
     CDbAcisEntityData key("some text", CDbAcisEntityData::Solid);
@@ -404,17 +463,17 @@ TEST_F(SatChannel, CacheRestoresTheHostsTextOnAMiss) {
     CAsCache cache;
     CAsObj* object = cache.getObject(key);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(facesOf(object->getBody()).size(), 2u);
+    EXPECT_EQ(kernel_test::facesOf(object->getBody()).size(), 2u);
     EXPECT_EQ(cache.getObject(key), object);
 }
 
 TEST_F(SatChannel, HandlesAreCheckedAgainstTheBodysLiveEntities) {
     TAutoPtr<kernel::BODY, CDeleteEntity> body(makeTestBody(3));
-    std::vector<kernel::FACE*> faces = facesOf(body.get());
+    std::vector<kernel::FACE*> faces = kernel_test::facesOf(body.get());
     EXPECT_NO_THROW(checkHandles(body.get(), faces));
 
     kernel::BODY* other = makeTestBody(1);
-    std::vector<kernel::FACE*> foreign = facesOf(other);
+    std::vector<kernel::FACE*> foreign = kernel_test::facesOf(other);
     lastErrorCode = 0;
     EXPECT_THROW(checkHandles(body.get(), foreign), std::exception);
     EXPECT_EQ(lastErrorCode, kernel::err::NotAlive);

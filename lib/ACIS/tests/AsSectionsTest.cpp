@@ -10,8 +10,8 @@
 
 #include <host/geodata.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <kernel/Options.h>
 

@@ -10,8 +10,8 @@
 
 #include <host/HostRecords.h>
 #include <kernel/Api.h>
-#include <kernel/Faceter.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Faceter.h>
 
 #include <gtest/gtest.h>
 
@@ -128,12 +128,12 @@ TEST_F(Shaded, BoxFacesAreBracketedClosedPolygonsCoveringItsArea) {
     }
     EXPECT_EQ(open, nullptr);
     EXPECT_EQ(chains, static_cast<int>(records.size()));
-    EXPECT_EQ(bracketed, facesOf(objectOf(box)->getBody()));
+    EXPECT_EQ(bracketed, kernel_test::facesOf(objectOf(box)->getBody()));
 }
 
 TEST_F(Shaded, PolygonsTakeTheirFaceColour) {
     CDbAcisEntityData box = cached(kernel_test::makeBlock(0, 0, 0, 1, 1, 1));
-    kernel::FACE* top = facesOf(objectOf(box)->getBody()).front();
+    kernel::FACE* top = kernel_test::facesOf(objectOf(box)->getBody()).front();
     setEntityColor(top, 5);
     display(box, -1, 0.5);
     kernel::ENTITY* inside = nullptr;

@@ -11,13 +11,14 @@
 #include "ACIS/CAsModeler.h"
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/geodata.h>
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <kernel/Options.h>
 
@@ -87,7 +88,7 @@ protected:
         const kernel::outcome o = kernel::api_body_mass(obj->getBody(), volume, m.area);
         EXPECT_TRUE(o.ok()) << o.message();
         EXPECT_TRUE(kernel::api_get_entity_box(obj->getBody(), m.box).ok());
-        for (kernel::FACE* f : facesOf(obj->getBody())) {
+        for (kernel::FACE* f : kernel_test::facesOf(obj->getBody())) {
             m.doubleSided = m.doubleSided && f->sides() == kernel::DOUBLE_SIDED;
             m.coloured = m.coloured && getEntityColor(f) == 3;
         }

@@ -13,14 +13,15 @@
 #include "ACIS/CAsModeler.h"
 #include "ACIS/CAsViewer.h"
 #include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <host/geodata.h>
 
 #include <kernel/Allocator.h>
 #include <kernel/Api.h>
-#include <kernel/Boolean.h>
 #include <kernel/Geometry.h>
 #include <kernel/Topology.h>
+#include <kernel_occt/Boolean.h>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,7 @@ protected:
             return -1;
         double v = -1, a = -1;
         EXPECT_TRUE(kernel::api_body_mass(obj->getBody(), v, a).ok());
-        for (kernel::FACE* f : facesOf(obj->getBody()))
+        for (kernel::FACE* f : kernel_test::facesOf(obj->getBody()))
             EXPECT_EQ(getEntityColor(f), 3);
         return v;
     }
@@ -307,7 +308,7 @@ TEST_P(PlacePath, MovesTheNearerEndOntoThePlane) {
     THolder<kernel::BODY, CDeleteEntity> wire(curveToWire(path.get()));
     THolder<kernel::BODY, CDeleteEntity> sheet(makeTestBody(1));
     kernel::BODY* copy = nullptr;
-    ASSERT_EQ(placePathOnPlane(wire.get(), facesOf(sheet.get())[0]->geometry(), &copy), 1);
+    ASSERT_EQ(placePathOnPlane(wire.get(), kernel_test::facesOf(sheet.get())[0]->geometry(), &copy), 1);
     THolder<kernel::BODY, CDeleteEntity> placed(copy);
     EXPECT_LT(kernel::distance(wireStartPoint(copy), c.placedStart), 1e-9);
     EXPECT_LT(kernel::distance(wireEndPoint(copy), c.placedEnd), 1e-9);
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Wire, PlacePath, ::testing::ValuesIn(kPlaceCases),
 TEST_F(Sweeps, MarkAllButLastMarksTheOthersAndHandsBackTheLast) {
     for (int count : {0, 1, 3}) {
         THolder<kernel::BODY, CDeleteEntity> body(makeTestBody(3));
-        const std::vector<kernel::FACE*> faces = facesOf(body.get());
+        const std::vector<kernel::FACE*> faces = kernel_test::facesOf(body.get());
         std::vector<kernel::ENTITY*> v(faces.begin(), faces.begin() + count);
         kernel::ENTITY* last = markAllButLast(v);
         EXPECT_EQ(last, count ? faces[count - 1] : nullptr) << count;
@@ -329,6 +330,23 @@ TEST_F(Sweeps, MarkAllButLastMarksTheOthersAndHandsBackTheLast) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(findMarker(faces[i]) != nullptr, i < count - 1) << count << " face " << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A tube thicker than its path is tight folds over itself on the inside of
+// the bend: a solid that encloses some space twice.
+TEST_F(Sweeps, AlongAPathTighterThanTheProfileIsRefused) {
+    const CDbAcisEntityData in = region(circle({0, 0, 0}, 3));
+    CDbAcisEntityData out;
+    const CurvePtr path = arc({2, 0, 0}, 2, 0, 1.5 * pi, {0, 1, 0}, {-1, 0, 0});
+    lastErrorCode = kUntouched;
+    EXPECT_EQ(modeler.extrudeAlongPath(in, &out, path.get(), 3), 0);
+    EXPECT_NE(lastErrorCode, 0);
+    EXPECT_NE(lastErrorCode, kUntouched);
+    expectRefused(out);
 }
 
 } // namespace

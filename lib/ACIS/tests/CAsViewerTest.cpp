@@ -5,6 +5,7 @@
 #include "ACIS/CAsModeler.h"
 #include "AsOperation.h"
 #include "TestBodies.h"
+#include "kernel_testing/TestBodies.h"
 
 #include <kernel/Kernel.h>
 
@@ -42,7 +43,7 @@ TEST_F(Objects, CreatedBodyIsCachedUnderItsText) {
     // The text restores to the same kind of body.
     CAsObj* restored = CAsViewer::restoreFromSat(out);
     ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(facesOf(restored->getBody()).size(), 2u);
+    EXPECT_EQ(kernel_test::facesOf(restored->getBody()).size(), 2u);
     delete restored;
 }
 

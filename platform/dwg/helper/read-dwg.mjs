@@ -1,69 +1,12 @@
-// Reads one DWG drawing and prints what the preview draws as one JSON object
-// on stdout: header extents and layout mode, layers, and every block with its
-// entities. Run once per drawing: a failed parse can leave the WebAssembly
-// module unusable, so the process ends after each file.
-import { LibreDwg } from '@mlightcad/libredwg-web';
-import { readFileSync, writeSync } from 'node:fs';
+// The DWG helper: `node read-dwg.mjs <drawing.dwg>` prints the drawing as the
+// preview reads it (drawing-json.cjs). Run once per drawing: a failed parse
+// can leave the WebAssembly module unusable, so the process ends after each
+// file. The reader package is imported only once its module is compiling.
+import drawingJson from './drawing-json.cjs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const wasmDir = join(here, 'node_modules', '@mlightcad', 'libredwg-web', 'wasm') + '/';
 
-// Fields the preview never reads; dropping them keeps the output small.
-const dropped = new Set(['xdata', 'handle', 'ownerDictionaryHardId', 'ownerDictionarySoftId',
-  'ownerBlockRecordSoftId', 'plotStyleHardId', 'materialObjectHardId', 'proxyEntity', 'transparency',
-  'transparencyType', 'colorName', 'lineweight', 'lineTypeScale', 'shadowMode', 'proxyByte']);
-
-function fail(message, code) {
-  process.stderr.write(message + '\n');
-  process.exit(code);
-}
-
-async function main() {
-  const file = process.argv[2];
-  if (!file) fail('usage: read-dwg.mjs <drawing.dwg>', 2);
-  let bytes;
-  try {
-    bytes = readFileSync(file);
-  } catch (e) {
-    fail('cannot read ' + file + ': ' + e.message, 3);
-  }
-  // The module writes diagnostics through console; keep stdout for the answer.
-  console.log = console.info = console.warn = console.debug = (...a) => process.stderr.write(a.join(' ') + '\n');
-  const lib = await LibreDwg.create(wasmDir);
-  // Read through the module's file system so that the error code is seen:
-  // codes from 128 up are critical, lower ones are warnings.
-  const wasm = lib.wasmInstance;
-  const name = 'drawing.dwg';
-  wasm.FS.writeFile(name, new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength));
-  const result = wasm.dwg_read_file(name);
-  wasm.FS.unlink(name);
-  if (!result || result.error >= 128 || !result.data)
-    fail('the drawing could not be read (error ' + (result ? result.error : '?') + ')', 4);
-  const data = result.data;
-  const db = lib.convert(data);
-  const h = db.header || {};
-  const layers = ((db.tables && db.tables.LAYER && db.tables.LAYER.entries) || []).map(l => ({
-    name: l.name, colorIndex: l.colorIndex, color: l.color, off: !!l.off, frozen: !!l.frozen,
-  }));
-  const blocks = ((db.tables && db.tables.BLOCK_RECORD && db.tables.BLOCK_RECORD.entries) || []).map(b => ({
-    name: b.name, basePoint: b.basePoint, layout: b.layout, entities: b.entities || [],
-  }));
-  const out = {
-    version: h.ACADVER, extmin: h.EXTMIN, extmax: h.EXTMAX, pextmin: h.PEXTMIN, pextmax: h.PEXTMAX,
-    tilemode: h.TILEMODE, layers, blocks,
-  };
-  const text = JSON.stringify(out, (k, v) => {
-    if (dropped.has(k)) return undefined;
-    if (typeof v === 'bigint') return Number(v);
-    return v;
-  });
-  // One synchronous write: the process may end right after.
-  const buf = Buffer.from(text, 'utf8');
-  let off = 0;
-  while (off < buf.length) off += writeSync(1, buf, off, buf.length - off);
-  try { lib.dwg_free(data); } catch (e) { /* the process ends anyway */ }
-}
-
-main().catch(e => fail('reader failed: ' + (e && e.message ? e.message : String(e)), 5));
+drawingJson.run(process.argv[2], wasmDir, () => import('@mlightcad/libredwg-web'));

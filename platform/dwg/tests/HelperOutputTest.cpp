@@ -1,6 +1,7 @@
-// The helper runs under Node options of our choosing; what it prints must be
-// byte for byte what a plain `node read-dwg.mjs <drawing>` prints, on every
-// drawing we have (the ones it refuses included: they must fail alike).
+// The helper runs under Node options of our choosing and from its startup
+// snapshot; what it prints must be byte for byte what a plain
+// `node read-dwg.mjs <drawing>` prints, on every drawing we have (the ones it
+// refuses included: they must fail alike).
 #include "dwg/DwgReader.h"
 
 #include "testing/Fixtures.h"
@@ -45,6 +46,12 @@ std::vector<std::string> drawings() {
             names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The build makes the snapshot, so the comparison below is of the snapshot's
+// start, not of a plain start with itself.
+TEST(HelperSnapshotInUse, TheInstalledHelperStartsFromItsSnapshot) {
+    EXPECT_FALSE(dwg::helperSnapshot().empty()) << "no current read-dwg.blob beside the helper script";
 }
 
 class HelperOutputTest : public testing::TestWithParam<std::string> {};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -33,6 +34,21 @@ TEST(DwgReaderTest, ANonDrawingFails) {
     auto d = dwg::readDrawing(testing_support::fixture("images/pillow_hopper.png"));
     ASSERT_FALSE(d.ok());
     EXPECT_EQ(d.error().code, dwg::HelperFailed);
+}
+
+// Node's variables in the caller's environment are not the helper's: a
+// NODE_OPTIONS that would load a missing module leaves the reading as it is.
+TEST(DwgReaderTest, TheCallersNodeVariablesDoNotReachTheHelper) {
+    const auto path = testing_support::fixture("dwg/R2000_Line.dwg");
+    const auto clean = dwg::runReader(path);
+    ASSERT_TRUE(clean.ok()) << clean.error().text;
+    ::setenv("NODE_OPTIONS", "--require /nonexistent/preload.js", 1);
+    ::setenv("NODE_PATH", "/nonexistent", 1);
+    const auto withThem = dwg::runReader(path);
+    ::unsetenv("NODE_OPTIONS");
+    ::unsetenv("NODE_PATH");
+    ASSERT_TRUE(withThem.ok()) << withThem.error().text;
+    EXPECT_TRUE(withThem.value() == clean.value());
 }
 
 struct HelperCase {

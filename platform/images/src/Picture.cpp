@@ -1,5 +1,7 @@
 #include "images/Picture.h"
 
+#include "DeclaredSize.h"
+
 #include "process/Isolated.h"
 
 #include <wx/image.h>
@@ -38,17 +40,26 @@ void ensureWx() {
     });
 }
 
+// The one-byte answer of a child whose picture decoded larger than its
+// headers said (and than this program takes).
+constexpr char kTooLarge = 2;
+
 // Runs in a child process: the picture decoded by wx, as its width and
 // height and then the pixels (four bytes each), or one zero byte when wx
 // refuses it.
-std::string decodeWithWx(const std::vector<uint8_t>& bytes) {
+std::string decodeWithWx(const std::vector<uint8_t>& bytes, wxBitmapType type) {
     wxLogNull quiet; // decoder complaints would otherwise go to a log window or stderr
+    // Damaged data fails the decoders' asserts once per pixel run, each
+    // with a symbolised stack: seconds per picture. This is the child; the
+    // program's own handler is untouched.
+    wxSetAssertHandler(nullptr);
     wxMemoryInputStream in(bytes.data(), bytes.size());
     wxImage image;
-    if (!image.LoadFile(in, wxBITMAP_TYPE_ANY, 0) || !image.IsOk() || image.GetWidth() <= 0 ||
-        image.GetHeight() <= 0)
+    if (!image.LoadFile(in, type, 0) || !image.IsOk() || image.GetWidth() <= 0 || image.GetHeight() <= 0)
         return std::string(1, '\0');
     const uint32_t width = uint32_t(image.GetWidth()), height = uint32_t(image.GetHeight());
+    if (uint64_t(width) * height > draw::kDibLimit.pixels)
+        return std::string(1, kTooLarge);
     std::string out(1 + 8 + size_t(width) * height * 4, '\0');
     out[0] = 1;
     std::memcpy(out.data() + 1, &width, 4);
@@ -71,14 +82,37 @@ std::string decodeWithWx(const std::vector<uint8_t>& bytes) {
 
 // wx's decoders read outside their buffers on crafted files (its GIF
 // decoder among them), so they run where that cannot take the program down.
+wxBitmapType wxTypeOf(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::Bmp:
+        return wxBITMAP_TYPE_BMP;
+    case PictureFormat::Png:
+        return wxBITMAP_TYPE_PNG;
+    case PictureFormat::Gif:
+        return wxBITMAP_TYPE_GIF;
+    case PictureFormat::Jpeg:
+        return wxBITMAP_TYPE_JPEG;
+    case PictureFormat::Tiff:
+        return wxBITMAP_TYPE_TIFF;
+    }
+    return wxBITMAP_TYPE_ANY;
+}
+
 base::Result<emf::Pixels> fromWx(const std::vector<uint8_t>& bytes) {
+    auto format = checkDeclaredSize(bytes);
+    if (!format)
+        return format.error();
     ensureWx();
-    auto answer = process::runIsolated([&] { return decodeWithWx(bytes); });
+    const wxBitmapType type = wxTypeOf(format.value());
+    auto answer = process::runIsolated([&] { return decodeWithWx(bytes, type); });
     if (!answer)
         return base::Error{NotAPicture, "the picture's decoder failed (" + answer.error().text + ")"};
     const std::string& a = answer.value();
     if (a.size() == 1 && a[0] == 0)
         return base::Error{NotAPicture, "not a picture this program reads"};
+    if (a.size() == 1 && a[0] == kTooLarge)
+        return base::Error{NotAPicture,
+                           "the picture decodes to more than the 64 megapixels this program takes"};
     uint32_t width = 0, height = 0;
     if (a.size() >= 9) {
         std::memcpy(&width, a.data() + 1, 4);

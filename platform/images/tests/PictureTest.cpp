@@ -101,6 +101,57 @@ TEST(PictureLoadTest, NonPicturesAreRefused) {
     EXPECT_EQ(images::loadPicture(dir.path() / "missing.jpg").error().code, images::IoError);
 }
 
+std::string le16(unsigned v) {
+    return {char(v & 0xFF), char(v >> 8)};
+}
+std::string be32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+}
+
+std::string gif(unsigned screen, unsigned frame, int frames) {
+    std::string g = "GIF89a" + le16(screen) + le16(screen) + std::string("\0\0\0", 3);
+    for (int i = 0; i < frames; ++i)
+        g += "\x2C" + le16(0) + le16(0) + le16(frame) + le16(frame) + std::string("\0\2\0", 3);
+    return g + "\x3B";
+}
+
+struct Declared {
+    const char* name;
+    std::string bytes;
+    const char* says; // in the refusal's text
+};
+
+// The toolkit's decoders allocate what a header declares before they read a
+// pixel; such files are refused from their headers.
+TEST(PictureLoadTest, HugeDeclaredSizesAreRefusedUndecoded) {
+    const std::string png = "\x89PNG\r\n\x1a\n" + be32(13) + "IHDR" + be32(100000) + be32(100000) +
+                            std::string("\x08\x06\0\0\0", 5) + be32(0);
+    const std::string jpeg =
+        std::string("\xFF\xD8\xFF\xE0\0\x04\0\0\xFF\xC0\0\x11\x08\xFF\xFF\xFF\xFF\x03", 18) +
+        std::string(9, '\0') + "\xFF\xD9";
+    const std::string tiff = std::string("II*\0\x08\0\0\0\x02\0", 10) +
+                             std::string("\0\x01\x04\0\x01\0\0\0", 8) + std::string("\xA0\x86\x01\0", 4) +
+                             std::string("\x01\x01\x04\0\x01\0\0\0", 8) + std::string("\xA0\x86\x01\0", 4) +
+                             std::string(4, '\0');
+    const Declared cases[] = {
+        {"png", png, "100000 × 100000"},
+        {"jpeg", jpeg, "65535 × 65535"},
+        {"tiff", tiff, "100000 × 100000"},
+        {"gif_frame", gif(16, 65535, 1), "65535 × 65535"},
+        {"gif_screen", gif(65535, 16, 1), "65535 × 65535"},
+        {"gif_frames_in_all", gif(8000, 8000, 5), "in all"},
+    };
+    testing_support::TempDir dir;
+    for (const auto& c : cases) {
+        const auto path = dir.path() / c.name;
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        auto p = images::loadPicture(path);
+        ASSERT_FALSE(p.ok()) << c.name;
+        EXPECT_EQ(p.error().code, images::NotAPicture) << c.name;
+        EXPECT_NE(p.error().text.find(c.says), std::string::npos) << c.name << ": " << p.error().text;
+    }
+}
+
 // Inputs the fuzz target found, each once a crash inside a decoder: they
 // load or are refused, and the program goes on.
 TEST(PictureFuzzFindings, AreRefused) {

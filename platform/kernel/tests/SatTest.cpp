@@ -518,6 +518,43 @@ TEST_F(SatEnvironment, EveryTruncationFailsWithoutLeaks) {
     }
 }
 
+// A subtype nested in the data that the reader steps over is counted the
+// same inside a subtype as after it, so that a later "{ ref n }" names the
+// subtype its writer meant; only the word "ref" itself is a reference.
+struct NestedSubtypeCase {
+    const char* name;
+    const char* from;
+    const char* to;
+    friend std::ostream& operator<<(std::ostream& os, const NestedSubtypeCase& c) { return os << c.name; }
+};
+
+class NestedSubtypes : public SatEnvironment, public ::testing::WithParamInterface<NestedSubtypeCase> {};
+
+TEST_P(NestedSubtypes, KeepLaterReferencesNumbered) {
+    std::string sheet = goodSheet();
+    std::size_t begin = sheet.find("spline-surface");
+    std::size_t end = sheet.find("#", begin) + 2;
+    ASSERT_NE(begin, std::string::npos);
+    std::string surface = sheet.substr(begin, end - begin);
+    // Subtypes: 0 the sheet's surface, 1 the nested one, 2 the copy of the
+    // surface in an extra record that nothing points at.
+    std::string text = replaced(sheet, GetParam().from, GetParam().to);
+    ASSERT_NE(text, sheet);
+    text = replaced(text, "End-of-ACIS-data",
+                    surface + "spline-surface $-1 forward { ref 2 } I I I I #\nEnd-of-ACIS-data");
+    ENTITY_LIST list;
+    outcome o = restoreText(text, list);
+    ASSERT_TRUE(o.ok()) << o.message();
+    EXPECT_EQ(saveText(list), sheet);
+    deleteAll(list);
+}
+
+const NestedSubtypeCase kNestedSubtypeCases[] = {
+    {"InsideTheSubtype", "1e-06 \n}", "1e-06 { reflect 0 } \n}"},
+    {"AfterTheSubtype", "} I I I I", "} { reflect 0 } I I I I"},
+};
+INSTANTIATE_TEST_SUITE_P(Sat, NestedSubtypes, ::testing::ValuesIn(kNestedSubtypeCases));
+
 // ---- the kernel's text stream
 
 TEST(SatTextStream, HeaderAtTheEndLeavesThePosition) {
@@ -577,6 +614,76 @@ TEST(SatTextStream, ShortestNumbersReadBackExactly) {
     EXPECT_EQ(x, 1e-10);
     EXPECT_FALSE(parseDouble("1,5", x));
     EXPECT_FALSE(parseDouble("", x));
+}
+
+// Strict reading refuses a NUL where a read starts on one, and where one
+// ends a name or a text item (the lenient reading keeps it in a name and
+// stops a text item at it); a number cut short by one is a bad number.
+struct NulReadCase {
+    const char* name;
+    std::string text;
+    std::function<void(SatTextStream&)> read;
+    friend std::ostream& operator<<(std::ostream& os, const NulReadCase& c) { return os << c.name; }
+};
+
+namespace {
+std::string withNul(const char* before, const char* after) {
+    return std::string(before) + '\0' + after;
+}
+} // namespace
+
+class StrictNul : public ::testing::TestWithParam<NulReadCase> {};
+
+TEST_P(StrictNul, IsABadToken) {
+    const NulReadCase& c = GetParam();
+    SatTextOptions strict;
+    strict.strict = true;
+    SatTextStream s(c.text, strict);
+    try {
+        c.read(s);
+        ADD_FAILURE() << "read the NUL";
+    } catch (const KernelError& e) {
+        EXPECT_EQ(e.code(), err::BadToken) << e.detail();
+    }
+}
+
+const NulReadCase kNulReadCases[] = {
+    {"logical", withNul(" ", "forward "), [](SatTextStream& s) { s.readLogical("forward", "reversed"); }},
+    {"enum", withNul("", "in "), [](SatTextStream& s) { s.readEnum(containment_table); }},
+    {"long_after_digits", withNul("12", " 3"),
+     [](SatTextStream& s) {
+         s.readLong();
+         s.readLong();
+     }},
+    {"double", withNul(" ", "1e-06 "), [](SatTextStream& s) { s.readDouble(); }},
+    {"position", withNul("1 2 ", ""), [](SatTextStream& s) { s.readPosition(); }},
+    {"pointer_number", withNul("$", "1 "), [](SatTextStream& s) { s.readPointer(); }},
+    {"sequence_number", withNul("-", " "), [](SatTextStream& s) { s.readSequence(); }},
+    {"string_count", withNul("", "4 rava"),
+     [](SatTextStream& s) {
+         char buffer[8];
+         s.readStringInto(buffer, sizeof buffer);
+     }},
+    {"identifier_inside", withNul("plane", "surface "),
+     [](SatTextStream& s) {
+         char buffer[32];
+         s.readIdentifier(buffer, sizeof buffer);
+     }},
+    {"item_text_inside", withNul("blob x", "y #"), [](SatTextStream& s) { delete s.readItem(); }},
+    {"header", withNul("600 0 ", " 0 x"),
+     [](SatTextStream& s) {
+         long v, r, e, f;
+         s.readHeader(v, r, e, f);
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Stream, StrictNul, ::testing::ValuesIn(kNulReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SatTextStream, LenientReadingKeepsANulInsideAName) {
+    const std::string text = withNul("ab", "cd x"); // read in place
+    SatTextStream s(text);
+    char buffer[16];
+    EXPECT_EQ(s.readIdentifier(buffer, sizeof buffer), 5);
 }
 
 TEST_F(SatEnvironment, FaceChainRunningIntoItselfIsRefused) {

@@ -4,7 +4,7 @@
 // text, copies, splits and merges.
 #pragma once
 #include <kernel/Attrib.h>
-#include <kernel/AttribEvents.h>
+#include <kernel_occt/AttribEvents.h>
 
 #include <functional>
 

@@ -5,7 +5,7 @@
 #include "ACIS/AsConstructor.h"
 
 #include <host/Point3.h>
-#include <kernel/Faceter.h>
+#include <kernel_occt/Faceter.h>
 
 #include <unordered_map>
 #include <vector>

@@ -39,4 +39,10 @@ base::Result<std::shared_ptr<const Drawing>> parseDrawing(const std::string& jso
 
 std::filesystem::path defaultHelperDir();
 
+// The startup snapshot that runReader starts the helper from (read-dwg.blob
+// beside the script, made by build-snapshot.sh), or empty when it starts
+// plainly: there is none, or a file it was made from (the scripts, the npm
+// packages, Node itself) changed since.
+std::filesystem::path helperSnapshot(const ReaderOptions& options = {});
+
 } // namespace dwg

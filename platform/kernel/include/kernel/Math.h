@@ -58,7 +58,7 @@ public:
     SPAunit_vector() : SPAvector(0, 0, 1) {}
     SPAunit_vector(double x, double y, double z);
     explicit SPAunit_vector(const SPAvector& v) : SPAunit_vector(v.x(), v.y(), v.z()) {}
-    // Normalising is skipped when the length is already 1 within 1e-14, so
+    // Normalising is skipped when the length is already 1 within kUnitLengthSlack, so
     // values read from SAT stay exactly as written.
 };
 

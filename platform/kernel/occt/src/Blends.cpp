@@ -1,4 +1,4 @@
-#include "kernel/Blends.h"
+#include "kernel_occt/Blends.h"
 #include "BodyContents.h"
 #include "BodyShapes.h"
 #include "EngineCalls.h"
@@ -8,7 +8,7 @@
 #include "kernel/Api.h"
 #include "kernel/EntityList.h"
 #include "kernel/Topology.h"
-#include "kernel/Transfer.h"
+#include "kernel_occt/Transfer.h"
 
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <BRepFilletAPI_MakeChamfer.hxx>

@@ -1,11 +1,13 @@
-#include "kernel/BodyCheck.h"
+#include "kernel_occt/BodyCheck.h"
 
 #include "BodyShapes.h"
 #include "EngineCalls.h"
 #include "OcctConvert.h"
 #include "ResultCheck.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Math.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
@@ -144,7 +146,7 @@ private:
             const gp_Pln pln = p->Pln();
             if (!plane)
                 plane = pln;
-            else if (!plane->Axis().IsParallel(pln.Axis(), 1e-9) ||
+            else if (!plane->Axis().IsParallel(pln.Axis(), kAngleSlack) ||
                      plane->Distance(pln.Location()) > SPAresabs)
                 return false;
         }
@@ -214,7 +216,10 @@ private:
     void tolerances(const TopoDS_Shape& shape) {
         Bnd_Box box;
         BRepBndLib::Add(shape, box, Standard_False);
-        const double limit = box.IsVoid() ? 1e-3 : std::max(1e-3, 1e-7 * std::sqrt(box.SquareExtent()));
+        const double limit = box.IsVoid()
+                                 ? occt::kWidestTolerance
+                                 : std::max(occt::kWidestTolerance,
+                                            occt::kVertexToleranceFraction * std::sqrt(box.SquareExtent()));
         for (TopExp_Explorer vx(shape, TopAbs_VERTEX); vx.More(); vx.Next())
             if (BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())) > limit)
                 add(ownerOf(vx.Current()), err::OffGeometry,
@@ -302,11 +307,11 @@ outcome api_check_body_geometry(BODY* body, std::vector<BodyProblem>& problems, 
 
 namespace occt {
 
-void requireSoundBody(BODY* body) {
+void requireSoundBody(BODY* body, BodyCheckLevel level) {
     if (!body || !body->lump())
         return;
     std::vector<BodyProblem> problems;
-    GeometryChecker(body, problems).run(BodyCheckLevel::Quick);
+    GeometryChecker(body, problems).run(level);
     if (!problems.empty())
         throw KernelError(problems.front().code, problems.front().text);
 }

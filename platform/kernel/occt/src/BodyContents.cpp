@@ -1,6 +1,7 @@
 #include "BodyContents.h"
 
 #include "kernel/Topology.h"
+#include "kernel/Walks.h"
 
 namespace kernel::occt {
 
@@ -9,27 +10,17 @@ void appendContents(BODY* from, BODY* to) {
     WIRE* wires = from->wire();
     from->set_lump(nullptr);
     from->set_wire(nullptr);
-    LUMP* lastLump = to->lump();
-    int guard = 0;
-    while (lastLump && lastLump->next() && guard++ < kChainLimit)
-        lastLump = lastLump->next();
-    if (lastLump)
+    if (LUMP* lastLump = lastOf(to->lump()))
         lastLump->set_next(lumps);
     else
         to->set_lump(lumps);
-    guard = 0;
-    for (LUMP* l = lumps; l && guard++ < kChainLimit; l = l->next())
+    for (LUMP* l : chainFrom(lumps))
         l->set_body(to);
-    WIRE* lastWire = to->wire();
-    guard = 0;
-    while (lastWire && lastWire->next() && guard++ < kChainLimit)
-        lastWire = lastWire->next();
-    if (lastWire)
+    if (WIRE* lastWire = lastOf(to->wire()))
         lastWire->set_next(wires);
     else
         to->set_wire(wires);
-    guard = 0;
-    for (WIRE* w = wires; w && guard++ < kChainLimit; w = w->next())
+    for (WIRE* w : chainFrom(wires))
         w->set_owner(to);
 }
 

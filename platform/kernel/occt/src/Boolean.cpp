@@ -1,9 +1,10 @@
-#include "kernel/Boolean.h"
+#include "kernel_occt/Boolean.h"
 #include "BodyContents.h"
 #include "EngineCalls.h"
 
 #include "BodyShapes.h"
 #include "BooleanStages.h"
+#include "EngineTolerances.h"
 #include "OcctConvert.h"
 #include "PlaneTools.h"
 #include "PointStates.h"
@@ -11,7 +12,8 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Topology.h"
-#include "kernel/Transfer.h"
+#include "kernel/Walks.h"
+#include "kernel_occt/Transfer.h"
 
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -93,9 +95,8 @@ bool body_has_wire(const BODY* body) {
         return false;
     if (body->wire())
         return true;
-    int guard = 0;
-    for (LUMP* l = body->lump(); l && guard++ < kChainLimit; l = l->next())
-        for (SHELL* s = l->shell(); s && guard++ < kChainLimit; s = s->next())
+    for (LUMP* l : chainFrom(body->lump()))
+        for (SHELL* s : chainFrom(l->shell()))
             if (s->wire())
                 return true;
     return false;
@@ -229,11 +230,11 @@ outcome api_body_mass(BODY* body, double& volume, double& area) {
         // Sheets enclose nothing: only solids count towards the volume.
         for (TopExp_Explorer sx(shape, TopAbs_SOLID); sx.More(); sx.Next()) {
             GProp_GProps v;
-            BRepGProp::VolumeProperties(sx.Current(), v, 1e-9);
+            BRepGProp::VolumeProperties(sx.Current(), v, occt::kPropertiesPrecision);
             volume += v.Mass();
         }
         GProp_GProps s;
-        BRepGProp::SurfaceProperties(shape, s, 1e-9);
+        BRepGProp::SurfaceProperties(shape, s, occt::kPropertiesPrecision);
         area = s.Mass();
     });
 }

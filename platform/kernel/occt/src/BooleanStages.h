@@ -3,7 +3,7 @@
 // are split into their solids, sheets and wires and combined in stages; each
 // piece of an operand remembers the stages it went through.
 #pragma once
-#include "kernel/Boolean.h"
+#include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>

@@ -1,8 +1,10 @@
 #include "ConeSurfaces.h"
 #include "OcctPoints.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 
 #include <BRepTools.hxx>
 #include <GeomConvert.hxx>
@@ -63,8 +65,8 @@ Handle(Geom_Surface) ellipticConeSurface(const CONE& cone, bool& flipped) {
     // Start the ring at our major axis as our parameter does: faces whose
     // domain straddles the start of a knot period integrate poorly.
     double start = 0;
-    if (GeomLib_Tool::Parameter(ring, centre.Translated(gp_Vec(major) * r), 1e-9 * (1 + r), start))
-        ring->SetOrigin(start, 1e-12);
+    if (GeomLib_Tool::Parameter(ring, centre.Translated(gp_Vec(major) * r), kLocateFraction * (1 + r), start))
+        ring->SetOrigin(start, kRoundoff);
     const int n = ring->NbPoles();
     TColgp_Array2OfPnt poles(1, n, 1, 2);
     TColStd_Array2OfReal weights(1, n, 1, 2);

@@ -1,5 +1,6 @@
-#include "kernel/CurveTessellation.h"
+#include "kernel_occt/CurveTessellation.h"
 
+#include "EngineTolerances.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
@@ -127,7 +128,7 @@ outcome api_tessellate_curve(const CURVE* curve, const SPAinterval& range, doubl
         const double a = range.start_pt(), b = range.end_pt();
         const double extent = extentOf(curve, a, b);
         double tol = std::isfinite(tolerance) ? std::abs(tolerance) : 0.0;
-        tol = std::max({tol, SPAresabs, 1e-6 * extent});
+        tol = std::max({tol, SPAresabs, occt::kRelativeResabs * extent});
         std::vector<double> t;
         if (dynamic_cast<const STRAIGHT*>(curve))
             t = {a, b};

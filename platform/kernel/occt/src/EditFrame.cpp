@@ -2,9 +2,10 @@
 
 #include "BodyContents.h"
 #include "EngineCalls.h"
+#include "EngineTolerances.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
-#include "kernel/Transfer.h"
+#include "kernel_occt/Transfer.h"
 
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -170,7 +171,7 @@ void requireSoundSolids(const TopoDS_Shape& shape, int count, bool selfInterfere
         if (!closed(sx.Current()))
             sys_error(err::EngineFailure, "the edit left a solid open");
         GProp_GProps props;
-        BRepGProp::VolumeProperties(sx.Current(), props, 1e-9);
+        BRepGProp::VolumeProperties(sx.Current(), props, kPropertiesPrecision);
         if (!(props.Mass() > SPAresabs))
             sys_error(err::EngineFailure, "the edit turned a solid inside out");
     }

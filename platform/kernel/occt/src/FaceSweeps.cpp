@@ -1,4 +1,4 @@
-#include "kernel/FaceSweeps.h"
+#include "kernel_occt/FaceSweeps.h"
 
 #include "EditFrame.h"
 #include "EngineCalls.h"

@@ -1,4 +1,4 @@
-#include "kernel/Faceter.h"
+#include "kernel_occt/Faceter.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"
@@ -7,6 +7,7 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Entity.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
@@ -66,7 +67,7 @@ using occt::requireBody;
 
 SPAunit_vector unitOr(const SPAvector& v, const SPAunit_vector& fallback) {
     const double len = std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());
-    if (!(len > 1e-300) || !std::isfinite(len))
+    if (!(len > kTinyDivisor) || !std::isfinite(len))
         return fallback;
     return SPAunit_vector(v.x() / len, v.y() / len, v.z() / len);
 }

@@ -1,4 +1,4 @@
-#include "kernel/Imprints.h"
+#include "kernel_occt/Imprints.h"
 
 #include "EditFrame.h"
 #include "EngineCalls.h"

@@ -1,12 +1,14 @@
-#include "kernel/Isolines.h"
+#include "kernel_occt/Isolines.h"
 
 #include "OcctConvert.h"
 #include "OcctPoints.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/EntityList.h"
 #include "kernel/Geometry.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BRepTools.hxx>
@@ -74,7 +76,7 @@ std::vector<double> linePositions(double lo, double hi, int n, bool periodic, do
     const double range = hi - lo;
     if (n <= 0 || !(range > 0) || !std::isfinite(range))
         return at;
-    const bool whole = periodic && std::abs(range - period) <= 1e-9 * (1 + period);
+    const bool whole = periodic && std::abs(range - period) <= kParamSlack * (1 + period);
     for (int i = 0; i < n; ++i)
         at.push_back(whole ? lo + range * i / n : lo + range * (i + 1) / (n + 1));
     return at;
@@ -96,8 +98,8 @@ void faceSpans(const TopoDS_Face& image, int nFirst, int nSecond, std::vector<Sp
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     BRepTools::UVBounds(face, u0, u1, v0, v1);
 
-    Geom2dHatch_Intersector intersector(1e-10, 1e-10);
-    Geom2dHatch_Hatcher hatcher(intersector, 1e-9, SPAresabs, Standard_True, Standard_True);
+    Geom2dHatch_Intersector intersector(occt::kHatchIntersection, occt::kHatchIntersection);
+    Geom2dHatch_Hatcher hatcher(intersector, occt::kHatchConfusion, SPAresabs, Standard_True, Standard_True);
     for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
         const TopoDS_Edge& edge = TopoDS::Edge(ex.Current());
         if (edge.Orientation() != TopAbs_FORWARD && edge.Orientation() != TopAbs_REVERSED)
@@ -135,7 +137,7 @@ void faceSpans(const TopoDS_Face& image, int nFirst, int nSecond, std::vector<Sp
             if (!domain.HasFirstPoint() || !domain.HasSecondPoint())
                 continue;
             const double a = domain.FirstPoint().Parameter(), b = domain.SecondPoint().Parameter();
-            if (!(b - a > 1e-9))
+            if (!(b - a > kParamSlack))
                 continue;
             out.push_back({line.first ? surface->UIso(line.at) : surface->VIso(line.at), a, b});
         }
@@ -181,7 +183,7 @@ EDGE* edgeOf(Span& span, const SPAtransf& t) {
     const SPAposition p0 = curve->eval(span.start), p1 = curve->eval(span.end);
     auto* start = new VERTEX(new APOINT(p0));
     const bool closed =
-        curve->periodic() && std::abs(span.end - span.start - 2 * M_PI) <= 1e-9 && same_point(p0, p1);
+        curve->periodic() && std::abs(span.end - span.start - 2 * M_PI) <= kParamSlack && same_point(p0, p1);
     VERTEX* end = closed ? start : new VERTEX(new APOINT(p1));
     return new EDGE(start, end, curve, FORWARD, span.start, span.end);
 }

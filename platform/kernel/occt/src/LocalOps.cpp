@@ -1,9 +1,11 @@
-#include "kernel/LocalOps.h"
+#include "kernel_occt/LocalOps.h"
 
 #include "EditFrame.h"
+#include "EngineTolerances.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/EntityList.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BRepAdaptor_Surface.hxx>
@@ -178,7 +180,7 @@ Edited moveFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& face
         const gp_Pln target(oNew, nNew);
         targets.emplace_back(face, target);
         const double across = gp_Vec(n).Crossed(gp_Vec(nNew)).Magnitude();
-        if (across < 1e-12) {
+        if (across < kRoundoff) {
             if (n.Dot(nNew) < 0)
                 sys_error(err::InvalidArgument, "a face turned over");
             const double d = gp_Vec(o, oNew).Dot(gp_Vec(n));
@@ -208,7 +210,7 @@ Edited moveFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& face
             const gp_Dir n = plane.Axis().Direction();
             const gp_Dir n2 = target.Axis().Direction();
             const double angle = std::atan2(gp_Vec(n).Crossed(gp_Vec(n2)).Magnitude(), n.Dot(n2));
-            if (angle >= M_PI / 2 - 1e-9)
+            if (angle >= M_PI / 2 - kAngleSlack)
                 sys_error(err::InvalidArgument, "a face turned by a right angle or more");
             // Positive drafts turn the outward normal towards the pull.
             const gp_Dir pull(gp_Vec(n2.XYZ() - n.XYZ() * n.Dot(n2)));
@@ -220,7 +222,8 @@ Edited moveFaces(const TopoDS_Shape& shape, const std::vector<TopoDS_Face>& face
         result = {drafted.shape, occt::chained(result.images, drafted.images)};
     }
     for (const auto& [face, target] : targets)
-        if (!onPlane(result.images(face), target, 1e-6 * std::max(1.0, target.Location().XYZ().Modulus())))
+        if (!onPlane(result.images(face), target,
+                     occt::kRelativeResabs * std::max(1.0, target.Location().XYZ().Modulus())))
             sys_error(err::EngineFailure, "a face did not reach its new place");
     return result;
 }

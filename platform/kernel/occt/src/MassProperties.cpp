@@ -1,4 +1,4 @@
-#include "kernel/MassProperties.h"
+#include "kernel_occt/MassProperties.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"

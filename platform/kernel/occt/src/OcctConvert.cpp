@@ -4,10 +4,13 @@
 #include "ConeSurfaces.h"
 #include "PointEdges.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Api.h"
 #include "kernel/Geometry.h"
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
+#include "kernel/Walks.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -67,7 +70,7 @@ namespace {
 // Distinct knots and multiplicities from a full knot vector.
 void splitKnots(const std::vector<double>& full, std::vector<double>& knots, std::vector<int>& mults) {
     for (double k : full) {
-        if (!knots.empty() && std::abs(k - knots.back()) <= 1e-12 * (1 + std::abs(k)))
+        if (!knots.empty() && std::abs(k - knots.back()) <= kRoundoff * (1 + std::abs(k)))
             ++mults.back();
         else {
             knots.push_back(k);
@@ -156,7 +159,7 @@ GeomCurve curveOf(CURVE* c) {
             throw KernelError(err::DegenerateEllipse);
         gp_Dir n = dir(e->normal());
         gp_Dir x = dir(e->major_axis());
-        if (std::abs(ratio - 1) < 1e-12) {
+        if (std::abs(ratio - 1) < kRoundoff) {
             g.geom = new Geom_Circle(gp_Ax2(pnt(e->centre()), n, x), r);
         } else if (ratio < 1) {
             g.geom = new Geom_Ellipse(gp_Ax2(pnt(e->centre()), n, x), r, ratio * r);
@@ -189,12 +192,12 @@ GeomSurface surfaceOf(SURFACE* s) {
     if (auto* p = dynamic_cast<PLANE*>(s)) {
         SPAvector u = p->u_deriv();
         gp_Dir n = dir(p->normal());
-        gp_Ax3 ax =
-            u.is_zero(1e-12) ? gp_Ax3(pnt(p->root_point()), n) : gp_Ax3(pnt(p->root_point()), n, dir(u));
+        gp_Ax3 ax = u.is_zero(kDegenerateVector) ? gp_Ax3(pnt(p->root_point()), n)
+                                                 : gp_Ax3(pnt(p->root_point()), n, dir(u));
         g.geom = new Geom_Plane(ax);
     } else if (auto* c = dynamic_cast<CONE*>(s)) {
         const double r = c->major_axis().len();
-        if (std::abs(c->radius_ratio() - 1) > 1e-12) {
+        if (std::abs(c->radius_ratio() - 1) > kRoundoff) {
             g.geom = ellipticConeSurface(*c, g.flipped);
             return g;
         }
@@ -395,14 +398,11 @@ SurfaceRef surfaceRecord(const TopoDS_Face& f, const ShapeMap* known,
 }
 
 void collectShellFaces(SHELL* shell, std::vector<FACE*>& faces) {
-    int guard = 0;
-    for (FACE* f = shell->face(); f && guard++ < kChainLimit; f = f->next())
+    for (FACE* f : chainFrom(shell->face()))
         faces.push_back(f);
-    std::function<void(SUBSHELL*)> walk = [&](SUBSHELL* s) {
-        int g = 0;
-        for (; s && g++ < kChainLimit; s = s->sibling()) {
-            int h = 0;
-            for (FACE* f = s->face(); f && h++ < kChainLimit; f = f->next())
+    std::function<void(SUBSHELL*)> walk = [&](SUBSHELL* first) {
+        for (SUBSHELL* s : siblingsFrom(first)) {
+            for (FACE* f : chainFrom(s->face()))
                 faces.push_back(f);
             walk(s->child());
         }
@@ -451,9 +451,16 @@ const void* shapeKey(const TopoDS_Shape& s) {
     return s.TShape().get();
 }
 
-TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
-    if (!body)
-        throw KernelError(err::NullArgument);
+namespace {
+
+// The stages of toShape, in the order it runs them: vertices, edges and faces
+// as the shells ask for them, the shells, solids and wires, the curves on
+// planes, the fixes, the mending of edge curves, the images of our records,
+// and the body's placement.
+struct ShapeBuild {
+    explicit ShapeBuild(ShapeMap& m) : map(m) {}
+
+    ShapeMap& map;
     const double tol = SPAresabs;
     BRep_Builder b;
     std::unordered_map<const ENTITY*, TopoDS_Vertex> vertices;
@@ -461,8 +468,9 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
     std::vector<std::pair<FACE*, TopoDS_Face>> faces;
     std::unordered_map<const CURVE*, GeomCurve> curves;
     std::unordered_map<const SURFACE*, GeomSurface> surfaces;
+    Handle(BRepTools_History) history;
 
-    auto vertexOf = [&](VERTEX* v) -> TopoDS_Vertex {
+    TopoDS_Vertex vertexOf(VERTEX* v) {
         if (!v || !v->geometry())
             throw KernelError(err::BadTopology, "edge without its vertices");
         auto it = vertices.find(v);
@@ -473,8 +481,8 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         vertices.emplace(v, out);
         map.vertices.push_back({v, {}});
         return out;
-    };
-    auto edgeOf = [&](EDGE* e) -> TopoDS_Edge {
+    }
+    TopoDS_Edge edgeOf(EDGE* e) {
         if (!e)
             throw KernelError(err::BadTopology, "coedge without edge");
         auto it = edges.find(e);
@@ -500,7 +508,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         // leaves the curves on the faces where they were.
         if (gc.geom->IsPeriodic() && std::isfinite(p0) && std::isfinite(p1)) {
             const double period = gc.geom->Period();
-            const double shift = std::floor(p0 / period + 1e-12) * period;
+            const double shift = std::floor(p0 / period + kRoundoff) * period;
             p0 -= shift;
             p1 -= shift;
         }
@@ -522,8 +530,8 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         edges.emplace(e, out);
         map.edges.push_back({e, {}});
         return out;
-    };
-    auto faceOf = [&](FACE* f) -> TopoDS_Face {
+    }
+    TopoDS_Face faceOf(FACE* f) {
         auto sit = surfaces.find(f->geometry());
         GeomSurface gs;
         if (sit == surfaces.end()) {
@@ -563,24 +571,16 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             out = BRepBuilderAPI_MakeFace(gs.geom, tol).Face();
         } else {
             b.MakeFace(out, gs.geom, tol);
-            int guard = 0;
-            for (LOOP* l = f->loop(); l && guard++ < kChainLimit; l = l->next()) {
+            for (LOOP* l : chainFrom(f->loop())) {
                 TopoDS_Wire w;
                 b.MakeWire(w);
-                COEDGE* start = l->start();
-                int g = 0;
-                for (COEDGE* c = start; c && g++ < kChainLimit;) {
+                for (COEDGE* c : ringFrom(l->start())) {
                     TopoDS_Edge e = edgeOf(c->edge());
                     if (c->sense() == REVERSED)
                         e.Reverse();
                     if (reversed)
                         e.Reverse();
                     b.Add(w, e);
-                    if (c->next() == c)
-                        break;
-                    c = c->next();
-                    if (c == start)
-                        break;
                 }
                 w.Closed(Standard_True);
                 b.Add(out, w);
@@ -591,34 +591,32 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         faces.push_back({f, out});
         map.faces.push_back({f, {}});
         return out;
-    };
-    auto wireOf = [&](WIRE* w) -> TopoDS_Wire {
+    }
+    TopoDS_Wire wireOf(WIRE* w) {
         TopoDS_Wire out;
         b.MakeWire(out);
-        COEDGE* start = w->coedge();
-        int g = 0;
-        for (COEDGE* c = start; c && g++ < kChainLimit;) {
+        for (COEDGE* c : ringFrom(w->coedge())) {
             TopoDS_Edge e = edgeOf(c->edge());
             if (c->sense() == REVERSED)
                 e.Reverse();
             b.Add(out, e);
-            if (c->next() == c)
-                break;
-            c = c->next();
-            if (c == start)
-                break;
         }
         return out;
-    };
+    }
 
+    TopoDS_Compound shells(BODY* body);
+    void curvesOnPlanes();
+    TopoDS_Shape fixes(const TopoDS_Compound& all);
+    void recordImages(const TopoDS_Shape& fixed);
+};
+
+TopoDS_Compound ShapeBuild::shells(BODY* body) {
     TopoDS_Compound all;
     b.MakeCompound(all);
-    int guard = 0;
-    for (LUMP* l = body->lump(); l && guard++ < kChainLimit; l = l->next()) {
+    for (LUMP* l : chainFrom(body->lump())) {
         std::vector<TopoDS_Shell> shells;
         bool solid = true;
-        int g = 0;
-        for (SHELL* s = l->shell(); s && g++ < kChainLimit; s = s->next()) {
+        for (SHELL* s : chainFrom(l->shell())) {
             std::vector<FACE*> fs;
             collectShellFaces(s, fs);
             if (!fs.empty()) {
@@ -631,8 +629,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
                 }
                 shells.push_back(sh);
             }
-            int h = 0;
-            for (WIRE* w = s->wire(); w && h++ < kChainLimit; w = w->next())
+            for (WIRE* w : chainFrom(s->wire()))
                 b.Add(all, wireOf(w));
         }
         if (shells.empty())
@@ -648,10 +645,12 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
                 b.Add(all, sh);
         }
     }
-    guard = 0;
-    for (WIRE* w = body->wire(); w && guard++ < kChainLimit; w = w->next())
+    for (WIRE* w : chainFrom(body->wire()))
         b.Add(all, wireOf(w));
+    return all;
+}
 
+void ShapeBuild::curvesOnPlanes() {
     // Curves on planes are stored once here; the engine would otherwise
     // project them afresh each time it asks. Vertices off their curves by
     // more than their tolerance (files of other programs) get a wider one.
@@ -664,9 +663,11 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
                 BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(ex.Current()), face);
     }
+}
+
+TopoDS_Shape ShapeBuild::fixes(const TopoDS_Compound& all) {
     bool needsFix = !edges.empty();
     TopoDS_Shape fixed = all;
-    Handle(BRepTools_History) history;
     // Faces on planes, cylinders, cones, spheres and tori get their curves,
     // seams and degenerate edges face by face, through one context so that
     // neighbours keep sharing their edges; our shells are consistently
@@ -684,7 +685,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         Handle(ShapeBuild_ReShape) context = new ShapeBuild_ReShape();
         fix.SetContext(context);
         fix.SetPrecision(tol);
-        fix.SetMaxTolerance(1e-3);
+        fix.SetMaxTolerance(kWidestTolerance);
         fix.Perform();
         fixed = fix.Shape();
         history = context->History();
@@ -696,7 +697,7 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             ShapeFix_Face fix;
             fix.SetContext(context);
             fix.SetPrecision(tol);
-            fix.SetMaxTolerance(1e-3);
+            fix.SetMaxTolerance(kWidestTolerance);
             fix.FixIntersectingWiresMode() = 0;
             fix.FixLoopWiresMode() = 0;
             fix.FixSplitFaceMode() = 0;
@@ -717,23 +718,27 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         fixed = context->Apply(all);
         history = context->History();
     }
+    return fixed;
+}
 
-    // Edges whose curves on their faces the fix made or moved may have lost
-    // the agreement of those curves with the edge's own; the booleans read
-    // one against the other, so it is mended here or the body refused.
-    {
-        TopTools_IndexedMapOfShape fixedEdges;
-        TopExp::MapShapes(fixed, TopAbs_EDGE, fixedEdges);
-        ShapeFix_Edge sameFix;
-        for (int i = 1; i <= fixedEdges.Extent(); ++i) {
-            const TopoDS_Edge& e = TopoDS::Edge(fixedEdges(i));
-            if (BRep_Tool::Degenerated(e) || (BRep_Tool::SameParameter(e) && BRep_Tool::SameRange(e)))
-                continue;
-            sameFix.FixSameParameter(e);
-            if (!BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e))
-                throw KernelError(err::EdgeCurvesDisagree);
-        }
+// Edges whose curves on their faces the fix made or moved may have lost
+// the agreement of those curves with the edge's own; the booleans read
+// one against the other, so it is mended here or the body refused.
+void mendEdgeCurves(const TopoDS_Shape& fixed) {
+    TopTools_IndexedMapOfShape fixedEdges;
+    TopExp::MapShapes(fixed, TopAbs_EDGE, fixedEdges);
+    ShapeFix_Edge sameFix;
+    for (int i = 1; i <= fixedEdges.Extent(); ++i) {
+        const TopoDS_Edge& e = TopoDS::Edge(fixedEdges(i));
+        if (BRep_Tool::Degenerated(e) || (BRep_Tool::SameParameter(e) && BRep_Tool::SameRange(e)))
+            continue;
+        sameFix.FixSameParameter(e);
+        if (!BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e))
+            throw KernelError(err::EdgeCurvesDisagree);
     }
+}
+
+void ShapeBuild::recordImages(const TopoDS_Shape& fixed) {
     // The fix's history answers a reversed face with images as if it were
     // forward; each image takes its sense from where it sits in the result.
     std::unordered_map<const void*, TopAbs_Orientation> placed;
@@ -771,7 +776,10 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
             }
         }
     }
+}
 
+// The shape moved to the body's placement, with the images following it.
+TopoDS_Shape placedByTransform(BODY* body, const TopoDS_Shape& fixed, ShapeMap& map) {
     if (TRANSFORM* t = body->transform(); t && !t->transform().identity()) {
         if (t->transform().shear())
             throw KernelError(err::NonSimilarity);
@@ -796,6 +804,20 @@ TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
         return moved;
     }
     return fixed;
+}
+
+} // namespace
+
+TopoDS_Shape toShape(BODY* body, ShapeMap& map) {
+    if (!body)
+        throw KernelError(err::NullArgument);
+    ShapeBuild build(map);
+    const TopoDS_Compound all = build.shells(body);
+    build.curvesOnPlanes();
+    const TopoDS_Shape fixed = build.fixes(all);
+    mendEdgeCurves(fixed);
+    build.recordImages(fixed);
+    return placedByTransform(body, fixed, map);
 }
 
 namespace {
@@ -961,13 +983,8 @@ struct Builder {
             first->set_previous(prev);
         }
         auto* wire = new WIRE(first, nullptr);
-        int guard = 0;
-        for (COEDGE* c = first; c && guard++ < kChainLimit;) {
+        for (COEDGE* c : ringFrom(first))
             c->set_owner(wire);
-            c = c->next();
-            if (c == first)
-                break;
-        }
         return wire;
     }
 

@@ -1,5 +1,6 @@
 #include "PointStates.h"
 
+#include "EngineTolerances.h"
 #include "kernel/Outcome.h"
 
 #include <BRepAdaptor_Surface.hxx>
@@ -51,7 +52,7 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
     double u0, u1, v0, v1;
     BRepTools::UVBounds(f, u0, u1, v0, v1);
     BRepAdaptor_Surface s(f);
-    const double tol = 1e-7 * (1 + std::abs(u1 - u0) + std::abs(v1 - v0));
+    const double tol = kFaceClassifyFraction * (1 + std::abs(u1 - u0) + std::abs(v1 - v0));
     for (double a : {0.5, 0.3, 0.7}) {
         for (double b : {0.5, 0.3, 0.7}) {
             const gp_Pnt2d uv(u0 + a * (u1 - u0), v0 + b * (v1 - v0));
@@ -61,7 +62,7 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
             gp_Vec du, dv;
             s.D1(uv.X(), uv.Y(), p, du, dv);
             n = du.Crossed(dv);
-            if (n.Magnitude() < 1e-12)
+            if (n.Magnitude() < kDegenerateVector)
                 continue;
             n.Normalize();
             if (f.Orientation() == TopAbs_REVERSED)
@@ -166,7 +167,7 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
     if (box.IsVoid())
         return;
     const double size = std::sqrt(box.SquareExtent());
-    const double step = 1e-4 * size, near = 1e-5 * size;
+    const double step = 1e-4 * size, near = kNearSurfaceFraction * size;
     RayClassifier inA(a, near), inB(b, near), inR(r, near);
     auto state = [&](RayClassifier& c, const gp_Pnt& p) { return c.state(p); };
     for (int which = 0; which < 2; ++which) {

@@ -2,7 +2,7 @@
 // just inside and just outside faces of both solids must lie in the result
 // exactly where the operation puts them.
 #pragma once
-#include "kernel/Boolean.h"
+#include "kernel_occt/Boolean.h"
 
 #include <TopoDS_Shape.hxx>
 

@@ -1,10 +1,12 @@
-#include "kernel/RayTests.h"
+#include "kernel_occt/RayTests.h"
 
 #include "BodyShapes.h"
+#include "EngineTolerances.h"
 #include "OcctConvert.h"
 #include "OcctPoints.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -25,9 +27,6 @@
 namespace kernel {
 
 namespace {
-
-// Tangents closer than this angle (radians) count as continuous.
-constexpr double smoothAngle = 1e-6;
 
 BODY* owningBody(ENTITY* e) {
     while (e && !is_BODY(e))
@@ -162,7 +161,7 @@ bool meetSmoothly(const EdgeEnds& a, const EdgeEnds& b) {
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j)
             if (a.points[i].Distance(b.points[j]) <= SPAresabs &&
-                a.away[i].IsOpposite(b.away[j], smoothAngle))
+                a.away[i].IsOpposite(b.away[j], occt::kSmoothAngle))
                 return true;
     return false;
 }
@@ -260,7 +259,7 @@ bool ray_hits_box(const SPAposition& root, const SPAunit_vector& dir, const SPAb
     const double l[3] = {lo.x() - tol, lo.y() - tol, lo.z() - tol},
                  h[3] = {hi.x() + tol, hi.y() + tol, hi.z() + tol};
     for (int i = 0; i < 3; ++i) {
-        if (std::abs(d[i]) < 1e-300) {
+        if (std::abs(d[i]) < kTinyDivisor) {
             if (r[i] < l[i] || r[i] > h[i])
                 return false;
             continue;

@@ -1,4 +1,4 @@
-#include "kernel/Section.h"
+#include "kernel_occt/Section.h"
 #include "EngineCalls.h"
 
 #include "OcctConvert.h"

@@ -1,4 +1,4 @@
-#include "kernel/SplineCurves.h"
+#include "kernel_occt/SplineCurves.h"
 #include "kernel/CurveQueries.h"
 
 #include "OcctConvert.h"

@@ -1,4 +1,4 @@
-#include "kernel/Surfaces.h"
+#include "kernel_occt/Surfaces.h"
 #include "BodyContents.h"
 #include "EngineCalls.h"
 #include "ResultCheck.h"

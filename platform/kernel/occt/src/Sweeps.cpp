@@ -1,4 +1,4 @@
-#include "kernel/Sweeps.h"
+#include "kernel_occt/Sweeps.h"
 #include "BodyContents.h"
 #include "BodyShapes.h"
 #include "ResultCheck.h"
@@ -106,7 +106,10 @@ template <typename Make> outcome sweepRegion(BODY* region, const sweep_options& 
         const TopoDS_Shape solid = fusedSolids(make(profile, map));
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(solid, &map, made);
-        occt::requireSoundBody(fresh);
+        // A profile swept round a bend tighter than itself folds through
+        // itself into a closed, outward, positive-volume body; only faces
+        // crossing each other tell.
+        occt::requireSoundBody(fresh, BodyCheckLevel::Thorough);
         checked = occt::keptShape(fresh);
         old = replaceContents(region, fresh);
     });

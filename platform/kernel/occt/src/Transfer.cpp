@@ -1,8 +1,8 @@
-#include "kernel/Transfer.h"
+#include "kernel_occt/Transfer.h"
 
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
-#include "kernel/AttribEvents.h"
+#include "kernel_occt/AttribEvents.h"
 
 #include <unordered_map>
 

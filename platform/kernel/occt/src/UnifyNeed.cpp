@@ -1,5 +1,7 @@
 #include "UnifyNeed.h"
 
+#include "EngineTolerances.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_BooleanOperation.hxx>
@@ -19,12 +21,6 @@
 namespace kernel::occt {
 
 namespace {
-
-// Far looser than the unifier's own tolerances, so that whatever it would
-// call one surface or one curve is caught here.
-constexpr double kAngle = 1e-6;
-constexpr double kDistance = 1e-4;
-constexpr double kTangentAngle = 1e-3;
 
 bool sameSurfaceHandle(const TopoDS_Face& a, const TopoDS_Face& b) {
     TopLoc_Location la, lb;
@@ -48,14 +44,14 @@ bool maySameSurface(const TopoDS_Face& a, const TopoDS_Face& b) {
         return false;
     if (ta == GeomAbs_Plane) {
         const gp_Pln pa = sa.Plane(), pb = sb.Plane();
-        return pa.Axis().Direction().IsParallel(pb.Axis().Direction(), kAngle) &&
-               pa.Distance(pb.Location()) < kDistance;
+        return pa.Axis().Direction().IsParallel(pb.Axis().Direction(), kUnifyAngle) &&
+               pa.Distance(pb.Location()) < kUnifyDistance;
     }
     if (ta == GeomAbs_Cylinder) {
         const gp_Cylinder ca = sa.Cylinder(), cb = sb.Cylinder();
-        return ca.Axis().Direction().IsParallel(cb.Axis().Direction(), kAngle) &&
-               gp_Lin(ca.Axis()).Distance(cb.Location()) < kDistance &&
-               std::abs(ca.Radius() - cb.Radius()) < kDistance;
+        return ca.Axis().Direction().IsParallel(cb.Axis().Direction(), kUnifyAngle) &&
+               gp_Lin(ca.Axis()).Distance(cb.Location()) < kUnifyDistance &&
+               std::abs(ca.Radius() - cb.Radius()) < kUnifyDistance;
     }
     return true; // cones, spheres and tori of one kind: not told apart here
 }
@@ -79,16 +75,17 @@ bool maySameCurve(const TopoDS_Edge& a, const TopoDS_Edge& b, const TopoDS_Verte
     const BRepAdaptor_Curve ga(a), gb(b);
     const GeomAbs_CurveType ta = ga.GetType(), tb = gb.GetType();
     if (ta == GeomAbs_Line && tb == GeomAbs_Line) // they share a vertex: parallel is in line
-        return ga.Line().Direction().IsParallel(gb.Line().Direction(), kAngle);
+        return ga.Line().Direction().IsParallel(gb.Line().Direction(), kUnifyAngle);
     if (ta == GeomAbs_Circle && tb == GeomAbs_Circle) {
         const gp_Circ qa = ga.Circle(), qb = gb.Circle();
-        return qa.Location().Distance(qb.Location()) < kDistance &&
-               std::abs(qa.Radius() - qb.Radius()) < kDistance &&
-               qa.Axis().Direction().IsParallel(qb.Axis().Direction(), kAngle);
+        return qa.Location().Distance(qb.Location()) < kUnifyDistance &&
+               std::abs(qa.Radius() - qb.Radius()) < kUnifyDistance &&
+               qa.Axis().Direction().IsParallel(qb.Axis().Direction(), kUnifyAngle);
     }
     // Other curves are joined into one spline only where they meet smoothly.
     const gp_Vec da = tangentAt(a, at), db = tangentAt(b, at);
-    return da.Magnitude() < 1e-12 || db.Magnitude() < 1e-12 || da.IsParallel(db, kTangentAngle);
+    return da.Magnitude() < kDegenerateVector || db.Magnitude() < kDegenerateVector ||
+           da.IsParallel(db, kUnifyTangentAngle);
 }
 
 } // namespace

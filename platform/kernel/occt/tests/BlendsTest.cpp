@@ -1,10 +1,10 @@
 // Fillets and chamfers: volumes against hand-computed values, attributes
 // staying on the faces they were on, and refused inputs changing nothing.
-#include "kernel/Blends.h"
+#include "kernel_occt/Blends.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/Marks.h"
 #include "kernel_testing/TestBodies.h"
 

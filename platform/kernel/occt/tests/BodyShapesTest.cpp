@@ -5,10 +5,10 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
-#include "kernel/Blends.h"
-#include "kernel/Boolean.h"
-#include "kernel/MassProperties.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Blends.h"
+#include "kernel_occt/Boolean.h"
+#include "kernel_occt/MassProperties.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

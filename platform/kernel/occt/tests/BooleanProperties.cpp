@@ -2,11 +2,11 @@
 
 #include "MeshChecks.h"
 #include "kernel/Api.h"
-#include "kernel/Blends.h"
-#include "kernel/BodyCheck.h"
-#include "kernel/Boolean.h"
-#include "kernel/MassProperties.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Blends.h"
+#include "kernel_occt/BodyCheck.h"
+#include "kernel_occt/Boolean.h"
+#include "kernel_occt/MassProperties.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <cmath>

@@ -1,11 +1,11 @@
 // Booleans: volumes against hand-computed values, the blank becoming the
 // result with the tool consumed, nothing changed on failure, and attributes
 // following faces and edges through kept, split and merged pieces.
-#include "kernel/Boolean.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
-#include "kernel/AttribEvents.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/AttribEvents.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // is again a clean body of ours with the same faces.
 #include "OcctConvert.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 

@@ -1,6 +1,6 @@
 // Polylines of curves: within the tolerance, the buffer protocol, and the
 // edge queries that decide what is drawn.
-#include "kernel/CurveTessellation.h"
+#include "kernel_occt/CurveTessellation.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
 #include "kernel_testing/TestBodies.h"

@@ -3,8 +3,8 @@
 // the very cone records they started on.
 #include "OcctConvert.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 

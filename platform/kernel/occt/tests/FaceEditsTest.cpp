@@ -3,13 +3,13 @@
 // leave the body exactly as it was.
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
-#include "kernel/Blends.h"
-#include "kernel/Boolean.h"
-#include "kernel/FaceSweeps.h"
-#include "kernel/Faceter.h"
-#include "kernel/Imprints.h"
-#include "kernel/LocalOps.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Blends.h"
+#include "kernel_occt/Boolean.h"
+#include "kernel_occt/FaceSweeps.h"
+#include "kernel_occt/Faceter.h"
+#include "kernel_occt/Imprints.h"
+#include "kernel_occt/LocalOps.h"
 #include "kernel_testing/Marks.h"
 #include "kernel_testing/TestBodies.h"
 
@@ -32,15 +32,6 @@ double volumeOf(BODY* b) {
     double volume = 0, area = 0;
     EXPECT_TRUE(api_body_mass(b, volume, area).ok());
     return volume;
-}
-
-std::vector<FACE*> facesOf(BODY* b) {
-    ENTITY_LIST list;
-    api_get_faces(b, list);
-    std::vector<FACE*> out;
-    for (ENTITY* e : list)
-        out.push_back(static_cast<FACE*>(e));
-    return out;
 }
 
 // The planar face of the body whose outward normal is n.

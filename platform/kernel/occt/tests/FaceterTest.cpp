@@ -1,11 +1,11 @@
 // The faceter: polygons that cover the faces, stay near curved surfaces by
 // the refinement's angle, reach an installed mesh manager in its protocol,
 // and sit where the wireframe of a moved body sits.
-#include "kernel/Faceter.h"
+#include "kernel_occt/Faceter.h"
 #include "MeshChecks.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +29,6 @@ MeshPtr meshOf(FACE* face) {
     POLYGON_POINT_MESH* m = nullptr;
     EXPECT_TRUE(api_get_face_mesh(face, m).ok());
     return MeshPtr(m);
-}
-
-std::vector<FACE*> facesOf(BODY* body) {
-    ENTITY_LIST list;
-    EXPECT_TRUE(api_get_faces(body, list).ok());
-    std::vector<FACE*> faces;
-    for (ENTITY* e : list)
-        faces.push_back(static_cast<FACE*>(e));
-    return faces;
 }
 
 SPAvector normalOf(const POLYGON_POINT_MESH::Polygon& p) {

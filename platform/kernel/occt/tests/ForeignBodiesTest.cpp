@@ -2,10 +2,10 @@
 // -2 pi rather than from 0, the same geometry otherwise. Booleans on them
 // must give what they give on the bodies as written here.
 #include "kernel/Api.h"
-#include "kernel/BodyCheck.h"
-#include "kernel/Boolean.h"
 #include "kernel/Options.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/BodyCheck.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Isolines of faces: where the lines stand, that they stay on the face, and
 // which surfaces get them in which directions.
-#include "kernel/Isolines.h"
+#include "kernel_occt/Isolines.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
 #include "kernel_testing/TestBodies.h"

@@ -1,9 +1,9 @@
 // The engine's measures: refused inputs, edge lengths of curved edges, and
 // bodies combined without a boolean.
-#include "kernel/MassProperties.h"
+#include "kernel_occt/MassProperties.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

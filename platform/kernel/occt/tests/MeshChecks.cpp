@@ -1,8 +1,8 @@
 #include "MeshChecks.h"
 
 #include "kernel/Api.h"
-#include "kernel/Faceter.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Faceter.h"
 
 #include <array>
 #include <cmath>

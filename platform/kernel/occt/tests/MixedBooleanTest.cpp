@@ -5,8 +5,8 @@
 #include "OcctConvert.h"
 #include "kernel/Api.h"
 #include "kernel/Attrib.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 #include "testing/Fixtures.h"
 

@@ -2,8 +2,8 @@
 // area of its closed form, and bad numbers are refused without leftovers.
 #include "kernel/Primitives.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Rays against bodies and faces, box tests and smooth edge chains, on
 // blocks and wires with hand-known hits.
-#include "kernel/RayTests.h"
+#include "kernel_occt/RayTests.h"
 #include "kernel/Api.h"
 #include "kernel/Topology.h"
 #include "kernel_testing/TestBodies.h"

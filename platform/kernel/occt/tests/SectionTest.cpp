@@ -1,11 +1,11 @@
 // Plane sections of bodies as wire bodies, and booleans with faces without
 // loops standing for a whole plane or a half-space: curve types and lengths,
 // cross-section areas and the volumes of both sides against hand values.
-#include "kernel/Section.h"
+#include "kernel_occt/Section.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Geometry.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Spline edges through fit points and from control points, the B-spline
 // form of curves, cutting a part out, and the plain arrays.
-#include "kernel/SplineCurves.h"
+#include "kernel_occt/SplineCurves.h"
 #include "kernel/CurveQueries.h"
 
 #include "kernel/Api.h"

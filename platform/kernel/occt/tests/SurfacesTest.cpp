@@ -1,11 +1,11 @@
 // Sheets from wire bodies: areas of skins, sweeps and covers against values
 // computed by hand, wires joined into chains, and failures that leave the
 // bodies as they were.
-#include "kernel/Surfaces.h"
+#include "kernel_occt/Surfaces.h"
 #include "kernel/Api.h"
-#include "kernel/Boolean.h"
 #include "kernel/Cover.h"
 #include "kernel/Topology.h"
+#include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
 #include <gtest/gtest.h>

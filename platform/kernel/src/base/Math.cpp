@@ -1,14 +1,15 @@
 #include "kernel/Math.h"
 
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kernel {
 
-double SPAresabs = 1e-6;
-double SPAresnor = 1e-10;
+double SPAresabs = kDefaultResabs;
+double SPAresnor = kDefaultResnor;
 
 SPAposition& SPAposition::operator+=(const SPAvector& v) {
     for (int i = 0; i < 3; ++i)
@@ -38,7 +39,7 @@ SPAunit_vector::SPAunit_vector(double x, double y, double z) : SPAvector(x, y, z
     double sq = x * x + y * y + z * z;
     if (!(sq > 0) || !std::isfinite(sq))
         sys_error(err::ZeroVector);
-    if (std::fabs(sq - 1.0) > 1e-14) {
+    if (std::fabs(sq - 1.0) > kUnitLengthSlack) {
         double l = std::sqrt(sq);
         (*this)[0] = x / l;
         (*this)[1] = y / l;
@@ -130,16 +131,16 @@ SPAtransf::SPAtransf(const SPAvector& xImage, const SPAvector& yImage, const SPA
     : m_rows{xImage, yImage, zImage}, m_translation(translation) {
     double scale = std::max({xImage.len(), yImage.len(), zImage.len()});
     if (!std::isfinite(determinant()) || !(scale > 0) ||
-        std::fabs(determinant()) <= 1e-12 * scale * scale * scale)
+        std::fabs(determinant()) <= kRoundoff * scale * scale * scale)
         sys_error(err::SingularTransform);
 }
 
 bool SPAtransf::identity() const {
     const SPAvector axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int i = 0; i < 3; ++i)
-        if ((m_rows[i] - axes[i]).len() > 1e-12)
+        if ((m_rows[i] - axes[i]).len() > kRoundoff)
             return false;
-    return m_translation.len() <= 1e-12;
+    return m_translation.len() <= kRoundoff;
 }
 
 double SPAtransf::determinant() const {
@@ -155,7 +156,7 @@ bool SPAtransf::rotate() const {
     const SPAvector axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     double sign = reflect() ? -1.0 : 1.0;
     for (int i = 0; i < 3; ++i)
-        if ((m_rows[i] / s - sign * axes[i]).len() > 1e-12)
+        if ((m_rows[i] / s - sign * axes[i]).len() > kRoundoff)
             return true;
     return false;
 }
@@ -166,7 +167,7 @@ bool SPAtransf::shear() const {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double expect = i == j ? s2 : 0.0;
-            if (std::fabs(m_rows[i] % m_rows[j] - expect) > 1e-9 * s2)
+            if (std::fabs(m_rows[i] % m_rows[j] - expect) > kAngleSlack * s2)
                 return true;
         }
     return false;
@@ -183,7 +184,7 @@ SPAvector SPAtransf::apply(const SPAvector& v) const {
 
 SPAtransf SPAtransf::inverse() const {
     double det = determinant();
-    if (!std::isfinite(det) || std::fabs(det) < 1e-300)
+    if (!std::isfinite(det) || std::fabs(det) < kTinyDivisor)
         sys_error(err::SingularTransform);
     // Rows r0, r1, r2 form M (p' = p M); the inverse matrix's columns are the
     // cross products of the rows over the determinant.

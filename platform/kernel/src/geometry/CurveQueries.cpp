@@ -1,6 +1,7 @@
 #include "kernel/CurveQueries.h"
 
 #include "kernel/ApiBlock.h"
+#include "kernel/Tolerances.h"
 
 #include <algorithm>
 #include <array>
@@ -118,7 +119,7 @@ double minimise(double lo, double hi, int n, const std::function<double(double)>
     double a = std::max(lo, best - h), b = std::min(hi, best + h);
     double da = dphi(a), db = dphi(b);
     if (da <= 0 && db >= 0) {
-        for (int it = 0; it < 200 && b - a > 1e-15 * (1 + std::fabs(a)); ++it) {
+        for (int it = 0; it < 200 && b - a > kRefineLimit * (1 + std::fabs(a)); ++it) {
             double m = 0.5 * (a + b);
             (dphi(m) < 0 ? a : b) = m;
         }
@@ -127,7 +128,7 @@ double minimise(double lo, double hi, int n, const std::function<double(double)>
     }
     const double g = 0.5 * (std::sqrt(5.0) - 1);
     double x1 = b - g * (b - a), x2 = a + g * (b - a), f1 = phi(x1), f2 = phi(x2);
-    for (int it = 0; it < 200 && b - a > 1e-15 * (1 + std::fabs(a)); ++it) {
+    for (int it = 0; it < 200 && b - a > kRefineLimit * (1 + std::fabs(a)); ++it) {
         if (f1 < f2) {
             b = x2;
             x2 = x1;
@@ -349,7 +350,7 @@ outcome api_bspline_tangents_through(const BsplineCurve& bs, const SPAunit_vecto
         auto add = [&](double t) {
             if (static_cast<int>(found.size()) >= maxCount)
                 return;
-            if (!found.empty() && std::fabs(t - found.back()) <= 1e-9 * (hi - lo))
+            if (!found.empty() && std::fabs(t - found.back()) <= kParamSlack * (hi - lo))
                 return;
             found.push_back(t);
         };
@@ -363,7 +364,7 @@ outcome api_bspline_tangents_through(const BsplineCurve& bs, const SPAunit_vecto
                     add(b);
                 } else if (fa != 0 && (fa < 0) != (fb < 0)) {
                     double x = a, y = b, fx = fa;
-                    for (int it = 0; it < 200 && y - x > 1e-15 * (1 + std::fabs(x)); ++it) {
+                    for (int it = 0; it < 200 && y - x > kRefineLimit * (1 + std::fabs(x)); ++it) {
                         double m = 0.5 * (x + y), fm = f(m);
                         if ((fm < 0) == (fx < 0)) {
                             x = m;

@@ -6,17 +6,20 @@
 #include "../topology/Discard.h"
 #include "AttribRegistry.h"
 #include "Records.h"
+#include "Versions.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Sat.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -28,6 +31,9 @@ namespace {
 constexpr long kMaxKnots = 1000000;
 constexpr long kMaxControlPoints = 4000000;
 constexpr int kMaxDegree = 40;
+constexpr long kMaxRecords = kMaxControlPoints * 10;
+// Record names, keywords and looked-ahead tokens, with their NUL.
+constexpr std::size_t kWordCapacity = 96;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -62,16 +68,67 @@ enum class Kind {
     Attrib,
 };
 
+// The pointer fields of each record kind as read ($n as n, $-1 as -1).
+struct BodyFields {
+    long lump = -1, wire = -1, transform = -1;
+};
+struct LumpFields {
+    long next = -1, shell = -1, body = -1;
+};
+struct ShellFields {
+    long next = -1, subshell = -1, face = -1, wire = -1, lump = -1;
+};
+struct SubshellFields {
+    long parent = -1, sibling = -1, child = -1, face = -1, wire = -1;
+};
+struct FaceFields {
+    long next = -1, loop = -1, shell = -1, subshell = -1, surface = -1;
+};
+struct LoopFields {
+    long next = -1, coedge = -1, face = -1;
+};
+struct CoedgeFields {
+    long next = -1, previous = -1, partner = -1, edge = -1, owner = -1;
+};
+struct EdgeFields {
+    long start = -1, end = -1, coedge = -1, curve = -1;
+    bool hasParams = false; // else the range comes from the curve once linked
+};
+struct VertexFields {
+    long edge = -1, point = -1;
+};
+struct WireFields {
+    long next = -1, coedge = -1, owner = -1;
+};
+// Every attribute record, also a skipped one, so that chains through it hold.
+struct AttribFields {
+    long next = -1, owner = -1;
+};
+using Fields = std::variant<std::monostate, BodyFields, LumpFields, ShellFields, SubshellFields, FaceFields,
+                            LoopFields, CoedgeFields, EdgeFields, VertexFields, WireFields, AttribFields>;
+
 struct Record {
     std::string name;
     Kind kind = Kind::Unknown;
     ENTITY* entity = nullptr;
     long attrib = -1;
-    std::vector<long> ptrs; // per kind, in the order read
-    bool hasParams = false;
-    bool attribRecord = false;              // an attribute, read or skipped
-    long attribNext = -1, attribOwner = -1; // attribute records, also skipped ones
+    Fields fields;
 };
+
+bool endsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool isAttribName(std::string_view name) {
+    return name == "attrib" || endsWith(name, "-attrib");
+}
+
+// "{ ref n }" refers to an earlier subtype; any other text after "{" opens one.
+bool isSubtypeReference(std::string_view t) {
+    while (!t.empty() && isBlank(t.front()))
+        t.remove_prefix(1);
+    return t.rfind("ref", 0) == 0 && (t.size() == 3 || isBlank(t[3]));
+}
 
 using Subtype = std::variant<std::monostate, BsplineCurve, BsplineSurface>;
 
@@ -178,7 +235,7 @@ private:
     }
     std::string word() {
         requireMore("the record");
-        char buffer[96];
+        char buffer[kWordCapacity];
         m_fi.readIdentifier(buffer, sizeof buffer);
         return buffer;
     }
@@ -195,10 +252,12 @@ private:
         return std::string(text.get(), static_cast<std::size_t>(std::max(0, length)));
     }
 
-    // Reads items up to and including the record's terminator; keeps count
-    // of subtypes opened on the way so that later references stay numbered.
-    void skipRest() {
-        int depth = 0;
+    // Reads items to the end of what is open: the record's terminator, or
+    // the "}" that closes the subtype being read. Subtypes opened on the way
+    // are counted so that later references stay numbered.
+    enum class SkipTo { RecordEnd, SubtypeEnd };
+    void skipRest(SkipTo to) {
+        int depth = to == SkipTo::SubtypeEnd ? 1 : 0;
         bool afterOpen = false;
         for (;;) {
             ItemPtr item(m_fi.readItem());
@@ -215,47 +274,12 @@ private:
             case SatItem::CloseBrace:
                 if (--depth < 0)
                     fail(err::BadRecord, "unbalanced '}'");
+                if (depth == 0 && to == SkipTo::SubtypeEnd)
+                    return;
                 break;
             case SatItem::Text:
-                if (afterOpen) {
-                    std::string_view t(item->text(), item->length());
-                    while (!t.empty() && isBlank(t.front()))
-                        t.remove_prefix(1);
-                    if (t.rfind("ref", 0) != 0 || (t.size() > 3 && !isBlank(t[3])))
-                        m_subtypes.emplace_back();
-                }
-                break;
-            default:
-                break;
-            }
-            afterOpen = false;
-        }
-    }
-
-    // Reads to the '}' that closes the subtype being read.
-    void skipSubtypeRest() {
-        int depth = 1;
-        bool afterOpen = false;
-        while (depth > 0) {
-            ItemPtr item(m_fi.readItem());
-            if (!item)
-                fail(err::BadRecord, "subtype not closed before the end of the record");
-            switch (item->tag()) {
-            case SatItem::OpenBrace:
-                ++depth;
-                afterOpen = true;
-                continue;
-            case SatItem::CloseBrace:
-                --depth;
-                break;
-            case SatItem::Text:
-                if (afterOpen) {
-                    std::string_view t(item->text(), item->length());
-                    while (!t.empty() && isBlank(t.front()))
-                        t.remove_prefix(1);
-                    if (t.rfind("ref", 0) != 0)
-                        m_subtypes.emplace_back();
-                }
+                if (afterOpen && !isSubtypeReference(std::string_view(item->text(), item->length())))
+                    m_subtypes.emplace_back();
                 break;
             default:
                 break;
@@ -273,17 +297,17 @@ private:
             sys_error(err::BadToken, "not SAT text: the header does not start with a version number");
         if (!m_fi.readHeader(v, r, e, f))
             sys_error(err::UnexpectedEnd, "SAT text ends after the header");
-        if (v < 100 || r < 0 || e < 0)
+        if (v < kSatOldestVersion || r < 0 || e < 0)
             sys_error(err::BadToken, "bad SAT header " + std::to_string(v) + " " + std::to_string(r) + " " +
                                          std::to_string(e));
-        if (r > kMaxControlPoints * 10 || e > kMaxControlPoints * 10)
+        if (r > kMaxRecords || e > kMaxRecords)
             sys_error(err::TooLarge, "record count in the header");
         m_header.version = v;
         m_header.records = r;
         m_header.entities = e;
         m_header.flags = f;
-        m_asm = v >= 20000;
-        if (v >= 200) {
+        m_asm = v >= kSatAsmVersion;
+        if (v >= kSatFileInfoVersion) {
             m_header.productId = countedString();
             m_header.kernelVersion = countedString();
             m_header.date = countedString();
@@ -343,16 +367,11 @@ private:
                                           " records");
     }
 
-    static bool endsWith(const std::string& s, const char* tail) {
-        std::size_t n = std::strlen(tail);
-        return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-    }
-
     // The part every record starts with: attribute pointer, then (7.0 on) an
     // id, a second id in some writers, and a pointer on topology and geometry.
     void prefix(Record& r, bool topologyOrGeometry) {
         r.attrib = ptr();
-        if (m_header.version < 700)
+        if (m_header.version < kSatIdsVersion)
             return;
         integer();
         if (topologyOrGeometry && peekNumber())
@@ -361,89 +380,72 @@ private:
             ptr();
     }
 
+    using RecordReader = void (Reader::*)(Record&);
+
+    static const std::unordered_map<std::string_view, RecordReader>& recordReaders() {
+        static const std::unordered_map<std::string_view, RecordReader> readers = {
+            {"body", &Reader::body},
+            {"lump", &Reader::lump},
+            {"shell", &Reader::shell},
+            {"subshell", &Reader::subshell},
+            {"face", &Reader::face},
+            {"loop", &Reader::loop},
+            {"coedge", &Reader::coedge},
+            {"edge", &Reader::edge},
+            {"vertex", &Reader::vertex},
+            {"wire", &Reader::wire},
+            {"point", &Reader::point},
+            {"transform", &Reader::transform},
+            {"straight-curve", &Reader::straight},
+            {"ellipse-curve", &Reader::ellipse},
+            {"intcurve-curve", &Reader::intcurve},
+            {"plane-surface", &Reader::plane},
+            {"cone-surface", &Reader::cone},
+            {"sphere-surface", &Reader::sphere},
+            {"torus-surface", &Reader::torus},
+            {"spline-surface", &Reader::spline},
+            {"pcurve", &Reader::parameterCurve},
+        };
+        return readers;
+    }
+
     void readRecord(Record& r) {
         const std::string& n = r.name;
-        if (endsWith(n, "-attrib") || n == "attrib") {
+        if (isAttribName(n)) {
             readAttrib(r);
-            return;
-        }
-        if (n == "body")
-            body(r);
-        else if (n == "lump")
-            lump(r);
-        else if (n == "shell")
-            shell(r);
-        else if (n == "subshell")
-            subshell(r);
-        else if (n == "face")
-            face(r);
-        else if (n == "loop")
-            loop(r);
-        else if (n == "coedge")
-            coedge(r);
-        else if (n == "edge")
-            edge(r);
-        else if (n == "vertex")
-            vertex(r);
-        else if (n == "wire")
-            wire(r);
-        else if (n == "point")
-            point(r);
-        else if (n == "transform")
-            transform(r);
-        else if (n == "straight-curve")
-            straight(r);
-        else if (n == "ellipse-curve")
-            ellipse(r);
-        else if (n == "intcurve-curve")
-            intcurve(r);
-        else if (n == "plane-surface")
-            plane(r);
-        else if (n == "cone-surface")
-            cone(r);
-        else if (n == "sphere-surface")
-            sphere(r);
-        else if (n == "torus-surface")
-            torus(r);
-        else if (n == "spline-surface")
-            spline(r);
-        else if (n == "pcurve") {
-            r.kind = Kind::Skipped;
-            skipRest();
-            return;
-        } else if (endsWith(n, "-curve") || endsWith(n, "-surface"))
+        } else if (auto found = recordReaders().find(n); found != recordReaders().end()) {
+            (this->*found->second)(r);
+        } else if (endsWith(n, "-curve") || endsWith(n, "-surface")) {
             fail(err::UnknownRecord, "unsupported geometry record '" + n + "'");
-        else {
+        } else {
             // Other records (refinements, headers of other writers) are read
             // over; pointing at one from topology or geometry fails later.
             r.kind = Kind::Unknown;
-            skipRest();
-            return;
         }
-        skipRest();
+        skipRest(SkipTo::RecordEnd);
     }
 
+    void parameterCurve(Record& r) { r.kind = Kind::Skipped; } // not kept
+
     void readAttrib(Record& r) {
-        r.attribRecord = true;
+        AttribFields& f = r.fields.emplace<AttribFields>();
         prefix(r, false);
-        r.attribNext = ptr();
+        f.next = ptr();
         ptr(); // previous: the chain is rebuilt from next
-        r.attribOwner = ptr();
+        f.owner = ptr();
         AttribRestoreFn restore = findAttribRestore(r.name);
         if (!restore) {
             r.kind = Kind::Skipped;
-            skipRest();
             return;
         }
-        // Later writers put 18 copy/merge flags before the payload.
-        if (m_header.version >= 1600 && !m_asm)
-            for (int i = 0; i < 18 && peekNumber(); ++i)
+        // Later writers put copy/merge flags before the payload.
+        if (m_header.version >= kSatAttribFlagsVersion && !m_asm)
+            for (int i = 0; i < kSatAttribFlagCount && peekNumber(); ++i)
                 integer();
         r.kind = Kind::Attrib;
         r.entity = restore(*this);
         if (!r.entity)
             r.kind = Kind::Skipped;
-        skipRest();
     }
 
     void body(Record& r) {
@@ -451,37 +453,58 @@ private:
         if (peekNumber())
             integer(); // an extra integer of recent writers
         r.kind = Kind::Body;
-        r.ptrs = {ptr(), ptr(), ptr()}; // lump, wire, transform
+        BodyFields& f = r.fields.emplace<BodyFields>();
+        f.lump = ptr();
+        f.wire = ptr();
+        f.transform = ptr();
         r.entity = new BODY();
     }
     void lump(Record& r) {
         prefix(r, true);
         r.kind = Kind::Lump;
-        r.ptrs = {ptr(), ptr(), ptr()}; // next, shell, body
+        LumpFields& f = r.fields.emplace<LumpFields>();
+        f.next = ptr();
+        f.shell = ptr();
+        f.body = ptr();
         r.entity = new LUMP();
     }
     void shell(Record& r) {
         prefix(r, true);
         r.kind = Kind::Shell;
-        long next = ptr(), sub = ptr(), face = ptr(), fourth = ptr();
-        if (peekPointer())
-            r.ptrs = {next, sub, face, fourth, ptr()}; // ..., wire, lump
-        else
-            r.ptrs = {next, sub, face, -1, fourth}; // no wire field in the oldest layout
+        ShellFields& f = r.fields.emplace<ShellFields>();
+        f.next = ptr();
+        f.subshell = ptr();
+        f.face = ptr();
+        long fourth = ptr();
+        if (peekPointer()) {
+            f.wire = fourth;
+            f.lump = ptr();
+        } else {
+            f.lump = fourth; // no wire field in the oldest layout
+        }
         r.entity = new SHELL();
     }
     void subshell(Record& r) {
         prefix(r, true);
         r.kind = Kind::Subshell;
-        for (int i = 0; i < 5 && peekPointer(); ++i)
-            r.ptrs.push_back(ptr()); // parent, sibling, child, face, wire
-        r.ptrs.resize(5, -1);
+        SubshellFields& f = r.fields.emplace<SubshellFields>();
+        // Writers may leave out fields from the end.
+        for (long* field : {&f.parent, &f.sibling, &f.child, &f.face, &f.wire}) {
+            if (!peekPointer())
+                break;
+            *field = ptr();
+        }
         r.entity = new SUBSHELL();
     }
     void face(Record& r) {
         prefix(r, true);
         r.kind = Kind::Face;
-        r.ptrs = {ptr(), ptr(), ptr(), ptr(), ptr()}; // next, loop, shell, subshell, surface
+        FaceFields& fields = r.fields.emplace<FaceFields>();
+        fields.next = ptr();
+        fields.loop = ptr();
+        fields.shell = ptr();
+        fields.subshell = ptr();
+        fields.surface = ptr();
         auto* f = new FACE();
         r.entity = f;
         f->set_sense(logical("forward", "reversed") ? REVERSED : FORWARD);
@@ -491,45 +514,49 @@ private:
         f->set_sides(twoSided ? DOUBLE_SIDED : SINGLE_SIDED);
         if (twoSided) {
             std::string t = peekToken();
-            if (t == "in" || t == "out" || (m_header.version < 200 && looksNumeric(t)))
+            if (t == "in" || t == "out" || (m_header.version < kSatWordLogicalsVersion && looksNumeric(t)))
                 f->set_cont(logical("out", "in") ? BOTH_INSIDE : BOTH_OUTSIDE);
         }
     }
     void loop(Record& r) {
         prefix(r, true);
         r.kind = Kind::Loop;
-        r.ptrs = {ptr(), ptr(), ptr()}; // next, start, face
+        LoopFields& f = r.fields.emplace<LoopFields>();
+        f.next = ptr();
+        f.coedge = ptr();
+        f.face = ptr();
         r.entity = new LOOP();
     }
     void coedge(Record& r) {
         prefix(r, true);
         r.kind = Kind::Coedge;
-        long next = ptr(), prev = ptr(), partner = ptr(), edge = ptr();
+        CoedgeFields& f = r.fields.emplace<CoedgeFields>();
+        f.next = ptr();
+        f.previous = ptr();
+        f.partner = ptr();
+        f.edge = ptr();
         auto* c = new COEDGE();
         r.entity = c;
         c->set_sense(logical("forward", "reversed") ? REVERSED : FORWARD);
-        long owner = ptr();
-        r.ptrs = {next, prev, partner, edge, owner};
+        f.owner = ptr();
     }
     void edge(Record& r) {
         prefix(r, true);
         r.kind = Kind::Edge;
-        long start = ptr();
+        EdgeFields& f = r.fields.emplace<EdgeFields>();
+        f.start = ptr();
         double startParam = 0, endParam = 0;
-        bool params = false;
-        if (peekNumber()) {
+        f.hasParams = peekNumber();
+        if (f.hasParams)
             startParam = number();
-            params = true;
-        }
-        long end = ptr();
-        if (params)
+        f.end = ptr();
+        if (f.hasParams)
             endParam = number();
-        long coedge = ptr(), curve = ptr();
-        r.ptrs = {start, end, coedge, curve};
-        r.hasParams = params;
+        f.coedge = ptr();
+        f.curve = ptr();
         auto* e = new EDGE();
         r.entity = e;
-        if (params)
+        if (f.hasParams)
             e->set_param_range(startParam, endParam);
         std::string t = peekToken();
         if (t.empty() || t == "#")
@@ -542,13 +569,18 @@ private:
     void vertex(Record& r) {
         prefix(r, true);
         r.kind = Kind::Vertex;
-        r.ptrs = {ptr(), ptr()}; // edge, point
+        VertexFields& f = r.fields.emplace<VertexFields>();
+        f.edge = ptr();
+        f.point = ptr();
         r.entity = new VERTEX();
     }
     void wire(Record& r) {
         prefix(r, true);
         r.kind = Kind::Wire;
-        r.ptrs = {ptr(), ptr(), ptr()}; // next, coedge, owner
+        WireFields& f = r.fields.emplace<WireFields>();
+        f.next = ptr();
+        f.coedge = ptr();
+        f.owner = ptr();
         r.entity = new WIRE();
     }
     void point(Record& r) {
@@ -580,7 +612,7 @@ private:
         double len = dir.len();
         if (!(len > 0))
             fail(err::BadRecord, "zero direction");
-        if (std::fabs(len - 1.0) <= 1e-12)
+        if (std::fabs(len - 1.0) <= kRoundoff)
             r.entity = new STRAIGHT(root, SPAunit_vector(dir));
         else
             r.entity = STRAIGHT::with_scaled_direction(root, dir);
@@ -654,7 +686,8 @@ private:
         SPAunit_vector pole = unit("pole");
         bool reverseV = false;
         std::string t = peekToken();
-        if (t == "forward_v" || t == "reverse_v" || (m_header.version < 200 && looksNumeric(t)))
+        if (t == "forward_v" || t == "reverse_v" ||
+            (m_header.version < kSatWordLogicalsVersion && looksNumeric(t)))
             reverseV = logical("forward_v", "reverse_v") != 0;
         r.entity = new SPHERE(c, radius, origin, pole, reverseV);
     }
@@ -667,7 +700,8 @@ private:
         SPAunit_vector origin = unit("uv origin");
         bool reverseV = false;
         std::string t = peekToken();
-        if (t == "forward_v" || t == "reverse_v" || (m_header.version < 200 && looksNumeric(t)))
+        if (t == "forward_v" || t == "reverse_v" ||
+            (m_header.version < kSatWordLogicalsVersion && looksNumeric(t)))
             reverseV = logical("forward_v", "reverse_v") != 0;
         r.entity = new TORUS(c, n, major, minor, origin, reverseV);
     }
@@ -785,7 +819,7 @@ private:
         controlPoints(n, c.rational, c.ctrlpts, c.weights);
         if (peekNumber())
             c.fitol = number();
-        skipSubtypeRest();
+        skipRest(SkipTo::SubtypeEnd);
         m_subtypes[index] = c;
         return c;
     }
@@ -845,7 +879,7 @@ private:
         controlPoints(cu * cv, s.rational, s.ctrlpts, s.weights);
         if (peekNumber())
             s.fitol = number();
-        skipSubtypeRest();
+        skipRest(SkipTo::SubtypeEnd);
         m_subtypes[index] = s;
         return s;
     }
@@ -915,100 +949,89 @@ private:
         return static_cast<T*>(target(index, {kind}, field, allowSkipped));
     }
 
+    void linkFields(ENTITY*, const std::monostate&) {}
+    void linkFields(ENTITY*, const AttribFields&) {} // by linkAttributes
+    void linkFields(ENTITY* e, const BodyFields& f) {
+        auto* b = static_cast<BODY*>(e);
+        b->set_lump(as<LUMP>(f.lump, Kind::Lump, "lump"));
+        b->set_wire(as<WIRE>(f.wire, Kind::Wire, "wire"));
+        b->set_transform(as<TRANSFORM>(f.transform, Kind::Transform, "transform"));
+    }
+    void linkFields(ENTITY* e, const LumpFields& f) {
+        auto* l = static_cast<LUMP*>(e);
+        l->set_next(as<LUMP>(f.next, Kind::Lump, "next"));
+        l->set_shell(as<SHELL>(f.shell, Kind::Shell, "shell"));
+        l->set_body(as<BODY>(f.body, Kind::Body, "body"));
+    }
+    void linkFields(ENTITY* e, const ShellFields& f) {
+        auto* s = static_cast<SHELL*>(e);
+        s->set_next(as<SHELL>(f.next, Kind::Shell, "next"));
+        s->set_subshell(as<SUBSHELL>(f.subshell, Kind::Subshell, "subshell"));
+        s->set_face(as<FACE>(f.face, Kind::Face, "face"));
+        s->set_wire(as<WIRE>(f.wire, Kind::Wire, "wire"));
+        s->set_lump(as<LUMP>(f.lump, Kind::Lump, "lump"));
+    }
+    void linkFields(ENTITY* e, const SubshellFields& f) {
+        auto* s = static_cast<SUBSHELL*>(e);
+        s->set_parent(target(f.parent, {Kind::Shell, Kind::Subshell}, "parent"));
+        s->set_sibling(as<SUBSHELL>(f.sibling, Kind::Subshell, "sibling"));
+        s->set_child(as<SUBSHELL>(f.child, Kind::Subshell, "child"));
+        s->set_face(as<FACE>(f.face, Kind::Face, "face"));
+        s->set_wire(as<WIRE>(f.wire, Kind::Wire, "wire"));
+    }
+    void linkFields(ENTITY* e, const FaceFields& f) {
+        auto* face = static_cast<FACE*>(e);
+        face->set_next(as<FACE>(f.next, Kind::Face, "next"));
+        face->set_loop(as<LOOP>(f.loop, Kind::Loop, "loop"));
+        face->set_shell(as<SHELL>(f.shell, Kind::Shell, "shell"));
+        face->set_subshell(as<SUBSHELL>(f.subshell, Kind::Subshell, "subshell"));
+        face->set_geometry(as<SURFACE>(f.surface, Kind::Surface, "surface"));
+    }
+    void linkFields(ENTITY* e, const LoopFields& f) {
+        auto* l = static_cast<LOOP*>(e);
+        l->set_next(as<LOOP>(f.next, Kind::Loop, "next"));
+        l->set_start(as<COEDGE>(f.coedge, Kind::Coedge, "coedge"));
+        l->set_face(as<FACE>(f.face, Kind::Face, "face"));
+    }
+    void linkFields(ENTITY* e, const CoedgeFields& f) {
+        auto* c = static_cast<COEDGE*>(e);
+        c->set_next(as<COEDGE>(f.next, Kind::Coedge, "next"));
+        c->set_previous(as<COEDGE>(f.previous, Kind::Coedge, "previous"));
+        c->set_partner(as<COEDGE>(f.partner, Kind::Coedge, "partner"));
+        c->set_edge(as<EDGE>(f.edge, Kind::Edge, "edge"));
+        c->set_owner(target(f.owner, {Kind::Loop, Kind::Wire}, "owner"));
+    }
+    void linkFields(ENTITY* e, const EdgeFields& f) {
+        auto* edge = static_cast<EDGE*>(e);
+        edge->set_start(as<VERTEX>(f.start, Kind::Vertex, "start vertex"));
+        edge->set_end(as<VERTEX>(f.end, Kind::Vertex, "end vertex"));
+        edge->set_coedge(as<COEDGE>(f.coedge, Kind::Coedge, "coedge"));
+        edge->set_geometry(as<CURVE>(f.curve, Kind::Curve, "curve"));
+    }
+    void linkFields(ENTITY* e, const VertexFields& f) {
+        auto* v = static_cast<VERTEX*>(e);
+        v->set_edge(as<EDGE>(f.edge, Kind::Edge, "edge"));
+        v->set_geometry(as<APOINT>(f.point, Kind::Point, "point"));
+    }
+    void linkFields(ENTITY* e, const WireFields& f) {
+        auto* w = static_cast<WIRE*>(e);
+        w->set_next(as<WIRE>(f.next, Kind::Wire, "next"));
+        w->set_coedge(as<COEDGE>(f.coedge, Kind::Coedge, "coedge"));
+        w->set_owner(target(f.owner, {Kind::Body, Kind::Shell, Kind::Subshell}, "owner"));
+    }
+
     void link() {
         for (std::size_t i = 0; i < m_records.size(); ++i) {
             m_current = static_cast<long>(i);
             Record& r = m_records[i];
-            if (!r.entity)
-                continue;
-            const auto& p = r.ptrs;
-            switch (r.kind) {
-            case Kind::Body: {
-                auto* b = static_cast<BODY*>(r.entity);
-                b->set_lump(as<LUMP>(p[0], Kind::Lump, "lump"));
-                b->set_wire(as<WIRE>(p[1], Kind::Wire, "wire"));
-                b->set_transform(as<TRANSFORM>(p[2], Kind::Transform, "transform"));
-                break;
-            }
-            case Kind::Lump: {
-                auto* l = static_cast<LUMP*>(r.entity);
-                l->set_next(as<LUMP>(p[0], Kind::Lump, "next"));
-                l->set_shell(as<SHELL>(p[1], Kind::Shell, "shell"));
-                l->set_body(as<BODY>(p[2], Kind::Body, "body"));
-                break;
-            }
-            case Kind::Shell: {
-                auto* s = static_cast<SHELL*>(r.entity);
-                s->set_next(as<SHELL>(p[0], Kind::Shell, "next"));
-                s->set_subshell(as<SUBSHELL>(p[1], Kind::Subshell, "subshell"));
-                s->set_face(as<FACE>(p[2], Kind::Face, "face"));
-                s->set_wire(as<WIRE>(p[3], Kind::Wire, "wire"));
-                s->set_lump(as<LUMP>(p[4], Kind::Lump, "lump"));
-                break;
-            }
-            case Kind::Subshell: {
-                auto* s = static_cast<SUBSHELL*>(r.entity);
-                s->set_parent(target(p[0], {Kind::Shell, Kind::Subshell}, "parent"));
-                s->set_sibling(as<SUBSHELL>(p[1], Kind::Subshell, "sibling"));
-                s->set_child(as<SUBSHELL>(p[2], Kind::Subshell, "child"));
-                s->set_face(as<FACE>(p[3], Kind::Face, "face"));
-                s->set_wire(as<WIRE>(p[4], Kind::Wire, "wire"));
-                break;
-            }
-            case Kind::Face: {
-                auto* f = static_cast<FACE*>(r.entity);
-                f->set_next(as<FACE>(p[0], Kind::Face, "next"));
-                f->set_loop(as<LOOP>(p[1], Kind::Loop, "loop"));
-                f->set_shell(as<SHELL>(p[2], Kind::Shell, "shell"));
-                f->set_subshell(as<SUBSHELL>(p[3], Kind::Subshell, "subshell"));
-                f->set_geometry(as<SURFACE>(p[4], Kind::Surface, "surface"));
-                break;
-            }
-            case Kind::Loop: {
-                auto* l = static_cast<LOOP*>(r.entity);
-                l->set_next(as<LOOP>(p[0], Kind::Loop, "next"));
-                l->set_start(as<COEDGE>(p[1], Kind::Coedge, "coedge"));
-                l->set_face(as<FACE>(p[2], Kind::Face, "face"));
-                break;
-            }
-            case Kind::Coedge: {
-                auto* c = static_cast<COEDGE*>(r.entity);
-                c->set_next(as<COEDGE>(p[0], Kind::Coedge, "next"));
-                c->set_previous(as<COEDGE>(p[1], Kind::Coedge, "previous"));
-                c->set_partner(as<COEDGE>(p[2], Kind::Coedge, "partner"));
-                c->set_edge(as<EDGE>(p[3], Kind::Edge, "edge"));
-                c->set_owner(target(p[4], {Kind::Loop, Kind::Wire}, "owner"));
-                break;
-            }
-            case Kind::Edge: {
-                auto* e = static_cast<EDGE*>(r.entity);
-                e->set_start(as<VERTEX>(p[0], Kind::Vertex, "start vertex"));
-                e->set_end(as<VERTEX>(p[1], Kind::Vertex, "end vertex"));
-                e->set_coedge(as<COEDGE>(p[2], Kind::Coedge, "coedge"));
-                e->set_geometry(as<CURVE>(p[3], Kind::Curve, "curve"));
-                break;
-            }
-            case Kind::Vertex: {
-                auto* v = static_cast<VERTEX*>(r.entity);
-                v->set_edge(as<EDGE>(p[0], Kind::Edge, "edge"));
-                v->set_geometry(as<APOINT>(p[1], Kind::Point, "point"));
-                break;
-            }
-            case Kind::Wire: {
-                auto* w = static_cast<WIRE*>(r.entity);
-                w->set_next(as<WIRE>(p[0], Kind::Wire, "next"));
-                w->set_coedge(as<COEDGE>(p[1], Kind::Coedge, "coedge"));
-                w->set_owner(target(p[2], {Kind::Body, Kind::Shell, Kind::Subshell}, "owner"));
-                break;
-            }
-            default:
-                break;
-            }
+            if (r.entity)
+                std::visit([&](const auto& fields) { linkFields(r.entity, fields); }, r.fields);
         }
         for (std::size_t i = 0; i < m_records.size(); ++i) {
             m_current = static_cast<long>(i);
             Record& r = m_records[i];
-            if (r.kind == Kind::Edge && r.entity && !r.hasParams)
+            const auto* f = std::get_if<EdgeFields>(&r.fields);
+            if (f && r.entity && !f->hasParams)
                 static_cast<EDGE*>(r.entity)->set_param_range_default();
         }
         m_current = -1;
@@ -1039,12 +1062,13 @@ private:
                 if (static_cast<std::size_t>(at) >= m_records.size())
                     fail(err::BadPointer, "attribute $" + std::to_string(at) + " is out of range");
                 Record& a = m_records[static_cast<std::size_t>(at)];
-                if (!a.attribRecord)
+                const auto* fields = std::get_if<AttribFields>(&a.fields);
+                if (!fields)
                     fail(err::BadPointer,
                          "attribute $" + std::to_string(at) + " points to a " + kindName(a.kind));
                 if (a.kind == Kind::Attrib && a.entity && placed.insert(at).second)
                     static_cast<ATTRIB*>(a.entity)->set_owner(owner.entity);
-                at = a.attribNext;
+                at = fields->next;
             }
         }
         // Attributes that no chain reached go to the owner they name.
@@ -1052,8 +1076,9 @@ private:
             Record& a = m_records[i];
             if (a.kind != Kind::Attrib || !a.entity || placed.count(static_cast<long>(i)))
                 continue;
-            if (a.attribOwner >= 0 && static_cast<std::size_t>(a.attribOwner) < m_records.size())
-                if (ENTITY* o = m_records[static_cast<std::size_t>(a.attribOwner)].entity)
+            long ownerIndex = std::get<AttribFields>(a.fields).owner;
+            if (ownerIndex >= 0 && static_cast<std::size_t>(ownerIndex) < m_records.size())
+                if (ENTITY* o = m_records[static_cast<std::size_t>(ownerIndex)].entity)
                     static_cast<ATTRIB*>(a.entity)->set_owner(o);
         }
     }
@@ -1203,7 +1228,7 @@ private:
     std::vector<Deferred> m_deferred;
     long m_current = -1;
     unsigned long long m_ownMark = 0;
-    char m_peek[96];
+    char m_peek[kWordCapacity];
 };
 
 } // namespace

@@ -1,8 +1,9 @@
+#include "kernel/SatTextStream.h"
+
 #include "kernel/Allocator.h"
 #include "kernel/Outcome.h"
-#include "kernel/Sat.h"
 
-#include <cctype>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
@@ -10,15 +11,33 @@
 namespace kernel {
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+// Bounds of the strict reading: a numeric token fills at most a 200-byte
+// buffer, a logical word at most 52.
+constexpr std::size_t kMaxNumberLength = 199;
+constexpr std::size_t kMaxLogicalLength = 51;
+constexpr std::size_t kUnbounded = static_cast<std::size_t>(-1);
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet byteSet(std::string_view members) {
+    ByteSet set{};
+    for (char c : members)
+        set[static_cast<unsigned char>(c)] = true;
+    return set;
 }
+
+constexpr ByteSet kWhiteSpace = byteSet(" \t\r\n\f\v");
+constexpr ByteSet kStrictBlanks = byteSet(" \t\r\n");
 
 std::string shown(std::string_view token) {
     std::string s(token.substr(0, 40));
     if (token.size() > 40)
         s += "...";
     return "'" + s + "'";
+}
+
+bool startsNumber(int c) {
+    return (c >= '0' && c <= '9') || c == '-';
 }
 
 } // namespace
@@ -51,9 +70,12 @@ bool parseLong(std::string_view token, long& v) {
     return res.ec == std::errc() && res.ptr == end;
 }
 
-SatTextStream::SatTextStream() = default;
+SatTextStream::SatTextStream(const SatTextOptions& options)
+    : m_options(options), m_blanks(options.strict ? kStrictBlanks.data() : kWhiteSpace.data()) {}
 
-SatTextStream::SatTextStream(std::string_view text) : m_in(text) {}
+SatTextStream::SatTextStream(std::string_view text, const SatTextOptions& options)
+    : m_options(options), m_blanks(options.strict ? kStrictBlanks.data() : kWhiteSpace.data()), m_in(text),
+      m_reading(true) {}
 
 SatTextStream::~SatTextStream() = default;
 
@@ -62,31 +84,69 @@ void SatTextStream::put(std::string_view bytes) {
 }
 
 int SatTextStream::peek() const {
-    return m_pos < m_in.size() ? static_cast<unsigned char>(m_in[m_pos]) : -1;
+    return atEnd() ? -1 : static_cast<unsigned char>(m_in[m_pos]);
+}
+
+void SatTextStream::malformed(int code, const std::string& what) const {
+    if (m_options.strict)
+        sys_error(err::ReadError, what + " at byte " + std::to_string(m_pos));
+    sys_error(code, what);
+}
+
+void SatTextStream::refuseNul() const {
+    if (atEnd() || m_in[m_pos] != '\0')
+        return;
+    if (m_options.strict)
+        sys_error(err::BadToken, "NUL byte in SAT text at byte " + std::to_string(m_pos));
+    sys_error(err::BadToken, "NUL byte in SAT text");
 }
 
 void SatTextStream::skipSpace() {
-    while (m_pos < m_in.size() && isSpace(m_in[m_pos]))
+    while (m_pos < m_in.size() && blank(m_in[m_pos]))
         ++m_pos;
 }
 
-std::string_view SatTextStream::token() {
+std::string_view SatTextStream::token(std::size_t maxLength) {
     skipSpace();
-    if (m_pos >= m_in.size())
-        sys_error(err::UnexpectedEnd);
     std::size_t start = m_pos;
-    while (m_pos < m_in.size() && !isSpace(m_in[m_pos]))
-        ++m_pos;
+    if (m_options.strict) {
+        refuseNul();
+        while (m_pos < m_in.size() && !blank(m_in[m_pos]) && m_in[m_pos] != '\0')
+            ++m_pos;
+        if (m_pos - start > maxLength)
+            malformed(err::TooLarge, "over-long token");
+    } else {
+        if (m_pos >= m_in.size())
+            sys_error(err::UnexpectedEnd);
+        while (m_pos < m_in.size() && !blank(m_in[m_pos]))
+            ++m_pos;
+    }
     return m_in.substr(start, m_pos - start);
 }
 
 void SatTextStream::writeLogical(int value, const char* falseText, const char* trueText) {
-    put(value ? trueText : falseText);
-    put(" ");
+    writeToken(value ? trueText : falseText);
 }
 
 int SatTextStream::readLogical(const char* falseText, const char* trueText) {
-    std::string_view t = token();
+    if (m_options.strict) {
+        skipSpace();
+        if (startsNumber(peek()))
+            return readLong() != 0 ? 1 : 0;
+        std::string_view word = token(kMaxLogicalLength);
+        if (word.empty())
+            malformed(err::UnexpectedEnd, "logical expected");
+        auto abbreviates = [&](const char* text) {
+            return text && word.size() <= std::strlen(text) &&
+                   std::memcmp(text, word.data(), word.size()) == 0;
+        };
+        if (abbreviates(falseText))
+            return 0;
+        if (abbreviates(trueText))
+            return 1;
+        malformed(err::BadToken, "unknown logical " + shown(word));
+    }
+    std::string_view t = token(kUnbounded);
     long number = 0;
     if (parseLong(t, number))
         return number != 0;
@@ -99,21 +159,32 @@ int SatTextStream::readLogical(const char* falseText, const char* trueText) {
 }
 
 void SatTextStream::writeEnum(int value, const EnumTable& table) {
-    const char* name = table.nameOf(value);
-    if (!name)
+    if (const char* name = table.nameOf(value)) {
+        writeToken(name);
+        return;
+    }
+    if (!m_options.unnamedEnumAsNumber)
         sys_error(err::WriteFailed, "value " + std::to_string(value) + " has no name");
-    writeToken(name);
+    writeLong(value);
 }
 
 int SatTextStream::readEnum(const EnumTable& table) {
-    std::string_view t = token();
     long number = 0;
-    if (parseLong(t, number))
-        return static_cast<int>(number);
+    std::string_view t;
+    if (m_options.strict) {
+        skipSpace();
+        if (startsNumber(peek()))
+            return static_cast<int>(readLong());
+        t = token(kMaxNumberLength);
+    } else {
+        t = token(kUnbounded);
+        if (parseLong(t, number))
+            return static_cast<int>(number);
+    }
     std::string name(t);
     int value = 0;
-    if (!table.valueOf(name.c_str(), value))
-        sys_error(err::BadToken, "unknown value " + shown(t));
+    if (name.empty() || !table.valueOf(name.c_str(), value))
+        malformed(err::BadToken, "unknown value " + shown(t));
     return value;
 }
 
@@ -132,10 +203,12 @@ void SatTextStream::writeShort(short value) {
 }
 
 long SatTextStream::readLong() {
-    std::string_view t = token();
+    std::string_view t = token(kMaxNumberLength);
     long v = 0;
+    if (t.empty())
+        malformed(err::UnexpectedEnd, "number expected");
     if (!parseLong(t, v))
-        sys_error(err::BadToken, "expected an integer, found " + shown(t));
+        malformed(err::BadToken, "expected an integer, found " + shown(t));
     return v;
 }
 
@@ -151,8 +224,17 @@ long SatTextStream::readLong(long& out) {
     return out;
 }
 
+void SatTextStream::writeNumber(double value, int digits) {
+    char buffer[64];
+    auto res = digits > 0 ? std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                          std::chars_format::general, digits)
+                          : std::to_chars(buffer, buffer + sizeof buffer - 1, value);
+    *res.ptr++ = ' ';
+    put(std::string_view(buffer, static_cast<std::size_t>(res.ptr - buffer)));
+}
+
 void SatTextStream::writeFloat(float value) {
-    writeDouble(static_cast<double>(value));
+    writeNumber(static_cast<double>(value), m_options.floatDigits);
 }
 
 float SatTextStream::readFloat() {
@@ -160,37 +242,47 @@ float SatTextStream::readFloat() {
 }
 
 void SatTextStream::writeDouble(double value) {
-    char buffer[64];
-    auto res = std::to_chars(buffer, buffer + sizeof buffer - 1, value);
-    *res.ptr++ = ' ';
-    put(std::string_view(buffer, static_cast<std::size_t>(res.ptr - buffer)));
+    writeNumber(value, m_options.doubleDigits);
 }
 
 double SatTextStream::readDouble() {
-    std::string_view t = token();
+    std::string_view t = token(kMaxNumberLength);
     double v = 0;
+    if (t.empty())
+        malformed(err::UnexpectedEnd, "number expected");
     if (!parseDouble(t, v))
-        sys_error(err::BadToken, "expected a number, found " + shown(t));
+        malformed(err::BadToken, "expected a number, found " + shown(t));
     return v;
 }
 
 void SatTextStream::writeString(const char* text) {
-    std::size_t n = std::strlen(text);
+    std::size_t n = text ? std::strlen(text) : 0;
     writeLong(static_cast<long>(n));
-    put(std::string_view(text, n));
-    put(" ");
+    put(std::string_view(text ? text : "", n));
+    if (m_options.stringEndsLine)
+        writeNewline(1);
+    else
+        put(" ");
+}
+
+long SatTextStream::readCount() {
+    long n = readLong();
+    if (n < 0)
+        malformed(err::BadToken, "negative string length");
+    if (!atEnd())
+        ++m_pos; // the one separator
+    else if (m_options.strict)
+        malformed(err::UnexpectedEnd, "string expected");
+    if (static_cast<std::size_t>(n) > m_in.size() - m_pos)
+        malformed(err::UnexpectedEnd, "string runs past the end");
+    return n;
 }
 
 int SatTextStream::readStringInto(char* buffer, unsigned capacity) {
-    long n = readLong();
-    if (n < 0)
-        sys_error(err::BadToken, "negative string length");
-    if (m_pos < m_in.size())
-        ++m_pos; // the one separator
-    if (static_cast<std::size_t>(n) > m_in.size() - m_pos)
-        sys_error(err::UnexpectedEnd, "string runs past the end");
+    long n = readCount();
+    // The text and its NUL must both fit.
     if (capacity != 0 && static_cast<unsigned long>(n) >= capacity)
-        sys_error(err::TooLarge, "string longer than its buffer");
+        malformed(err::TooLarge, "string longer than its buffer");
     std::memcpy(buffer, m_in.data() + m_pos, static_cast<std::size_t>(n));
     buffer[n] = '\0';
     m_pos += static_cast<std::size_t>(n);
@@ -198,13 +290,7 @@ int SatTextStream::readStringInto(char* buffer, unsigned capacity) {
 }
 
 char* SatTextStream::readStringAlloc(int& length) {
-    long n = readLong();
-    if (n < 0)
-        sys_error(err::BadToken, "negative string length");
-    if (m_pos < m_in.size())
-        ++m_pos;
-    if (static_cast<std::size_t>(n) > m_in.size() - m_pos)
-        sys_error(err::UnexpectedEnd, "string runs past the end");
+    long n = readCount();
     auto* text = static_cast<char*>(kernelAlloc(static_cast<std::size_t>(n) + 1));
     std::memcpy(text, m_in.data() + m_pos, static_cast<std::size_t>(n));
     text[n] = '\0';
@@ -214,7 +300,8 @@ char* SatTextStream::readStringAlloc(int& length) {
 }
 
 void SatTextStream::writeToken(const char* text) {
-    put(text);
+    if (text)
+        put(text);
     put(" ");
 }
 
@@ -250,7 +337,14 @@ void SatTextStream::writePointer(long index) {
 }
 
 long SatTextStream::readPointer() {
-    std::string_view t = token();
+    if (m_options.strict) {
+        skipSpace();
+        if (peek() != '$')
+            malformed(err::BadToken, "pointer expected");
+        ++m_pos;
+        return readLong();
+    }
+    std::string_view t = token(kUnbounded);
     long v = 0;
     if (t.size() < 2 || t[0] != '$' || !parseLong(t.substr(1), v))
         sys_error(err::BadToken, "expected a pointer, found " + shown(t));
@@ -272,7 +366,7 @@ int SatTextStream::readHeader(long& version, long& records, long& entities, long
     entities = readLong();
     flags = readLong();
     skipSpace();
-    if (m_pos >= m_in.size()) {
+    if (atEnd()) {
         m_pos = mark;
         return 0;
     }
@@ -280,18 +374,25 @@ int SatTextStream::readHeader(long& version, long& records, long& entities, long
 }
 
 void SatTextStream::writeIdentifier(const char* name, int level) {
-    put(name);
+    if (name)
+        put(name);
     put(level < 2 ? " " : "-");
 }
 
 int SatTextStream::readIdentifier(char* buffer, int capacity) {
     if (capacity <= 0)
         sys_error(err::ReadError, "no room for a name");
-    std::string_view t = token();
+    buffer[0] = '\0';
+    std::string_view t = token(kUnbounded);
+    if (m_options.strict) {
+        if (t.empty())
+            malformed(err::UnexpectedEnd, "name expected");
+        refuseNul(); // a NUL inside the name
+    }
     if (t.size() >= static_cast<std::size_t>(capacity)) {
         std::memcpy(buffer, t.data(), static_cast<std::size_t>(capacity - 1));
         buffer[capacity - 1] = '\0';
-        sys_error(err::BadToken, "name too long: " + shown(t));
+        malformed(err::BadToken, "name too long: " + shown(t));
     }
     std::memcpy(buffer, t.data(), t.size());
     buffer[t.size()] = '\0';
@@ -305,17 +406,17 @@ void SatTextStream::writeSequence(long number) {
 
 long SatTextStream::readSequence() {
     skipSpace();
-    if (m_pos + 1 < m_in.size() && m_in[m_pos] == '-' &&
-        std::isdigit(static_cast<unsigned char>(m_in[m_pos + 1]))) {
-        ++m_pos;
-        return readLong();
-    }
-    return -1;
+    if (peek() != '-')
+        return -1;
+    if (!m_options.strict && !(m_pos + 1 < m_in.size() && m_in[m_pos + 1] >= '0' && m_in[m_pos + 1] <= '9'))
+        return -1;
+    ++m_pos;
+    return readLong();
 }
 
 void SatTextStream::writeNewline(int count) {
     for (int i = 0; i < count; ++i)
-        put("\n");
+        put(m_options.lineEnd);
 }
 
 void SatTextStream::writeTerminator() {
@@ -329,11 +430,10 @@ void SatTextStream::writeOpenBrace() {
 
 bool SatTextStream::readOpenBrace() {
     skipSpace();
-    if (peek() == '{') {
-        ++m_pos;
-        return true;
-    }
-    return false;
+    if (peek() != '{')
+        return false;
+    ++m_pos;
+    return true;
 }
 
 void SatTextStream::writeCloseBrace() {
@@ -342,52 +442,64 @@ void SatTextStream::writeCloseBrace() {
 
 bool SatTextStream::readCloseBrace() {
     skipSpace();
-    if (peek() == '}') {
-        ++m_pos;
-        return true;
-    }
-    return false;
+    if (peek() != '}')
+        return false;
+    ++m_pos;
+    return true;
 }
 
 SatItem* SatTextStream::readItem() {
     skipSpace();
-    if (m_pos >= m_in.size())
-        sys_error(err::UnexpectedEnd, "record without its terminator");
-    char c = m_in[m_pos];
-    if (c == '$') {
+    if (atEnd()) // (the reader names the record unless the text starts with "record")
+        malformed(err::UnexpectedEnd, m_options.strict ? "item expected" : "record without its terminator");
+    switch (m_in[m_pos]) {
+    case '$':
         return new SatItem(SatItem::Pointer, readPointer(), nullptr, 0);
-    }
-    if (c == '{') {
+    case '{':
         ++m_pos;
         return new SatItem(SatItem::OpenBrace, 0, nullptr, 0);
-    }
-    if (c == '}') {
+    case '}':
         ++m_pos;
         return new SatItem(SatItem::CloseBrace, 0, nullptr, 0);
-    }
-    if (c == '#') {
-        ++m_pos; // records may share a line: only the terminator goes
+    case '#':
+        ++m_pos;
+        // Lenient: records may share a line, so only the terminator goes.
+        if (m_options.strict) {
+            while (!atEnd() && m_in[m_pos] != '\r' && m_in[m_pos] != '\n')
+                ++m_pos;
+            if (atEnd())
+                malformed(err::UnexpectedEnd, "line end expected after #");
+            skipSpace();
+        }
         return nullptr;
+    case '\0':
+        refuseNul();
+        break;
+    default:
+        break;
     }
-    if (c == '\0')
-        sys_error(err::BadToken, "NUL byte in SAT text");
     std::size_t start = m_pos;
     auto special = [](char ch) { return ch == '#' || ch == '$' || ch == '{' || ch == '}' || ch == '\0'; };
     while (m_pos < m_in.size() && !special(m_in[m_pos]))
         ++m_pos;
+    if (m_options.strict)
+        refuseNul(); // the text's end
     return new SatItem(SatItem::Text, 0, m_in.data() + start, m_pos - start);
 }
 
 long SatTextStream::tell() {
-    return static_cast<long>(m_pos);
+    return static_cast<long>(m_reading ? m_pos : m_out.size());
 }
 
+// Looks ahead as every stream's readChar-based look-ahead does: any white
+// space separates, strict or not.
 std::size_t SatTextStream::peekToken(char* buffer, std::size_t capacity) {
     std::size_t at = m_pos;
-    while (at < m_in.size() && isSpace(m_in[at]))
+    while (at < m_in.size() && kWhiteSpace[static_cast<unsigned char>(m_in[at])])
         ++at;
     std::size_t n = 0;
-    while (at < m_in.size() && !isSpace(m_in[at]) && m_in[at] != '\0' && n + 1 < capacity)
+    while (at < m_in.size() && !kWhiteSpace[static_cast<unsigned char>(m_in[at])] && m_in[at] != '\0' &&
+           n + 1 < capacity)
         buffer[n++] = m_in[at++];
     if (capacity)
         buffer[n] = '\0';

@@ -4,6 +4,7 @@
 #include "../entity/Marks.h"
 #include "Records.h"
 #include "Settings.h"
+#include "Versions.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
 #include "kernel/Sat.h"
@@ -79,7 +80,7 @@ private:
     }
 
     void string(const std::string& s) {
-        if (m_version >= 700)
+        if (m_version >= kSatIdsVersion)
             m_fi.writeChar('@');
         m_fi.writeString(s.c_str());
     }
@@ -106,7 +107,7 @@ private:
         for (std::size_t i = 0; i < chain.size(); ++i)
             m_fi.writeIdentifier(chain[i].c_str(), static_cast<int>(chain.size() - i));
         ptr(e->attrib());
-        if (m_version >= 700) {
+        if (m_version >= kSatIdsVersion) {
             m_fi.writeLong(-1);
             if (isTopologyOrGeometry(e))
                 m_fi.writePointer(-1);
@@ -187,15 +188,15 @@ private:
         case EntityType::Edge: {
             auto* x = static_cast<EDGE*>(e);
             ptr(x->start());
-            if (m_version >= 500)
+            if (m_version >= kSatEdgeParamsVersion)
                 m_fi.writeDouble(x->start_param());
             ptr(x->end());
-            if (m_version >= 500)
+            if (m_version >= kSatEdgeParamsVersion)
                 m_fi.writeDouble(x->end_param());
             ptr(x->coedge());
             ptr(x->geometry());
             m_fi.writeEnum(x->sense(), sense_table);
-            if (m_version >= 700)
+            if (m_version >= kSatIdsVersion)
                 string(x->convexity());
             break;
         }
@@ -272,7 +273,7 @@ private:
             unbounded(1);
             m_fi.writeDouble(s->sine_angle());
             m_fi.writeDouble(s->cosine_angle());
-            if (m_version >= 400)
+            if (m_version >= kSatConeScaleVersion)
                 m_fi.writeDouble(s->u_scale());
             m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
             unbounded(2);

@@ -7,6 +7,7 @@
 #include "kernel/EntityList.h"
 #include "kernel/Primitives.h"
 #include "kernel/Topology.h"
+#include "kernel/Walks.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,11 +26,13 @@ void detachFromShell(FACE* face) {
     if (shell->face() == face) {
         shell->set_face(face->next());
     } else {
-        FACE* before = shell->face();
-        int guard = 0;
-        while (before && before->next() != face && guard++ < kChainLimit)
-            before = before->next();
-        if (!before || before->next() != face)
+        FACE* before = nullptr;
+        for (FACE* f : chainFrom(shell->face()))
+            if (f->next() == face) {
+                before = f;
+                break;
+            }
+        if (!before)
             sys_error(err::BadTopology, "the face is not in its shell's list");
         before->set_next(face->next());
     }

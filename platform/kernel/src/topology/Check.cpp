@@ -2,6 +2,7 @@
 #include "Traversal.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
+#include "kernel/Tolerances.h"
 
 #include <string>
 #include <unordered_map>
@@ -108,7 +109,7 @@ private:
                 fail(e, "edge's coedge is on another edge");
             if (CURVE* c = ed->geometry()) {
                 double sign = ed->sense() == REVERSED ? -1.0 : 1.0;
-                double tol = 1e-4 * (1.0 + distance(ed->start_pos(), ed->end_pos()));
+                double tol = kVertexOnCurveSlack * (1.0 + distance(ed->start_pos(), ed->end_pos()));
                 if (!same_point(c->eval(sign * ed->start_param()), ed->start_pos(), tol) &&
                     !same_point(c->eval(sign * ed->end_param()), ed->start_pos(), tol))
                     fail(e, "edge start vertex is not on its curve");

@@ -4,6 +4,7 @@
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Geometry.h"
+#include "kernel/Tolerances.h"
 #include "kernel/Topology.h"
 
 #include <cmath>
@@ -235,17 +236,17 @@ outcome api_make_spherical_face(const SPAposition& centre, double radius, const 
         if (across.is_zero(SPAresnor * std::fmax(1.0, reference.len())))
             sys_error(err::ZeroVector, "reference along the pole");
         const SPAunit_vector ref = normalise(across);
-        const double halfPi = kPi / 2, slack = 1e-12;
+        const double halfPi = kPi / 2, slack = kRoundoff;
         if (!(latitudeStart >= -halfPi - slack) || !(latitudeEnd <= halfPi + slack) ||
             !(latitudeEnd - latitudeStart > SPAresnor))
             sys_error(err::InvalidArgument, "latitude range");
-        if (!(std::fabs(longitudeEnd - longitudeStart - kTwoPi) < 1e-9))
+        if (!(std::fabs(longitudeEnd - longitudeStart - kTwoPi) < kAngleSlack))
             sys_error(err::NotSupported, "part of a turn of longitude");
         // A circle of latitude; the band lies on the left of a coedge that
         // runs counter-clockwise about the pole at its lower boundary and
         // clockwise at its upper one.
         auto boundary = [&](double latitude, REVBIT sense) -> LOOP* {
-            if (std::fabs(std::fabs(latitude) - halfPi) < 1e-12)
+            if (std::fabs(std::fabs(latitude) - halfPi) < kRoundoff)
                 return nullptr;
             const SPAposition middle = centre + (radius * std::sin(latitude)) * SPAvector(p);
             EDGE* e = closedEdge(new ELLIPSE(middle, p, (radius * std::cos(latitude)) * SPAvector(ref), 1));

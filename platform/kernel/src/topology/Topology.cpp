@@ -4,6 +4,7 @@
 #include "Discard.h"
 
 #include "kernel/Outcome.h"
+#include "kernel/Tolerances.h"
 
 #include <algorithm>
 #include <cmath>
@@ -504,7 +505,7 @@ double paramOf(const CURVE* c, const SPAposition& p) {
             }
         }
         double h = r.length() / n;
-        for (int it = 0; it < 60 && h > 1e-15; ++it) {
+        for (int it = 0; it < 60 && h > kRefineLimit; ++it) {
             double a = std::max(r.start_pt(), best - h), b = std::min(r.end_pt(), best + h);
             double da = distance(c->eval(a), p), db = distance(c->eval(b), p);
             if (da < bestD) {

@@ -4,6 +4,7 @@
 #include "kernel/Polyhedron.h"
 
 #include <cmath>
+#include <stdexcept>
 
 using namespace kernel;
 
@@ -228,6 +229,28 @@ int countOf(ENTITY* e, outcome (*lister)(ENTITY*, ENTITY_LIST&)) {
     if (!lister(e, list).ok())
         return -1;
     return list.count();
+}
+
+namespace {
+template <typename T>
+std::vector<T*> listed(ENTITY* e, outcome (*lister)(ENTITY*, ENTITY_LIST&), const char* what) {
+    ENTITY_LIST list;
+    const outcome o = lister(e, list);
+    if (!o.ok())
+        throw std::runtime_error(std::string("listing the ") + what + " failed: " + o.message());
+    std::vector<T*> out;
+    for (ENTITY* x : list)
+        out.push_back(static_cast<T*>(x));
+    return out;
+}
+} // namespace
+
+std::vector<FACE*> facesOf(ENTITY* e) {
+    return listed<FACE>(e, api_get_faces, "faces");
+}
+
+std::vector<EDGE*> edgesOf(ENTITY* e) {
+    return listed<EDGE>(e, api_get_edges, "edges");
 }
 
 } // namespace kernel_test

@@ -35,5 +35,9 @@ std::string saveText(const kernel::ENTITY_LIST& list);
 kernel::outcome restoreText(const std::string& text, kernel::ENTITY_LIST& list);
 void deleteAll(kernel::ENTITY_LIST& list);
 int countOf(kernel::ENTITY* e, kernel::outcome (*lister)(kernel::ENTITY*, kernel::ENTITY_LIST&));
+// The faces or edges of an entity in kernel order. A listing that fails
+// throws, so that a test never walks an empty list by mistake.
+std::vector<kernel::FACE*> facesOf(kernel::ENTITY* e);
+std::vector<kernel::EDGE*> edgesOf(kernel::ENTITY* e);
 
 } // namespace kernel_test

@@ -6,7 +6,7 @@
 // lets no exception out and leaves the body as it was when it fails.
 #pragma once
 #include "kernel/Outcome.h"
-#include "kernel/Sweeps.h"
+#include "kernel_occt/Sweeps.h"
 
 namespace kernel {
 
