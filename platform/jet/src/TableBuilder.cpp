@@ -316,30 +316,6 @@ void putFixed(uint8_t* at, ColumnType type, const Value& v) {
     }
 }
 
-// The fixed area and the null mask. A function of this file alone, like
-// putFixed and packTrailer, so that the compiler may fold it back into the
-// row's loop: rows are built once per value a library saves.
-void packFixed(const Table& t, const TableLayout& layout, const std::vector<Value>& values, uint8_t* row,
-               uint8_t* mask) {
-    const size_t n = t.columns.size();
-    for (size_t i = 0; i < n; ++i) {
-        const Column& c = t.columns[i];
-        const Value& v = i < values.size() ? values[i] : kNull;
-        const ColumnLayout& l = layout.columns[i];
-        bool null = std::holds_alternative<std::monostate>(v);
-        if (c.type == ColumnType::Boolean) {
-            if (!null && intOf(v) != 0)
-                mask[i / 8] |= uint8_t(1u << (i % 8));
-            continue;
-        }
-        if (!null)
-            mask[i / 8] |= uint8_t(1u << (i % 8));
-        if (l.varIndex >= 0 || null)
-            continue;
-        putFixed(row + 2 + l.fixedOffset, c.type, v);
-    }
-}
-
 // The end of the data, the offsets last to first, their count, the mask;
 // answers the row's size.
 size_t packTrailer(const TableLayout& layout, const std::vector<uint16_t>& varStart, uint8_t* row,
@@ -379,7 +355,23 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         maskLarge.assign(maskBytes, 0);
         mask = maskLarge.data();
     }
-    packFixed(t, m_layout, values, row, mask);
+    // The fixed area and the null mask.
+    for (size_t i = 0; i < n; ++i) {
+        const Column& c = t.columns[i];
+        const Value& v = i < values.size() ? values[i] : kNull;
+        const ColumnLayout& l = m_layout.columns[i];
+        bool null = std::holds_alternative<std::monostate>(v);
+        if (c.type == ColumnType::Boolean) {
+            if (!null && intOf(v) != 0)
+                mask[i / 8] |= uint8_t(1u << (i % 8));
+            continue;
+        }
+        if (!null)
+            mask[i / 8] |= uint8_t(1u << (i % 8));
+        if (l.varIndex >= 0 || null)
+            continue;
+        putFixed(row + 2 + l.fixedOffset, c.type, v);
+    }
     // Variable columns follow the fixed area in column order.
     for (size_t i = 0; i < n; ++i) {
         const ColumnLayout& l = m_layout.columns[i];
