@@ -219,7 +219,6 @@ struct TableCursor::Impl {
     std::optional<TableScan> scan;
     bool damaged = false;
     size_t fetched = 0;
-
     ~Impl() {
         if (t)
             mdb_free_tabledef(t);
@@ -307,15 +306,11 @@ base::Result<std::unique_ptr<TableCursor>> FileReader::openCursor(std::string_vi
     return std::make_unique<TableCursor>(std::move(impl));
 }
 
-namespace {
-
-// The stages of reading one row: the scan's step to it, libmdb's cracking
-// of its stored bytes, and each column's value. Functions of this file
-// alone, so that the compiler may fold them back into next().
-using Cursor = TableCursor::Impl;
-
-// To the next row, or false at the end or at damage (damaged says which).
-bool advance(Cursor& m) {
+bool TableCursor::next(std::vector<Value>& row) {
+    Impl& m = *m_impl;
+    MdbTableDef* t = m.t;
+    if (m.damaged)
+        return false;
     switch (m.scan->next()) {
     case TableScan::Step::Damaged:
         m.damaged = true;
@@ -323,7 +318,7 @@ bool advance(Cursor& m) {
     case TableScan::Step::End:
         // The definition counts every row once, moved ones too, and deleted
         // ones not at all: fewer means some were lost.
-        m.damaged = m.fetched < m.t->num_rows;
+        m.damaged = m.fetched < t->num_rows;
         return false;
     case TableScan::Step::Row:
         break;
@@ -332,130 +327,102 @@ bool advance(Cursor& m) {
         m.damaged = true;
         return false;
     }
-    return true;
-}
-
-// Per column as the row stores it: NULL, and the bytes when libmdb cracked
-// the row.
-struct StoredRow {
-    explicit StoredRow(unsigned columns) : isNull(columns, false), raw(columns) {}
-    bool cracked = false;
-    std::vector<bool> isNull;
-    std::vector<std::optional<std::string_view>> raw;
-};
-
-StoredRow crack(Cursor& m) {
-    const unsigned ncols = m.t->num_cols;
+    const unsigned ncols = t->num_cols;
     // NULL is read from the row's null mask; bound lengths cannot tell an
     // empty text from a NULL one.
-    StoredRow stored(ncols);
+    std::vector<bool> isNull(ncols, false);
+    std::vector<std::optional<std::string_view>> rawText(ncols);
+    bool cracked = false;
     int start = 0;
     size_t size = 0;
     // The page buffer holds the row's page.
     if (mdb_find_row(m.mdb, int(m.scan->read() & 0xff), &start, &size) == 0) {
         start &= format::kRowOffsetMask;
-        int nf = mdb_crack_row(m.t, start, size, m.fields.data());
+        int nf = mdb_crack_row(t, start, size, m.fields.data());
         if (nf > 0) {
-            stored.cracked = true;
+            cracked = true;
             for (int f = 0; f < nf && f < int(ncols); ++f) {
                 const MdbField& field = m.fields[size_t(f)];
                 if (field.colnum < 0 || field.colnum >= int(ncols))
                     continue;
-                stored.isNull[size_t(field.colnum)] = field.is_null != 0;
-                stored.raw[size_t(field.colnum)] =
+                isNull[size_t(field.colnum)] = field.is_null != 0;
+                rawText[size_t(field.colnum)] =
                     field.value && field.siz >= 0
                         ? std::string_view(static_cast<const char*>(field.value), size_t(field.siz))
                         : std::string_view();
             }
         }
     }
-    return stored;
-}
-
-bool readLongValue(Cursor& m, ColumnType type, bool cracked, std::string_view raw, Value& out) {
-    const structure::Bytes bytes = m.file->bytes();
-    auto data = structure::readLongValue(
-        m.file->layout, bytes, {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()}, bytes.size());
-    if (!cracked || !data)
-        return false;
-    if (type == ColumnType::LongBinary) {
-        out = std::move(*data);
-    } else if (!IS_JET3(m.mdb)) {
-        out = decodeJet4Text({reinterpret_cast<const char*>(data->data()), data->size()});
-    } else {
-        std::string text(3 * data->size() + 1, '\0');
-        int n = mdb_unicode2ascii(m.mdb, reinterpret_cast<const char*>(data->data()), data->size(),
-                                  text.data(), text.size());
-        text.resize(size_t(std::max(n, 0)));
-        out = base::utf8ToUtf16(text);
-    }
-    return true;
-}
-
-// False when the column's stored value is damaged.
-bool readValue(Cursor& m, unsigned i, const StoredRow& stored, Value& out) {
-    auto* c = static_cast<MdbColumn*>(g_ptr_array_index(m.t->columns, i));
-    ColumnType type = m.schema.columns[i].type;
-    bool null = stored.cracked ? stored.isNull[i] : c->cur_value_len == 0;
-    const char* s = m.buffers[i].data();
-    if (type == ColumnType::Boolean) {
-        out = int64_t(std::strcmp(s, "0") != 0 && s[0] != 0);
-        return true;
-    }
-    if (null)
-        return true;
-    const std::string_view raw = stored.raw[i].value_or(std::string_view());
-    switch (type) {
-    case ColumnType::Byte:
-    case ColumnType::Integer:
-    case ColumnType::Long:
-        out = int64_t(std::strtoll(s, nullptr, 10));
-        break;
-    case ColumnType::Currency:
-    case ColumnType::Single:
-    case ColumnType::Double:
-        out = std::strtod(s, nullptr);
-        break;
-    case ColumnType::DateTime: {
-        // Days since 30 December 1899, as stored; libmdb would give text.
-        double days = 0;
-        if (raw.size() != sizeof days)
-            return false;
-        std::memcpy(&days, raw.data(), sizeof days);
-        out = days;
-        break;
-    }
-    case ColumnType::LongBinary:
-    case ColumnType::Memo:
-        return readLongValue(m, type, stored.cracked, raw, out);
-    case ColumnType::Binary:
-        out = Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + m.lens[i]);
-        break;
-    default:
-        // Jet 4 text is decoded here from the row itself: libmdb's own
-        // conversion knows UCS-2 only and loses surrogate pairs.
-        if (c->col_type == MDB_TEXT && !IS_JET3(m.mdb) && stored.raw[i])
-            out = decodeJet4Text(*stored.raw[i]);
-        else
-            out = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
-        break;
-    }
-    return true;
-}
-
-} // namespace
-
-bool TableCursor::next(std::vector<Value>& row) {
-    Impl& m = *m_impl;
-    if (m.damaged || !advance(m))
-        return false;
-    const StoredRow stored = crack(m);
-    const unsigned ncols = m.t->num_cols;
     row.assign(ncols, Value{});
+    const structure::Layout& layout = m.file->layout;
+    const structure::Bytes file = m.file->bytes();
     for (unsigned i = 0; i < ncols; ++i) {
-        if (!readValue(m, i, stored, row[i])) {
-            m.damaged = true;
-            return false;
+        auto* c = static_cast<MdbColumn*>(g_ptr_array_index(t->columns, i));
+        ColumnType type = m.schema.columns[i].type;
+        bool null = cracked ? isNull[i] : c->cur_value_len == 0;
+        const char* s = m.buffers[i].data();
+        if (type == ColumnType::Boolean) {
+            row[i] = int64_t(std::strcmp(s, "0") != 0 && s[0] != 0);
+            continue;
+        }
+        if (null)
+            continue;
+        const std::string_view raw = rawText[i].value_or(std::string_view());
+        switch (type) {
+        case ColumnType::Byte:
+        case ColumnType::Integer:
+        case ColumnType::Long:
+            row[i] = int64_t(std::strtoll(s, nullptr, 10));
+            break;
+        case ColumnType::Currency:
+        case ColumnType::Single:
+        case ColumnType::Double:
+            row[i] = std::strtod(s, nullptr);
+            break;
+        case ColumnType::DateTime: {
+            // Days since 30 December 1899, as stored; libmdb would give text.
+            double days = 0;
+            if (raw.size() != sizeof days) {
+                m.damaged = true;
+                return false;
+            }
+            std::memcpy(&days, raw.data(), sizeof days);
+            row[i] = days;
+            break;
+        }
+        case ColumnType::LongBinary:
+        case ColumnType::Memo: {
+            auto data = structure::readLongValue(
+                layout, file, {reinterpret_cast<const uint8_t*>(raw.data()), raw.size()}, file.size());
+            if (!cracked || !data) {
+                m.damaged = true;
+                return false;
+            }
+            if (type == ColumnType::LongBinary) {
+                row[i] = std::move(*data);
+            } else if (!IS_JET3(m.mdb)) {
+                row[i] = decodeJet4Text({reinterpret_cast<const char*>(data->data()), data->size()});
+            } else {
+                std::string text(3 * data->size() + 1, '\0');
+                int n = mdb_unicode2ascii(m.mdb, reinterpret_cast<const char*>(data->data()), data->size(),
+                                          text.data(), text.size());
+                text.resize(size_t(std::max(n, 0)));
+                row[i] = base::utf8ToUtf16(text);
+            }
+            break;
+        }
+        case ColumnType::Binary:
+            row[i] =
+                Bytes(reinterpret_cast<const uint8_t*>(s), reinterpret_cast<const uint8_t*>(s) + m.lens[i]);
+            break;
+        default:
+            // Jet 4 text is decoded here from the row itself: libmdb's own
+            // conversion knows UCS-2 only and loses surrogate pairs.
+            if (c->col_type == MDB_TEXT && !IS_JET3(m.mdb) && rawText[i])
+                row[i] = decodeJet4Text(*rawText[i]);
+            else
+                row[i] = base::utf8ToUtf16(std::string_view(s, size_t(m.lens[i])));
+            break;
         }
     }
     return true;
