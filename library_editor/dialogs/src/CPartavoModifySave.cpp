@@ -50,6 +50,57 @@ void reportFailure(const std::string& what) {
     AfxMessageBox("入库失败，原有的库文件未被改动。\n" + what);
 }
 
+// The record's tables into a new file at file; false, with the failure
+// shown, when the file could not be made or written whole.
+bool writeLibraryFile(LibData& r, const CString& file) {
+    // The tables read the drawing and preview bytes from the record's paths
+    // as they are now, before anything moves into the cache.
+    r.CloseDatabase();
+    if (!r.CreateDatabase(file)) {
+        reportFailure("无法创建库文件：" + file.toUtf8());
+        return false;
+    }
+    const bool written = r.CreateTables();
+    if (!written || !r.StoreFailures.empty()) {
+        std::string why;
+        for (const CString& failure : r.StoreFailures)
+            why += failure.toUtf8() + "\n";
+        if (why.empty())
+            why = "无法写入库文件：" + file.toUtf8();
+        r.CloseDatabase();
+        reportFailure(why);
+        return false;
+    }
+    return true;
+}
+
+// The library's and the views' pictures into the library's cache folder;
+// answers what could not be placed.
+std::vector<std::string> placePicturesInCache(LibData& r) {
+    std::vector<std::string> cacheFailures;
+    auto cache = folders::createLibraryCacheFolder(r.Path);
+    if (!cache) {
+        cacheFailures.push_back(cache.error().text);
+        return cacheFailures;
+    }
+    const CString c = cache.value();
+    files::removeStaleTemporariesIn(toPath(c));
+    if (auto name = folders::libraryPreviewFileName(r.Name))
+        placeInCache(r.PreviewFile, c + name.value(), true, cacheFailures);
+    for (ViewType* v : r.Views) {
+        auto drawing = folders::viewDrawingFileName(r.Name, v->Rows, v->PictureType);
+        auto preview = folders::viewPreviewFileName(r.Name, v->Rows, v->PictureType);
+        if (!drawing || !preview) {
+            cacheFailures.push_back(v->PictureType.toUtf8() + "：" +
+                                    (drawing ? preview.error().text : drawing.error().text));
+            continue;
+        }
+        placeInCache(v->PictureFile, c + drawing.value(), false, cacheFailures);
+        placeInCache(v->PreviewFile, c + preview.value(), true, cacheFailures);
+    }
+    return cacheFailures;
+}
+
 } // namespace
 
 void CPartavoModify::OnOK() {
@@ -98,24 +149,8 @@ void CPartavoModify::OnOK() {
                 folders::libraryFile(root, r.SavedPath, r.SavedName, extensionOf(main->GetSavedType())))
             oldFile = old.value();
 
-    // The tables read the drawing and preview bytes from the record's paths
-    // as they are now, before anything moves into the cache.
-    r.CloseDatabase();
-    if (!r.CreateDatabase(file)) {
-        reportFailure("无法创建库文件：" + file.toUtf8());
+    if (!writeLibraryFile(r, file))
         return;
-    }
-    const bool written = r.CreateTables();
-    if (!written || !r.StoreFailures.empty()) {
-        std::string why;
-        for (const CString& failure : r.StoreFailures)
-            why += failure.toUtf8() + "\n";
-        if (why.empty())
-            why = "无法写入库文件：" + file.toUtf8();
-        r.CloseDatabase();
-        reportFailure(why);
-        return;
-    }
     // The new file is complete: only now may a renamed or moved library's
     // old file go. A file left behind is harmless, so its failure is not shown.
     if (!oldFile.IsEmpty() && oldFile != file && files::isFile(toPath(oldFile)))
@@ -125,27 +160,7 @@ void CPartavoModify::OnOK() {
     main->SetSavedType(r.Type);
     m_saved = 1;
 
-    std::vector<std::string> cacheFailures;
-    auto cache = folders::createLibraryCacheFolder(r.Path);
-    if (!cache) {
-        cacheFailures.push_back(cache.error().text);
-    } else {
-        const CString c = cache.value();
-        files::removeStaleTemporariesIn(toPath(c));
-        if (auto name = folders::libraryPreviewFileName(r.Name))
-            placeInCache(r.PreviewFile, c + name.value(), true, cacheFailures);
-        for (ViewType* v : r.Views) {
-            auto drawing = folders::viewDrawingFileName(r.Name, v->Rows, v->PictureType);
-            auto preview = folders::viewPreviewFileName(r.Name, v->Rows, v->PictureType);
-            if (!drawing || !preview) {
-                cacheFailures.push_back(v->PictureType.toUtf8() + "：" +
-                                        (drawing ? preview.error().text : drawing.error().text));
-                continue;
-            }
-            placeInCache(v->PictureFile, c + drawing.value(), false, cacheFailures);
-            placeInCache(v->PreviewFile, c + preview.value(), true, cacheFailures);
-        }
-    }
+    const std::vector<std::string> cacheFailures = placePicturesInCache(r);
     // Taken once the pictures have their cache paths, which the next save
     // stores as they are now.
     MarkClean();

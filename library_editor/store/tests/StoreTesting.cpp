@@ -49,10 +49,13 @@ Value fileBytes(const CString& p) {
 }
 } // namespace
 
-std::deque<Table> expectedTables(const LibData& d) {
-    using T = ColumnType;
-    std::deque<Table> out(5);
-    Table& decl = out[0];
+namespace {
+
+// One function per table the store writes, each with the rows it expects.
+using T = ColumnType;
+
+Table expectedDeclare(const LibData& d) {
+    Table decl;
     decl.name = "Declare";
     decl.columns = {column("DeclareID", T::Long, 4, true), column("Name", T::Text, 255),
                     column("ValueType", T::Text, 20),      column("dbByte", T::Byte, 1),
@@ -86,8 +89,11 @@ std::deque<Table> expectedTables(const LibData& d) {
                              txtOrNull(value),
                              {}});
     }
+    return decl;
+}
 
-    Table& list = out[1];
+Table expectedDimensionList(const LibData& d) {
+    Table list;
     list.name = "DimensionList";
     list.columns = {column("ID", T::Long, 4, true),   column("Name", T::Text, 255),
                     column("DispName", T::Text, 255), column("Type", T::Long, 4),
@@ -109,35 +115,50 @@ std::deque<Table> expectedTables(const LibData& d) {
                              int64_t(f.IsHide != 0),
                              int64_t(i)});
     }
+    return list;
+}
 
-    Table& values = out[2];
+Table expectedDimensionValue(const LibData& d) {
+    Table values;
     values.name = "DimensionValue";
     values.columns = {column("ID", T::Long, 4, true), column("Rows", T::Long, 4),
                       column("ListIndex", T::Long, 4), column("Value", T::Text, 255)};
     values.indexes = {primaryKey(0)};
-    id = 1;
+    int64_t id = 1;
     for (const auto* e : d.Entries)
         values.rows.push_back({id++, int64_t(e->Rows), int64_t(e->ListIndex), txt(e->Value)});
+    return values;
+}
 
-    Table& types = out[3];
-    types.name = "PictureType";
-    types.columns = {column("PictureTypeID", T::Long, 4, true), column("PictureType", T::Text, 255)};
-    types.indexes = {primaryKey(0)};
+// The views' picture types in order of first use; a view's type id is its
+// place here plus one.
+std::vector<CString> pictureTypeNames(const LibData& d) {
     std::vector<CString> names;
     for (const auto* v : d.Views)
         if (std::find(names.begin(), names.end(), v->PictureType) == names.end())
             names.push_back(v->PictureType);
+    return names;
+}
+
+Table expectedPictureType(const std::vector<CString>& names) {
+    Table types;
+    types.name = "PictureType";
+    types.columns = {column("PictureTypeID", T::Long, 4, true), column("PictureType", T::Text, 255)};
+    types.indexes = {primaryKey(0)};
     for (size_t i = 0; i < names.size(); ++i)
         types.rows.push_back({int64_t(i + 1), txt(names[i])});
+    return types;
+}
 
-    Table& pics = out[4];
+Table expectedPictures(const LibData& d, const std::vector<CString>& names) {
+    Table pics;
     pics.name = "Pictures";
     pics.columns = {column("PicturesID", T::Long, 4, true), column("Rows", T::Long, 4),
                     column("PictureTypeID", T::Long, 4),    column("PictureName", T::Text, 255),
                     column("Picture", T::LongBinary),       column("PreviewName", T::Text, 255),
                     column("Preview", T::LongBinary)};
     pics.indexes = {primaryKey(0)};
-    id = 1;
+    int64_t id = 1;
     for (const auto* v : d.Views) {
         int64_t typeId = std::find(names.begin(), names.end(), v->PictureType) - names.begin() + 1;
         std::vector<Value> row = {id++, int64_t(v->Rows), typeId, {}, {}, {}, {}};
@@ -151,6 +172,19 @@ std::deque<Table> expectedTables(const LibData& d) {
         }
         pics.rows.push_back(std::move(row));
     }
+    return pics;
+}
+
+} // namespace
+
+std::deque<Table> expectedTables(const LibData& d) {
+    const std::vector<CString> names = pictureTypeNames(d);
+    std::deque<Table> out;
+    out.push_back(expectedDeclare(d));
+    out.push_back(expectedDimensionList(d));
+    out.push_back(expectedDimensionValue(d));
+    out.push_back(expectedPictureType(names));
+    out.push_back(expectedPictures(d, names));
     return out;
 }
 

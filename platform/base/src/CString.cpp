@@ -192,6 +192,122 @@ int CString::CompareNoCase(std::u16string_view other) const {
     return m_text.size() == other.size() ? 0 : m_text.size() < other.size() ? -1 : 1;
 }
 
+namespace {
+
+// A directive's flags, width and precision, and the printf form they make.
+struct Directive {
+    std::string spec = "%";
+    bool left = false;
+    int width = 0;
+    int precision = -1;
+};
+
+// Reads flags, width, precision and length from p on; leaves p at the
+// conversion.
+Directive parseDirective(const char16_t*& p) {
+    Directive d;
+    for (; *p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || *p == u'#'; ++p) {
+        d.left |= *p == u'-';
+        d.spec += char(*p);
+    }
+    for (; *p >= u'0' && *p <= u'9'; ++p) {
+        d.width = d.width * 10 + (*p - u'0');
+        d.spec += char(*p);
+    }
+    if (*p == u'.') {
+        d.spec += '.';
+        ++p;
+        d.precision = 0;
+        for (; *p >= u'0' && *p <= u'9'; ++p) {
+            d.precision = d.precision * 10 + (*p - u'0');
+            d.spec += char(*p);
+        }
+    }
+    for (;;) {
+        if (*p == u'h' || *p == u'l' || *p == u'L')
+            ++p;
+        else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
+            p += 3;
+        else
+            break;
+    }
+    return d;
+}
+
+void appendArgument(std::u16string& out, Directive& d, char16_t conv, const CString::FormatArg& arg) {
+    using Kind = CString::FormatArg::Kind;
+    char buf[512];
+    switch (conv) {
+    case u'd':
+    case u'i':
+    case u'u':
+    case u'x':
+    case u'X':
+    case u'o': {
+        if (arg.kind != Kind::Signed && arg.kind != Kind::Unsigned && arg.kind != Kind::Char) {
+            assert(false && "Format: an integer directive given another type");
+            break;
+        }
+        const bool isSigned = arg.kind == Kind::Signed;
+        d.spec += "ll";
+        d.spec += (conv == u'i' || conv == u'u') && !isSigned ? 'u' : char(conv == u'i' ? 'd' : conv);
+        if (isSigned && (conv == u'd' || conv == u'i'))
+            std::snprintf(buf, sizeof buf, d.spec.c_str(), static_cast<long long>(arg.i));
+        else
+            std::snprintf(buf, sizeof buf, d.spec.c_str(),
+                          static_cast<unsigned long long>(isSigned ? std::uint64_t(arg.i) : arg.u));
+        appendAscii(out, buf);
+        break;
+    }
+    case u'f':
+    case u'F':
+    case u'e':
+    case u'E':
+    case u'g':
+    case u'G': {
+        double v = arg.d;
+        if (arg.kind == Kind::Signed)
+            v = double(arg.i);
+        else if (arg.kind == Kind::Unsigned)
+            v = double(arg.u);
+        else if (arg.kind != Kind::Floating) {
+            assert(false && "Format: a floating-point directive given another type");
+            break;
+        }
+        d.spec += char(conv);
+        std::snprintf(buf, sizeof buf, d.spec.c_str(), v);
+        appendAscii(out, buf);
+        break;
+    }
+    case u's':
+    case u'S': {
+        if (arg.kind != Kind::Text) {
+            assert(false && "Format: %s given something other than text");
+            break;
+        }
+        std::u16string_view s = arg.s;
+        if (d.precision >= 0 && size_t(d.precision) < s.size())
+            s = s.substr(0, size_t(d.precision));
+        pad(out, s, d.width, d.left);
+        break;
+    }
+    case u'c': {
+        if (arg.kind != Kind::Char && arg.kind != Kind::Signed && arg.kind != Kind::Unsigned) {
+            assert(false && "Format: %c given something other than a character");
+            break;
+        }
+        const char16_t ch = char16_t(arg.kind == Kind::Signed ? std::uint64_t(arg.i) : arg.u);
+        pad(out, std::u16string_view(&ch, 1), d.width, d.left);
+        break;
+    }
+    default:
+        assert(false && "Format: unknown directive");
+        break;
+    }
+}
+
+} // namespace
+
 std::u16string CString::formatList(const char16_t* format, const FormatArg* args, size_t count) {
     std::u16string out;
     size_t next = 0;
@@ -205,36 +321,7 @@ std::u16string CString::formatList(const char16_t* format, const FormatArg* args
             out += u'%';
             continue;
         }
-        // Directive: flags, width, precision, length, conversion.
-        std::string spec = "%";
-        bool left = false;
-        for (; *p == u'-' || *p == u'+' || *p == u' ' || *p == u'0' || *p == u'#'; ++p) {
-            left |= *p == u'-';
-            spec += char(*p);
-        }
-        int width = 0;
-        for (; *p >= u'0' && *p <= u'9'; ++p) {
-            width = width * 10 + (*p - u'0');
-            spec += char(*p);
-        }
-        int precision = -1;
-        if (*p == u'.') {
-            spec += '.';
-            ++p;
-            precision = 0;
-            for (; *p >= u'0' && *p <= u'9'; ++p) {
-                precision = precision * 10 + (*p - u'0');
-                spec += char(*p);
-            }
-        }
-        for (;;) {
-            if (*p == u'h' || *p == u'l' || *p == u'L')
-                ++p;
-            else if (p[0] == u'I' && p[1] == u'6' && p[2] == u'4')
-                p += 3;
-            else
-                break;
-        }
+        Directive d = parseDirective(p);
         const char16_t conv = *p;
         if (!conv)
             break;
@@ -242,76 +329,7 @@ std::u16string CString::formatList(const char16_t* format, const FormatArg* args
             assert(false && "Format: fewer arguments than directives");
             continue;
         }
-        const FormatArg& arg = args[next++];
-        using Kind = FormatArg::Kind;
-        char buf[512];
-        switch (conv) {
-        case u'd':
-        case u'i':
-        case u'u':
-        case u'x':
-        case u'X':
-        case u'o': {
-            if (arg.kind != Kind::Signed && arg.kind != Kind::Unsigned && arg.kind != Kind::Char) {
-                assert(false && "Format: an integer directive given another type");
-                break;
-            }
-            const bool isSigned = arg.kind == Kind::Signed;
-            spec += "ll";
-            spec += (conv == u'i' || conv == u'u') && !isSigned ? 'u' : char(conv == u'i' ? 'd' : conv);
-            if (isSigned && (conv == u'd' || conv == u'i'))
-                std::snprintf(buf, sizeof buf, spec.c_str(), static_cast<long long>(arg.i));
-            else
-                std::snprintf(buf, sizeof buf, spec.c_str(),
-                              static_cast<unsigned long long>(isSigned ? std::uint64_t(arg.i) : arg.u));
-            appendAscii(out, buf);
-            break;
-        }
-        case u'f':
-        case u'F':
-        case u'e':
-        case u'E':
-        case u'g':
-        case u'G': {
-            double v = arg.d;
-            if (arg.kind == Kind::Signed)
-                v = double(arg.i);
-            else if (arg.kind == Kind::Unsigned)
-                v = double(arg.u);
-            else if (arg.kind != Kind::Floating) {
-                assert(false && "Format: a floating-point directive given another type");
-                break;
-            }
-            spec += char(conv);
-            std::snprintf(buf, sizeof buf, spec.c_str(), v);
-            appendAscii(out, buf);
-            break;
-        }
-        case u's':
-        case u'S': {
-            if (arg.kind != Kind::Text) {
-                assert(false && "Format: %s given something other than text");
-                break;
-            }
-            std::u16string_view s = arg.s;
-            if (precision >= 0 && size_t(precision) < s.size())
-                s = s.substr(0, size_t(precision));
-            pad(out, s, width, left);
-            break;
-        }
-        case u'c': {
-            if (arg.kind != Kind::Char && arg.kind != Kind::Signed && arg.kind != Kind::Unsigned) {
-                assert(false && "Format: %c given something other than a character");
-                break;
-            }
-            const char16_t ch = char16_t(arg.kind == Kind::Signed ? std::uint64_t(arg.i) : arg.u);
-            pad(out, std::u16string_view(&ch, 1), width, left);
-            break;
-        }
-        default:
-            assert(false && "Format: unknown directive");
-            break;
-        }
+        appendArgument(out, d, conv, args[next++]);
     }
     return out;
 }

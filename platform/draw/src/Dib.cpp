@@ -3,6 +3,7 @@
 #include "DibCall.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <string>
@@ -167,80 +168,94 @@ PackedDib makeDib32(const Pixels& p) {
     return dib;
 }
 
-base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
-    auto layout = parseLayout(info);
-    if (!layout)
-        return layout.error();
-    const Layout& l = layout.value();
+namespace {
+
+// The stages of decoding: the colour table, then the pixels from run-length
+// data or from plain rows, onto a canvas that maps file rows to picture rows.
+base::Result<std::vector<uint32_t>> readPalette(const Layout& l, std::span<const uint8_t> info) {
     std::vector<uint32_t> palette;
+    if (l.bitCount > 8)
+        return palette;
+    // Entries past what the bit count can index are never used.
     uint32_t tableAt = tableOffset(l);
-    if (l.bitCount <= 8) {
-        // Entries past what the bit count can index are never used.
-        uint32_t used = std::min(l.colours, 1u << l.bitCount);
-        uint64_t end = tableAt + uint64_t(used) * l.entrySize;
-        if (end > info.size())
-            return bad("colour table cut off");
-        for (uint32_t i = 0; i < used; ++i) {
-            size_t at = tableAt + size_t(i) * l.entrySize;
-            palette.push_back(0xFF000000u | uint32_t(info[at + 2]) << 16 | uint32_t(info[at + 1]) << 8 |
-                              info[at]);
-        }
+    uint32_t used = std::min(l.colours, 1u << l.bitCount);
+    uint64_t end = tableAt + uint64_t(used) * l.entrySize;
+    if (end > info.size())
+        return bad("colour table cut off");
+    for (uint32_t i = 0; i < used; ++i) {
+        size_t at = tableAt + size_t(i) * l.entrySize;
+        palette.push_back(0xFF000000u | uint32_t(info[at + 2]) << 16 | uint32_t(info[at + 1]) << 8 |
+                          info[at]);
     }
-    auto colour = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0xFF000000u; };
+    return palette;
+}
 
-    Pixels out;
-    out.width = l.width;
-    out.height = l.height;
-    out.argb.assign(size_t(l.width) * size_t(l.height), 0xFF000000u);
-    auto put = [&](int32_t x, int32_t fileRow, uint32_t c) {
-        if (x < 0 || x >= l.width || fileRow < 0 || fileRow >= l.height)
+class Canvas {
+public:
+    Canvas(const Layout& l, const std::vector<uint32_t>& palette) : m_l(l), m_palette(palette) {
+        m_out.width = l.width;
+        m_out.height = l.height;
+        m_out.argb.assign(size_t(l.width) * size_t(l.height), 0xFF000000u);
+    }
+    uint32_t colour(uint32_t index) const {
+        return index < m_palette.size() ? m_palette[index] : 0xFF000000u;
+    }
+    void put(int32_t x, int32_t fileRow, uint32_t c) {
+        if (x < 0 || x >= m_l.width || fileRow < 0 || fileRow >= m_l.height)
             return;
-        int32_t y = l.topDown ? fileRow : l.height - 1 - fileRow;
-        out.argb[size_t(y) * size_t(l.width) + size_t(x)] = c;
-    };
-
-    if (l.compression == BI_RLE8 || l.compression == BI_RLE4) {
-        // Runs and absolute blocks; a row, end or delta escape moves the pen.
-        bool four = l.compression == BI_RLE4;
-        size_t i = 0;
-        int32_t x = 0, row = 0;
-        while (i + 1 < bits.size() && row < l.height) {
-            uint8_t n = bits[i], v = bits[i + 1];
-            i += 2;
-            if (n) {
-                for (int k = 0; k < n; ++k, ++x)
-                    put(x, row, colour(four ? ((k & 1) ? v & 15 : v >> 4) : v));
-                continue;
-            }
-            if (v == 0) {
-                x = 0;
-                ++row;
-            } else if (v == 1) {
-                break;
-            } else if (v == 2) {
-                if (i + 1 >= bits.size())
-                    break;
-                x += bits[i];
-                row += bits[i + 1];
-                i += 2;
-            } else {
-                size_t bytes = four ? (v + 1) / 2 : v;
-                if (i + bytes > bits.size())
-                    return bad("run-length data cut off");
-                for (int k = 0; k < v; ++k, ++x) {
-                    uint8_t b = bits[i + (four ? k / 2 : k)];
-                    put(x, row, colour(four ? ((k & 1) ? b & 15 : b >> 4) : b));
-                }
-                i += (bytes + 1) & ~size_t(1);
-            }
-        }
-        return out;
+        int32_t y = m_l.topDown ? fileRow : m_l.height - 1 - fileRow;
+        m_out.argb[size_t(y) * size_t(m_l.width) + size_t(x)] = c;
     }
+    Pixels take() { return std::move(m_out); }
 
-    uint64_t stride = ((uint64_t(l.width) * l.bitCount + 31) / 32) * 4;
-    if (stride * uint64_t(l.height) > bits.size())
-        return bad("rows cut off");
-    uint32_t masks[4] = {l.masks[0], l.masks[1], l.masks[2], l.masks[3]};
+private:
+    const Layout& m_l;
+    const std::vector<uint32_t>& m_palette;
+    Pixels m_out;
+};
+
+// Runs and absolute blocks; a row, end or delta escape moves the pen.
+base::Status decodeRunLength(const Layout& l, std::span<const uint8_t> bits, Canvas& canvas) {
+    bool four = l.compression == BI_RLE4;
+    size_t i = 0;
+    int32_t x = 0, row = 0;
+    while (i + 1 < bits.size() && row < l.height) {
+        uint8_t n = bits[i], v = bits[i + 1];
+        i += 2;
+        if (n) {
+            for (int k = 0; k < n; ++k, ++x)
+                canvas.put(x, row, canvas.colour(four ? ((k & 1) ? v & 15 : v >> 4) : v));
+            continue;
+        }
+        if (v == 0) {
+            x = 0;
+            ++row;
+        } else if (v == 1) {
+            break;
+        } else if (v == 2) {
+            if (i + 1 >= bits.size())
+                break;
+            x += bits[i];
+            row += bits[i + 1];
+            i += 2;
+        } else {
+            size_t bytes = four ? (v + 1) / 2 : v;
+            if (i + bytes > bits.size())
+                return bad("run-length data cut off");
+            for (int k = 0; k < v; ++k, ++x) {
+                uint8_t b = bits[i + (four ? k / 2 : k)];
+                canvas.put(x, row, canvas.colour(four ? ((k & 1) ? b & 15 : b >> 4) : b));
+            }
+            i += (bytes + 1) & ~size_t(1);
+        }
+    }
+    return {};
+}
+
+// Red, green, blue and alpha: the header's bit fields, else the fixed
+// layout of 16 and 32-bit rows.
+std::array<uint32_t, 4> channelMasks(const Layout& l) {
+    std::array<uint32_t, 4> masks = {l.masks[0], l.masks[1], l.masks[2], l.masks[3]};
     if (l.compression != BI_BITFIELDS) {
         masks[3] = 0;
         if (l.bitCount == 16) {
@@ -253,19 +268,27 @@ base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const ui
             masks[2] = 0xFF;
         }
     }
+    return masks;
+}
+
+base::Status decodeRows(const Layout& l, std::span<const uint8_t> bits, Canvas& canvas) {
+    uint64_t stride = ((uint64_t(l.width) * l.bitCount + 31) / 32) * 4;
+    if (stride * uint64_t(l.height) > bits.size())
+        return bad("rows cut off");
+    const std::array<uint32_t, 4> masks = channelMasks(l);
     for (int32_t row = 0; row < l.height; ++row) {
         std::span<const uint8_t> r = bits.subspan(size_t(row * stride), size_t(stride));
         for (int32_t x = 0; x < l.width; ++x) {
             uint32_t c;
             switch (l.bitCount) {
             case 1:
-                c = colour((r[x / 8] >> (7 - x % 8)) & 1);
+                c = canvas.colour((r[x / 8] >> (7 - x % 8)) & 1);
                 break;
             case 4:
-                c = colour((x & 1) ? r[x / 2] & 15 : r[x / 2] >> 4);
+                c = canvas.colour((x & 1) ? r[x / 2] & 15 : r[x / 2] >> 4);
                 break;
             case 8:
-                c = colour(r[x]);
+                c = canvas.colour(r[x]);
                 break;
             case 24:
                 c = 0xFF000000u | uint32_t(r[3 * x + 2]) << 16 | uint32_t(r[3 * x + 1]) << 8 | r[3 * x];
@@ -286,10 +309,27 @@ base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const ui
                 break;
             }
             }
-            put(x, row, c);
+            canvas.put(x, row, c);
         }
     }
-    return out;
+    return {};
+}
+
+} // namespace
+
+base::Result<Pixels> decodeDib(std::span<const uint8_t> info, std::span<const uint8_t> bits) {
+    auto layout = parseLayout(info);
+    if (!layout)
+        return layout.error();
+    const Layout& l = layout.value();
+    auto palette = readPalette(l, info);
+    if (!palette)
+        return palette.error();
+    Canvas canvas(l, palette.value());
+    const bool runLength = l.compression == BI_RLE8 || l.compression == BI_RLE4;
+    if (auto st = runLength ? decodeRunLength(l, bits, canvas) : decodeRows(l, bits, canvas); !st)
+        return st.error();
+    return canvas.take();
 }
 
 bool dibBlockSizes(const BITMAPINFOHEADER& h, size_t& headerBytes, size_t& bitsBytes) {

@@ -501,49 +501,33 @@ bool layout(cairo_scaled_font_t* font, const WCHAR* text, UINT count, Run& run) 
     return true;
 }
 
-} // namespace
+// Caller-given advances, in logical units, replace the font's.
+void applyAdvances(Run& run, const INT* dx, UINT count, double hscale) {
+    std::vector<double> start(count + 1, 0);
+    for (UINT i = 0; i < count; ++i)
+        start[i + 1] = start[i] + dx[i] * hscale;
+    for (size_t g = 0; g < run.glyphs.size(); ++g)
+        run.glyphs[g].x = start[size_t(run.unitOf[g])];
+    run.advance = start[count];
+}
 
-BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count,
-                               const INT* dx) {
-    if (!text && count)
-        return FALSE;
-    const double hscale = horizontalScale();
-    if ((options & ETO_OPAQUE) && rect) {
-        POINT p = toDevicePoint(rect->left, rect->top), q = toDevicePoint(rect->right, rect->bottom);
-        fillDeviceRect({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)},
-                       state().bkColor);
+// A run's frame on the device: its aligned origin, a unit along the
+// baseline and one downwards across it.
+struct TextFrame {
+    double ox = 0, oy = 0;
+    double ux = 1, uy = 0;
+    double vx = 0, vy = 1;
+    void corner(double a, double b, double& px, double& py) const {
+        px = ox + ux * a + vx * b;
+        py = oy + uy * a + vy * b;
     }
-    if (count == 0)
-        return TRUE;
-    double angle = 0;
-    Scaled plain{scaledFont(false, &angle)};
-    if (!plain.font)
-        return FALSE;
-    Run run;
-    if (!layout(plain.font, text, count, run))
-        return FALSE;
-    if (dx) {
-        std::vector<double> start(count + 1, 0);
-        for (UINT i = 0; i < count; ++i)
-            start[i + 1] = start[i] + dx[i] * hscale;
-        for (size_t g = 0; g < run.glyphs.size(); ++g)
-            run.glyphs[g].x = start[size_t(run.unitOf[g])];
-        run.advance = start[count];
-    }
-    cairo_font_extents_t fe;
-    cairo_scaled_font_extents(plain.font, &fe);
-    const double ascent = std::round(fe.ascent), descent = std::round(fe.descent);
-    const double width = run.advance;
+};
 
-    const UINT align = state().textAlign;
-    const bool updateCp = align & TA_UPDATECP;
-    double rx, ry;
-    if (updateCp)
-        toDevice(state().position.x, state().position.y, rx, ry);
-    else
-        toDevice(x, y, rx, ry);
-    const double ux = std::cos(angle), uy = -std::sin(angle); // along the baseline
-    const double vx = std::sin(angle), vy = std::cos(angle);  // downwards across it
+TextFrame alignText(double rx, double ry, double angle, UINT align, double width, double ascent,
+                    double descent) {
+    TextFrame f;
+    f.ux = std::cos(angle), f.uy = -std::sin(angle); // along the baseline
+    f.vx = std::sin(angle), f.vy = std::cos(angle);  // downwards across it
     double along = 0;
     switch (align & TA_CENTER) {
     case TA_CENTER:
@@ -566,11 +550,71 @@ BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, con
         across = ascent;
         break;
     }
-    double ox = rx + ux * along + vx * across, oy = ry + uy * along + vy * across;
+    f.ox = rx + f.ux * along + f.vx * across, f.oy = ry + f.uy * along + f.vy * across;
     if (angle == 0) {
-        ox = std::round(ox);
-        oy = std::round(oy);
+        f.ox = std::round(f.ox);
+        f.oy = std::round(f.oy);
     }
+    return f;
+}
+
+// The band of the run from top to bottom across the baseline, as a path.
+void bandPath(cairo_t* cr, const TextFrame& f, double width, double top, double bottom) {
+    double px, py;
+    f.corner(0, top, px, py);
+    cairo_move_to(cr, px, py);
+    f.corner(width, top, px, py);
+    cairo_line_to(cr, px, py);
+    f.corner(width, bottom, px, py);
+    cairo_line_to(cr, px, py);
+    f.corner(0, bottom, px, py);
+    cairo_line_to(cr, px, py);
+    cairo_close_path(cr);
+}
+
+void placeGlyphs(Run& run, const TextFrame& f) {
+    for (cairo_glyph_t& g : run.glyphs) {
+        double gx = g.x, gy = g.y;
+        f.corner(gx, gy, g.x, g.y);
+    }
+}
+
+} // namespace
+
+BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, const WCHAR* text, UINT count,
+                               const INT* dx) {
+    if (!text && count)
+        return FALSE;
+    const double hscale = horizontalScale();
+    if ((options & ETO_OPAQUE) && rect) {
+        POINT p = toDevicePoint(rect->left, rect->top), q = toDevicePoint(rect->right, rect->bottom);
+        fillDeviceRect({std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)},
+                       state().bkColor);
+    }
+    if (count == 0)
+        return TRUE;
+    double angle = 0;
+    Scaled plain{scaledFont(false, &angle)};
+    if (!plain.font)
+        return FALSE;
+    Run run;
+    if (!layout(plain.font, text, count, run))
+        return FALSE;
+    if (dx)
+        applyAdvances(run, dx, count, hscale);
+    cairo_font_extents_t fe;
+    cairo_scaled_font_extents(plain.font, &fe);
+    const double ascent = std::round(fe.ascent), descent = std::round(fe.descent);
+    const double width = run.advance;
+
+    const UINT align = state().textAlign;
+    const bool updateCp = align & TA_UPDATECP;
+    double rx, ry;
+    if (updateCp)
+        toDevice(state().position.x, state().position.y, rx, ry);
+    else
+        toDevice(x, y, rx, ry);
+    const TextFrame frame = alignText(rx, ry, angle, align, width, ascent, descent);
 
     cairo_t* cr = begin();
     if ((options & ETO_CLIPPED) && rect) {
@@ -578,30 +622,13 @@ BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, con
         cairo_rectangle(cr, std::min(p.x, q.x), std::min(p.y, q.y), std::abs(q.x - p.x), std::abs(q.y - p.y));
         cairo_clip(cr);
     }
-    auto corner = [&](double a, double b, double& px, double& py) {
-        px = ox + ux * a + vx * b;
-        py = oy + uy * a + vy * b;
-    };
     if (state().bkMode == OPAQUE) {
-        double px, py;
-        corner(0, -ascent, px, py);
-        cairo_move_to(cr, px, py);
-        corner(width, -ascent, px, py);
-        cairo_line_to(cr, px, py);
-        corner(width, descent, px, py);
-        cairo_line_to(cr, px, py);
-        corner(0, descent, px, py);
-        cairo_line_to(cr, px, py);
-        cairo_close_path(cr);
+        bandPath(cr, frame, width, -ascent, descent);
         setColor(cr, state().bkColor);
         cairo_fill(cr);
     }
     Scaled rotated{angle != 0 ? scaledFont(true) : nullptr};
-    for (cairo_glyph_t& g : run.glyphs) {
-        double gx = g.x, gy = g.y;
-        g.x = ox + ux * gx + vx * gy;
-        g.y = oy + uy * gx + vy * gy;
-    }
+    placeGlyphs(run, frame);
     cairo_set_scaled_font(cr, rotated.font ? rotated.font : plain.font);
     setColor(cr, state().textColor);
     cairo_show_glyphs(cr, run.glyphs.data(), int(run.glyphs.size()));
@@ -609,17 +636,8 @@ BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, con
     GdiObject* font = lookup(state().font, ObjectKind::Font);
     auto rule = [&](double offset) {
         double thickness = std::max(1.0, std::round(fe.height / 20));
-        double px, py;
         cairo_new_path(cr);
-        corner(0, offset, px, py);
-        cairo_move_to(cr, px, py);
-        corner(width, offset, px, py);
-        cairo_line_to(cr, px, py);
-        corner(width, offset + thickness, px, py);
-        cairo_line_to(cr, px, py);
-        corner(0, offset + thickness, px, py);
-        cairo_line_to(cr, px, py);
-        cairo_close_path(cr);
+        bandPath(cr, frame, width, offset, offset + thickness);
         cairo_fill(cr);
     };
     if (font && font->font.lfUnderline)
@@ -631,11 +649,11 @@ BOOL RasterDevice::extTextOutW(int x, int y, UINT options, const RECT* rect, con
     if (updateCp) {
         double ex = rx, ey = ry;
         if ((align & TA_CENTER) == TA_LEFT) {
-            ex += ux * width;
-            ey += uy * width;
+            ex += frame.ux * width;
+            ey += frame.uy * width;
         } else if ((align & TA_CENTER) == TA_RIGHT) {
-            ex -= ux * width;
-            ey -= uy * width;
+            ex -= frame.ux * width;
+            ey -= frame.uy * width;
         }
         Affine inverse;
         if (logicalToDevice().invert(inverse)) {

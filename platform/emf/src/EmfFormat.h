@@ -283,6 +283,7 @@ struct CreatePenRecord {
 
 // EXTCREATEPEN: bitmap offsets, then a LOGPEN32 and its style entries.
 struct ExtCreatePenRecord {
+    static constexpr size_t kBitmap = 12, kStyleCount = 48, kStyles = 52;
     uint32_t handle, style, width, brushStyle, colour;
     static ExtCreatePenRecord read(Record r) {
         return {u32(r, 8), u32(r, 28), u32(r, 32), u32(r, 36), u32(r, 40)};
@@ -296,6 +297,11 @@ struct CreateBrushRecord {
 };
 
 // Where a record's bitmap lies inside it: header with colour table, rows.
+// GDICOMMENT: the data's size, then the data.
+struct CommentRecord {
+    static constexpr size_t kDataSize = 8, kData = 12;
+};
+
 struct BitmapPlace {
     uint32_t offBmi, cbBmi, offBits, cbBits;
     Record info(Record r) const { return r.subspan(offBmi, cbBmi); }
@@ -307,9 +313,10 @@ inline BitmapPlace bitmapAt(Record r, size_t off) {
 
 // CREATEDIBPATTERNBRUSHPT, CREATEMONOBRUSH.
 struct CreateDibBrushRecord {
+    static constexpr size_t kBitmap = 16;
     uint32_t handle, usage;
     BitmapPlace bitmap;
-    static CreateDibBrushRecord read(Record r) { return {u32(r, 8), u32(r, 12), bitmapAt(r, 16)}; }
+    static CreateDibBrushRecord read(Record r) { return {u32(r, 8), u32(r, 12), bitmapAt(r, kBitmap)}; }
 };
 
 // EXTCREATEFONTINDIRECTW: the handle, then a LOGFONTW.
@@ -363,26 +370,28 @@ struct SetPixelRecord {
 // count, then the points (16-bit forms: two shorts each). POLYDRAW adds one
 // type byte per point after them.
 struct PolyRecord {
+    static constexpr size_t kCount = 24, kPoints = 28;
     Record r;
     bool shorts;
     uint32_t count;
-    static PolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, 24)}; }
+    static PolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, kCount)}; }
     PointL point(uint32_t i) const {
-        return shorts ? point16At(r, 28 + 4 * size_t(i)) : pointLAt(r, 28 + 8 * size_t(i));
+        return shorts ? point16At(r, kPoints + 4 * size_t(i)) : pointLAt(r, kPoints + 8 * size_t(i));
     }
-    uint8_t drawType(uint32_t i) const { return r[28 + size_t(count) * (shorts ? 4 : 8) + i]; }
+    uint8_t drawType(uint32_t i) const { return r[kPoints + size_t(count) * (shorts ? 4 : 8) + i]; }
 };
 
 // POLYPOLYGON, POLYPOLYLINE and their 16-bit forms: bounds, the number of
 // polygons and of points, one count per polygon, then all the points.
 struct PolyPolyRecord {
+    static constexpr size_t kPolygons = 24, kPointCount = 28, kCounts = 32;
     Record r;
     bool shorts;
     uint32_t polygons;
-    static PolyPolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, 24)}; }
-    uint32_t countOf(uint32_t polygon) const { return u32(r, 32 + 4 * size_t(polygon)); }
+    static PolyPolyRecord read(Record r, bool shorts) { return {r, shorts, u32(r, kPolygons)}; }
+    uint32_t countOf(uint32_t polygon) const { return u32(r, kCounts + 4 * size_t(polygon)); }
     PointL point(size_t k) const {
-        size_t base = 32 + size_t(polygons) * 4;
+        size_t base = kCounts + size_t(polygons) * 4;
         return shorts ? point16At(r, base + 4 * k) : pointLAt(r, base + 8 * k);
     }
 };
@@ -390,13 +399,21 @@ struct PolyPolyRecord {
 // EXTTEXTOUTA, EXTTEXTOUTW: bounds, graphics mode, scales, then an EMRTEXT
 // whose string and spacing lie at offsets in the record.
 struct ExtTextOutRecord {
+    static constexpr size_t kReference = 36, kChars = 44, kOffString = 48, kOptions = 52, kRectangle = 56,
+                            kOffDx = 72;
     Record r;
     PointL reference;
     uint32_t chars, offString, options;
     RectL rectangle;
     uint32_t offDx;
     static ExtTextOutRecord read(Record r) {
-        return {r, pointLAt(r, 36), u32(r, 44), u32(r, 48), u32(r, 52), rectLAt(r, 56), u32(r, 72)};
+        return {r,
+                pointLAt(r, kReference),
+                u32(r, kChars),
+                u32(r, kOffString),
+                u32(r, kOptions),
+                rectLAt(r, kRectangle),
+                u32(r, kOffDx)};
     }
     char16_t wideChar(uint32_t i) const { return char16_t(u16(r, offString + 2 * size_t(i))); }
     std::string narrowChars() const {
@@ -413,8 +430,9 @@ struct BlitRecord {
     uint32_t rop;
     PointL source;
     BitmapPlace bitmap;
+    static constexpr size_t kBitmap = 84;
     static BlitRecord read(Record r) {
-        return {pointLAt(r, 24), pointLAt(r, 32), u32(r, 40), pointLAt(r, 44), bitmapAt(r, 84)};
+        return {pointLAt(r, 24), pointLAt(r, 32), u32(r, 40), pointLAt(r, 44), bitmapAt(r, kBitmap)};
     }
     static PointL sourceExtent(Record r) { return pointLAt(r, 100); }
 };
@@ -424,8 +442,9 @@ struct BlitRecord {
 struct DibitsRecord {
     PointL dest, source, sourceExtent;
     BitmapPlace bitmap;
+    static constexpr size_t kBitmap = 48;
     static DibitsRecord read(Record r) {
-        return {pointLAt(r, 24), pointLAt(r, 32), pointLAt(r, 40), bitmapAt(r, 48)};
+        return {pointLAt(r, 24), pointLAt(r, 32), pointLAt(r, 40), bitmapAt(r, kBitmap)};
     }
     static uint32_t stretchRop(Record r) { return u32(r, 68); }
     static PointL stretchDestExtent(Record r) { return pointLAt(r, 72); }
@@ -434,24 +453,27 @@ struct DibitsRecord {
 // Region data (RGNDATA): a 32-byte header with the rectangle count, then the
 // rectangles.
 struct RegionData {
+    static constexpr size_t kCount = 8, kHeader = 32, kRect = 16;
     Record r;
     size_t at;
-    uint32_t count() const { return u32(r, at + 8); }
-    RectL rect(uint32_t i) const { return rectLAt(r, at + 32 + 16 * size_t(i)); }
+    uint32_t count() const { return u32(r, at + kCount); }
+    RectL rect(uint32_t i) const { return rectLAt(r, at + kHeader + kRect * size_t(i)); }
 };
 
 // EXTSELECTCLIPRGN: the region's size and the combining mode, then the region.
 struct SelectClipRegionRecord {
+    static constexpr size_t kRegionSize = 8, kRegion = 16;
     uint32_t cbRegion, mode;
     RegionData region;
-    static SelectClipRegionRecord read(Record r) { return {u32(r, 8), u32(r, 12), {r, 16}}; }
+    static SelectClipRegionRecord read(Record r) { return {u32(r, kRegionSize), u32(r, 12), {r, kRegion}}; }
 };
 
 // FILLRGN: bounds, the region's size, the brush, then the region.
 struct FillRegionRecord {
+    static constexpr size_t kRegionSize = 24, kRegion = 32;
     uint32_t cbRegion, brush;
     RegionData region;
-    static FillRegionRecord read(Record r) { return {u32(r, 24), u32(r, 28), {r, 32}}; }
+    static FillRegionRecord read(Record r) { return {u32(r, kRegionSize), u32(r, 28), {r, kRegion}}; }
 };
 
 // A DIB header's own fields that the player looks at.

@@ -149,6 +149,18 @@ private:
     void selectClipRegion(uint32_t, Rec r);
     void fillRegion(uint32_t, Rec r);
     void text(uint32_t type, Rec r);
+    // Where a text stands on the device, its angle and its em in pixels.
+    struct TextPlacement {
+        Point origin;
+        double angle = 0;
+        double scaleX = 1;
+        double emDev = 0;
+    };
+    std::u16string textOf(const ExtTextOutRecord& rec, bool wide) const;
+    std::optional<TextPlacement> placeText(double x, double y);
+    PangoLayout* textLayout(double emDev);
+    void drawText(PangoLayout* layout, const std::u16string& str, const std::vector<double>& dx,
+                  double scaleX);
     void blit(uint32_t type, Rec r);
     void resetClip();
     void selectStock(uint32_t index);
@@ -590,64 +602,51 @@ void Player::fillDeviceRect(double l, double t, double r, double b, const Colour
     cairo_fill(m_cr);
 }
 
-void Player::text(uint32_t type, Rec r) {
-    applyTransform();
-    bool wide = type == EXTTEXTOUTW;
-    ExtTextOutRecord rec = ExtTextOutRecord::read(r);
-    uint32_t chars = rec.chars, options = rec.options;
-    double x = rec.reference.x, y = rec.reference.y;
-    if (options & ETO_OPAQUE) {
-        const RectL& box = rec.rectangle;
-        fillDeviceRect(box.left, box.top, box.right, box.bottom, m_state.bkColour);
-    }
-    if (chars == 0 || (options & ETO_GLYPH_INDEX))
-        return;
+// The stages of drawing a text record: its characters and advances, where
+// and how large it stands on the device, the layout in the current font,
+// and the drawing itself.
+std::u16string Player::textOf(const ExtTextOutRecord& rec, bool wide) const {
     std::u16string str;
     if (wide) {
-        for (uint32_t i = 0; i < chars; ++i)
+        for (uint32_t i = 0; i < rec.chars; ++i)
             str.push_back(rec.wideChar(i));
-    } else {
-        std::string bytes = rec.narrowChars();
-        auto w = (m_state.font.charset == 134 || m_state.font.charset == 136)
-                     ? base::gbkToUtf16(bytes)
-                     : base::Result<std::u16string>(u"");
-        if (w && !w.value().empty())
-            str = w.value();
-        else
-            for (unsigned char c : bytes)
-                str.push_back(char16_t(c));
+        return str;
     }
-    std::vector<double> dx;
-    if (rec.offDx && str.size() == chars) {
-        for (uint32_t i = 0; i < chars; ++i)
-            dx.push_back(rec.dx(i));
-    }
-    if (m_state.textAlign & TA_UPDATECP) {
-        x = m_state.current.x;
-        y = m_state.current.y;
-    }
-    // Text stays upright on the page whatever the sign of the mapping.
+    std::string bytes = rec.narrowChars();
+    auto w = (m_state.font.charset == 134 || m_state.font.charset == 136) ? base::gbkToUtf16(bytes)
+                                                                          : base::Result<std::u16string>(u"");
+    if (w && !w.value().empty())
+        str = w.value();
+    else
+        for (unsigned char c : bytes)
+            str.push_back(char16_t(c));
+    return str;
+}
+
+// Text stays upright on the page whatever the sign of the mapping.
+std::optional<Player::TextPlacement> Player::placeText(double x, double y) {
     cairo_matrix_t m;
     cairo_get_matrix(m_cr, &m);
     double ex = m.xx, ey = m.yx, fx = m.xy, fy = m.yy;
-    double scaleX = std::hypot(ex, ey), scaleY = std::hypot(fx, fy);
-    if (scaleX < 1e-12 || scaleY < 1e-12)
-        return;
-    double angle = std::atan2(ey, ex) - m_state.font.escapement * M_PI / 1800.0 * (m.xx * m.yy < 0 ? -1 : 1);
+    TextPlacement place;
+    place.scaleX = std::hypot(ex, ey);
+    const double scaleY = std::hypot(fx, fy);
+    if (place.scaleX < 1e-12 || scaleY < 1e-12)
+        return std::nullopt;
+    place.angle = std::atan2(ey, ex) - m_state.font.escapement * M_PI / 1800.0 * (m.xx * m.yy < 0 ? -1 : 1);
     if (m.xx < 0 && m.yy > 0)
-        angle += M_PI; // mirrored in x only: keep the reading direction
-    Point origin = deviceOf({x, y});
+        place.angle += M_PI; // mirrored in x only: keep the reading direction
+    place.origin = deviceOf({x, y});
     double em = m_state.font.height == 0 ? 12 : std::fabs(double(m_state.font.height));
     if (m_state.font.height > 0)
         em *= 0.8; // a positive height is the cell, the em is smaller
-    double emDev = em * scaleY;
-    if (emDev < 0.5 || emDev > 10000)
-        return;
+    place.emDev = em * scaleY;
+    if (place.emDev < 0.5 || place.emDev > 10000)
+        return std::nullopt;
+    return place;
+}
 
-    cairo_save(m_cr);
-    cairo_identity_matrix(m_cr);
-    cairo_translate(m_cr, origin.x, origin.y);
-    cairo_rotate(m_cr, angle);
+PangoLayout* Player::textLayout(double emDev) {
     // A font map of this playback's own: the faces a file names are cached
     // in it and freed with it, however many a file names.
     if (!m_fontMap)
@@ -665,14 +664,20 @@ void Player::text(uint32_t type, Rec r) {
         desc, PangoWeight(std::clamp(m_state.font.weight ? m_state.font.weight : 400, 100, 1000)));
     if (m_state.font.italic)
         pango_font_description_set_style(desc, PANGO_STYLE_ITALIC);
+    // The layout keeps a copy.
     pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
     cairo_font_options_t* fo = cairo_font_options_create();
     cairo_font_options_set_antialias(fo, m_opts.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
     pango_cairo_context_set_font_options(pango_layout_get_context(layout), fo);
     cairo_font_options_destroy(fo);
     pango_layout_context_changed(layout);
+    return layout;
+}
 
+void Player::drawText(PangoLayout* layout, const std::u16string& str, const std::vector<double>& dx,
+                      double scaleX) {
     std::string utf8 = base::utf16ToUtf8(str);
     pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
     PangoRectangle ink, logical;
@@ -717,7 +722,38 @@ void Player::text(uint32_t type, Rec r) {
     }
     if (m_state.textAlign & TA_UPDATECP)
         m_state.current.x += width / scaleX;
-    pango_font_description_free(desc);
+}
+
+void Player::text(uint32_t type, Rec r) {
+    applyTransform();
+    ExtTextOutRecord rec = ExtTextOutRecord::read(r);
+    const uint32_t chars = rec.chars, options = rec.options;
+    double x = rec.reference.x, y = rec.reference.y;
+    if (options & ETO_OPAQUE) {
+        const RectL& box = rec.rectangle;
+        fillDeviceRect(box.left, box.top, box.right, box.bottom, m_state.bkColour);
+    }
+    if (chars == 0 || (options & ETO_GLYPH_INDEX))
+        return;
+    const std::u16string str = textOf(rec, type == EXTTEXTOUTW);
+    std::vector<double> dx;
+    if (rec.offDx && str.size() == chars) {
+        for (uint32_t i = 0; i < chars; ++i)
+            dx.push_back(rec.dx(i));
+    }
+    if (m_state.textAlign & TA_UPDATECP) {
+        x = m_state.current.x;
+        y = m_state.current.y;
+    }
+    auto place = placeText(x, y);
+    if (!place)
+        return;
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    cairo_translate(m_cr, place->origin.x, place->origin.y);
+    cairo_rotate(m_cr, place->angle);
+    PangoLayout* layout = textLayout(place->emDev);
+    drawText(layout, str, dx, place->scaleX);
     g_object_unref(layout);
     cairo_restore(m_cr);
 }

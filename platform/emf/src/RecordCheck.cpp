@@ -134,8 +134,8 @@ size_t minimumSize(uint32_t type) {
 
 // A bitmap carried in a record: header and bits inside the record.
 bool bitmapFits(std::span<const uint8_t> r, size_t at) {
-    uint32_t offBmi = u32(r, at), cbBmi = u32(r, at + 4), offBits = u32(r, at + 8), cbBits = u32(r, at + 12);
-    return fits(offBmi, cbBmi, r.size()) && fits(offBits, cbBits, r.size());
+    const BitmapPlace b = bitmapAt(r, at);
+    return fits(b.offBmi, b.cbBmi, r.size()) && fits(b.offBits, b.cbBits, r.size());
 }
 
 bool regionFits(std::span<const uint8_t> r, size_t at, uint32_t cb) {
@@ -143,10 +143,10 @@ bool regionFits(std::span<const uint8_t> r, size_t at, uint32_t cb) {
         return false;
     if (cb == 0)
         return true;
-    if (cb < 32)
+    if (cb < RegionData::kHeader)
         return false;
-    uint64_t count = u32(r, at + 8);
-    return 32 + count * 16 <= cb;
+    uint64_t count = RegionData{r, at}.count();
+    return RegionData::kHeader + count * RegionData::kRect <= cb;
 }
 
 } // namespace
@@ -161,7 +161,7 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
     case POLYLINE:
     case POLYBEZIERTO:
     case POLYLINETO:
-        if (!fits(28, uint64_t(u32(r, 24)) * 8, size))
+        if (!fits(PolyRecord::kPoints, uint64_t(u32(r, PolyRecord::kCount)) * 8, size))
             return bad(type, "point count beyond the record");
         break;
     case POLYBEZIER16:
@@ -169,13 +169,13 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
     case POLYLINE16:
     case POLYBEZIERTO16:
     case POLYLINETO16:
-        if (!fits(28, uint64_t(u32(r, 24)) * 4, size))
+        if (!fits(PolyRecord::kPoints, uint64_t(u32(r, PolyRecord::kCount)) * 4, size))
             return bad(type, "point count beyond the record");
         break;
     case POLYDRAW:
     case POLYDRAW16: {
-        uint64_t n = u32(r, 24);
-        if (!fits(28, n * (type == POLYDRAW ? 9 : 5), size))
+        uint64_t n = u32(r, PolyRecord::kCount);
+        if (!fits(PolyRecord::kPoints, n * (type == POLYDRAW ? 9 : 5), size))
             return bad(type, "point count beyond the record");
         break;
     }
@@ -183,57 +183,62 @@ base::Status checkRecord(uint32_t type, std::span<const uint8_t> r) {
     case POLYPOLYGON:
     case POLYPOLYLINE16:
     case POLYPOLYGON16: {
-        uint64_t polys = u32(r, 24), points = u32(r, 28);
+        using P = PolyPolyRecord;
+        uint64_t polys = u32(r, P::kPolygons), points = u32(r, P::kPointCount);
         uint64_t pointSize = (type == POLYPOLYLINE || type == POLYPOLYGON) ? 8 : 4;
-        if (!fits(32, polys * 4, size) || !fits(32 + polys * 4, points * pointSize, size))
+        if (!fits(P::kCounts, polys * 4, size) || !fits(P::kCounts + polys * 4, points * pointSize, size))
             return bad(type, "counts beyond the record");
         uint64_t sum = 0;
         for (uint64_t i = 0; i < polys; ++i)
-            sum += u32(r, 32 + i * 4);
+            sum += u32(r, P::kCounts + i * 4);
         if (sum > points)
             return bad(type, "polygon counts exceed the points");
         break;
     }
     case EXTTEXTOUTA:
     case EXTTEXTOUTW: {
-        uint64_t chars = u32(r, 44), offString = u32(r, 48), options = u32(r, 52), offDx = u32(r, 72);
+        using T = ExtTextOutRecord;
+        uint64_t chars = u32(r, T::kChars), offString = u32(r, T::kOffString), options = u32(r, T::kOptions),
+                 offDx = u32(r, T::kOffDx);
         if (!fits(offString, chars * (type == EXTTEXTOUTW ? 2 : 1), size))
             return bad(type, "string beyond the record");
         if (offDx != 0 && chars != 0 && !fits(offDx, chars * 4 * ((options & ETO_PDY) ? 2 : 1), size))
             return bad(type, "spacing beyond the record");
         break;
     }
-    case EXTCREATEPEN:
-        if (!bitmapFits(r, 12) || !fits(52, uint64_t(u32(r, 48)) * 4, size))
+    case EXTCREATEPEN: {
+        using P = ExtCreatePenRecord;
+        if (!bitmapFits(r, P::kBitmap) || !fits(P::kStyles, uint64_t(u32(r, P::kStyleCount)) * 4, size))
             return bad(type, "style or bitmap beyond the record");
         break;
+    }
     case CREATEDIBPATTERNBRUSHPT:
     case CREATEMONOBRUSH:
-        if (!bitmapFits(r, 16))
+        if (!bitmapFits(r, CreateDibBrushRecord::kBitmap))
             return bad(type, "bitmap beyond the record");
         break;
     case BITBLT:
     case STRETCHBLT:
     case ALPHABLEND:
     case TRANSPARENTBLT:
-        if (!bitmapFits(r, 84))
+        if (!bitmapFits(r, BlitRecord::kBitmap))
             return bad(type, "bitmap beyond the record");
         break;
     case STRETCHDIBITS:
     case SETDIBITSTODEVICE:
-        if (!bitmapFits(r, 48))
+        if (!bitmapFits(r, DibitsRecord::kBitmap))
             return bad(type, "bitmap beyond the record");
         break;
     case GDICOMMENT:
-        if (!fits(12, u32(r, 8), size))
+        if (!fits(CommentRecord::kData, u32(r, CommentRecord::kDataSize), size))
             return bad(type, "comment beyond the record");
         break;
     case EXTSELECTCLIPRGN:
-        if (!regionFits(r, 16, u32(r, 8)))
+        if (!regionFits(r, SelectClipRegionRecord::kRegion, u32(r, SelectClipRegionRecord::kRegionSize)))
             return bad(type, "region beyond the record");
         break;
     case FILLRGN:
-        if (!regionFits(r, 32, u32(r, 24)))
+        if (!regionFits(r, FillRegionRecord::kRegion, u32(r, FillRegionRecord::kRegionSize)))
             return bad(type, "region beyond the record");
         break;
     default:

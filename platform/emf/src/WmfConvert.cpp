@@ -94,6 +94,27 @@ private:
     void patBlt(int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t rop);
     base::Status record(uint16_t function);
 
+    // What a placeable header says of the picture.
+    struct Placement {
+        bool placeable = false;
+        RectL bounds{0, 0, 0, 0};
+        int unitsPerInch = 0;
+    };
+    // The extent in logical units, and the picture's size in device pixels.
+    struct Picture {
+        int64_t w = 1, h = 1;
+        int32_t pw = 1, ph = 1;
+    };
+    // Where the first record starts.
+    base::Result<size_t> readHeaders(Placement& placement) const;
+    // Through the end record.
+    base::Status convertRecords(size_t offset);
+    RectL frame(const Placement& placement) const;
+    static Picture picture(RectL frame, int unitsPerInch);
+    Bytes header(const Picture& pic) const;
+    static Bytes prologue(RectL frame, const Picture& pic);
+    std::vector<uint8_t> assemble(Bytes header, Bytes prologue);
+
     // One handler per kind of record, found by function number.
     using Handler = void (Converter::*)(uint16_t fn);
     struct Entry {
@@ -629,14 +650,14 @@ base::Status Converter::record(uint16_t fn) {
     return {};
 }
 
-base::Result<std::vector<uint8_t>> Converter::run() {
+// The stages of a conversion: the headers, the records, the frame of the
+// picture, and the metafile put together around the converted records.
+base::Result<size_t> Converter::readHeaders(Placement& placement) const {
     size_t off = 0;
-    bool placeable = m_in.size() >= 22 && u32(m_in, 0) == kPlaceableKey;
-    RectL bbox{0, 0, 0, 0};
-    int inch = 0;
-    if (placeable) {
-        bbox = RectL{i16(m_in, 6), i16(m_in, 8), i16(m_in, 10), i16(m_in, 12)};
-        inch = u16(m_in, 14);
+    placement.placeable = m_in.size() >= 22 && u32(m_in, 0) == kPlaceableKey;
+    if (placement.placeable) {
+        placement.bounds = RectL{i16(m_in, 6), i16(m_in, 8), i16(m_in, 10), i16(m_in, 12)};
+        placement.unitsPerInch = u16(m_in, 14);
         off = 22;
     }
     if (m_in.size() < off + 18)
@@ -644,10 +665,10 @@ base::Result<std::vector<uint8_t>> Converter::run() {
     uint16_t headerWords = u16(m_in, off + 2);
     if (headerWords != 9)
         return base::Error{NotAMetafile, "WMF header size"};
-    off += 18;
+    return off + 18;
+}
 
-    // The header goes in front once the extent is known.
-    bool ended = false;
+base::Status Converter::convertRecords(size_t off) {
     while (off < m_in.size()) {
         m_at = off;
         if (m_in.size() - off < 6)
@@ -659,17 +680,17 @@ base::Result<std::vector<uint8_t>> Converter::run() {
         m_rec = m_in.subspan(off, size_t(words * 2));
         m_short = false;
         off += size_t(words * 2);
-        if (fn == 0) {
-            ended = true;
-            break;
-        }
+        if (fn == 0)
+            return {};
         if (auto st = record(fn); !st)
             return st.error();
     }
-    if (!ended)
-        return base::Error{Malformed, "WMF has no end record"};
+    return base::Error{Malformed, "WMF has no end record"};
+}
 
-    if (!placeable) {
+RectL Converter::frame(const Placement& placement) const {
+    RectL bbox = placement.bounds;
+    if (!placement.placeable) {
         if (m_haveWindow && m_window.r != m_window.l && m_window.b != m_window.t)
             bbox = m_window;
         else if (m_seen.l <= m_seen.r)
@@ -683,47 +704,58 @@ base::Result<std::vector<uint8_t>> Converter::run() {
         std::swap(bbox.l, bbox.r);
     if (bbox.b < bbox.t)
         std::swap(bbox.t, bbox.b);
-    int64_t w = std::max<int64_t>(1, int64_t(bbox.r) - bbox.l),
-            h = std::max<int64_t>(1, int64_t(bbox.b) - bbox.t);
-    // Picture size on the reference device: from the placeable header's units
-    // per inch, else the logical units taken as pixels, kept to a screen size.
-    double px = inch > 0 ? double(kDpi) / inch : 1.0;
-    double longest = double(std::max(w, h)) * px;
+    return bbox;
+}
+
+// Picture size on the reference device: from the placeable header's units
+// per inch, else the logical units taken as pixels, kept to a screen size.
+Converter::Picture Converter::picture(RectL bbox, int unitsPerInch) {
+    Picture pic;
+    pic.w = std::max<int64_t>(1, int64_t(bbox.r) - bbox.l);
+    pic.h = std::max<int64_t>(1, int64_t(bbox.b) - bbox.t);
+    double px = unitsPerInch > 0 ? double(kDpi) / unitsPerInch : 1.0;
+    double longest = double(std::max(pic.w, pic.h)) * px;
     if (longest > 4000)
         px *= 4000 / longest;
     if (longest * 1.0 < 16)
         px *= 16 / longest;
-    int32_t pw = std::max<int32_t>(1, int32_t(w * px + 0.5)),
-            ph = std::max<int32_t>(1, int32_t(h * px + 0.5));
+    pic.pw = std::max<int32_t>(1, int32_t(pic.w * px + 0.5));
+    pic.ph = std::max<int32_t>(1, int32_t(pic.h * px + 0.5));
+    return pic;
+}
 
+Bytes Converter::header(const Picture& pic) const {
     Bytes head;
-    {
-        RecordBuilder rb(head, HEADER);
-        for (int32_t v : {0, 0, pw - 1, ph - 1})
-            head.i32(v);
-        for (int32_t v :
-             {0, 0, int32_t(int64_t(pw) * 2540 / kDpi) - 1, int32_t(int64_t(ph) * 2540 / kDpi) - 1})
-            head.i32(v);
-        head.u32(kSignature);
-        head.u32(0x10000);
-        head.u32(0); // bytes, filled below
-        head.u32(0); // records
-        head.u16(uint16_t(std::min<uint32_t>(m_maxHandle + 1, 0xFFFF)));
-        head.u16(0);
-        head.u32(0);
-        head.u32(0);
-        head.u32(0);
-        head.i32(1920);
-        head.i32(1080);
-        head.i32(508);
-        head.i32(286);
-        head.u32(0);
-        head.u32(0);
-        head.u32(0);
-        head.i32(508000);
-        head.i32(285750);
-        rb.end();
-    }
+    RecordBuilder rb(head, HEADER);
+    for (int32_t v : {0, 0, pic.pw - 1, pic.ph - 1})
+        head.i32(v);
+    for (int32_t v :
+         {0, 0, int32_t(int64_t(pic.pw) * 2540 / kDpi) - 1, int32_t(int64_t(pic.ph) * 2540 / kDpi) - 1})
+        head.i32(v);
+    head.u32(kSignature);
+    head.u32(0x10000);
+    head.u32(0); // bytes, filled in by assemble
+    head.u32(0); // records
+    head.u16(uint16_t(std::min<uint32_t>(m_maxHandle + 1, 0xFFFF)));
+    head.u16(0);
+    head.u32(0);
+    head.u32(0);
+    head.u32(0);
+    head.i32(1920);
+    head.i32(1080);
+    head.i32(508);
+    head.i32(286);
+    head.u32(0);
+    head.u32(0);
+    head.u32(0);
+    head.i32(508000);
+    head.i32(285750);
+    rb.end();
+    return head;
+}
+
+// The mapping from the WMF's logical units onto the picture.
+Bytes Converter::prologue(RectL bbox, const Picture& pic) {
     Bytes prologue;
     auto put = [&](uint32_t type, std::initializer_list<int32_t> vals) {
         RecordBuilder rb(prologue, type);
@@ -733,10 +765,13 @@ base::Result<std::vector<uint8_t>> Converter::run() {
     };
     put(SETMAPMODE, {int32_t(MM_ANISOTROPIC)});
     put(SETWINDOWORGEX, {bbox.l, bbox.t});
-    put(SETWINDOWEXTEX, {int32_t(w), int32_t(h)});
+    put(SETWINDOWEXTEX, {int32_t(pic.w), int32_t(pic.h)});
     put(SETVIEWPORTORGEX, {0, 0});
-    put(SETVIEWPORTEXTEX, {pw, ph});
+    put(SETVIEWPORTEXTEX, {pic.pw, pic.ph});
+    return prologue;
+}
 
+std::vector<uint8_t> Converter::assemble(Bytes head, Bytes prologue) {
     std::vector<uint8_t> out = std::move(head.data());
     out.insert(out.end(), prologue.data().begin(), prologue.data().end());
     out.insert(out.end(), m_out.data().begin(), m_out.data().end());
@@ -756,6 +791,19 @@ base::Result<std::vector<uint8_t>> Converter::run() {
         out[52 + i] = uint8_t(records >> (8 * i));
     }
     return out;
+}
+
+base::Result<std::vector<uint8_t>> Converter::run() {
+    Placement placement;
+    auto first = readHeaders(placement);
+    if (!first)
+        return first.error();
+    // The header goes in front once the extent is known.
+    if (auto st = convertRecords(first.value()); !st)
+        return st.error();
+    const RectL bbox = frame(placement);
+    const Picture pic = picture(bbox, placement.unitsPerInch);
+    return assemble(header(pic), prologue(bbox, pic));
 }
 
 } // namespace

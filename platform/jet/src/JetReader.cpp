@@ -35,8 +35,6 @@ struct FileReader::Impl {
 
 namespace {
 
-constexpr int kRowOffsetMask = 0x1fff;
-
 // The catalogue as libmdb's own reader builds it, less the object
 // properties: their parser loops on damaged property blocks, and nothing
 // here needs them.
@@ -47,7 +45,7 @@ bool readCatalog(MdbHandle* mdb, const structure::Layout& layout, structure::Byt
     MdbCatalogEntry objects{};
     objects.mdb = mdb;
     objects.object_type = MDB_TABLE;
-    objects.table_pg = 2;
+    objects.table_pg = format::kCatalogPage;
     std::strcpy(objects.object_name, "MSysObjects");
     MdbTableDef* table = mdb_read_table(&objects);
     if (!table)
@@ -106,7 +104,7 @@ base::Result<std::unique_ptr<FileReader>> FileReader::open(const std::filesystem
     // Only files whose catalogue libmdb can walk without leaving the file
     // reach it.
     auto layout = structure::checkHeader(impl->bytes());
-    if (!layout || !structure::checkTableDefinition(*layout, impl->bytes(), 2))
+    if (!layout || !structure::checkTableDefinition(*layout, impl->bytes(), format::kCatalogPage))
         return unreadable();
     impl->layout = *layout;
     impl->mdb = mdb_open_buffer(impl->map, impl->size, MDB_NOFLAGS);
@@ -339,7 +337,7 @@ bool TableCursor::next(std::vector<Value>& row) {
     size_t size = 0;
     // The page buffer holds the row's page.
     if (mdb_find_row(m.mdb, int(m.scan->read() & 0xff), &start, &size) == 0) {
-        start &= kRowOffsetMask;
+        start &= format::kRowOffsetMask;
         int nf = mdb_crack_row(t, start, size, m.fields.data());
         if (nf > 0) {
             cracked = true;

@@ -3,25 +3,10 @@
 #include <cstring>
 
 namespace jet::structure {
+
+using namespace format;
+
 namespace {
-
-constexpr uint8_t kDataPage = 0x01;
-constexpr uint8_t kTableDefinitionPage = 0x02;
-constexpr uint8_t kUsageMapPage = 0x05;
-constexpr size_t kDataPageOwner = 4; // the table definition's page
-constexpr uint16_t kOffsetMask = 0x1fff;
-constexpr uint16_t kDeletedRow = 0x8000;
-constexpr uint16_t kMovedRow = 0x4000;
-constexpr uint32_t kInline = 0x80000000u;
-constexpr uint32_t kSinglePage = 0x40000000u;
-constexpr uint32_t kLengthMask = 0x3fffffffu;
-
-uint16_t get16(const uint8_t* p) {
-    return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 const uint8_t* page(const Layout& layout, Bytes file, uint32_t number) {
     if (number == 0 || number >= layout.pages)
@@ -46,24 +31,25 @@ bool noPagesFrom(const uint8_t* bits, size_t bytes, uint64_t firstPage, uint64_t
 bool soundUsageMap(const Layout& layout, Bytes file, Bytes map) {
     if (map.empty())
         return false;
-    switch (map[0]) {
-    case 0: { // start page and an inline bitmap
-        if (map.size() < 5)
+    switch (get(map.data(), usage_map::Kind)) {
+    case kInlineMap: {
+        if (map.size() < usage_map::kInlineBits)
             return false;
         // libmdb adds bit numbers to the start page: one near the top of the
         // range would wrap round to the file's first pages.
-        const uint32_t first = get32(map.data() + 1);
-        return first < layout.pages && noPagesFrom(map.data() + 5, map.size() - 5, first, layout.pages);
+        const uint32_t first = get(map.data(), usage_map::StartPage);
+        return first < layout.pages && noPagesFrom(map.data() + usage_map::kInlineBits,
+                                                   map.size() - usage_map::kInlineBits, first, layout.pages);
     }
-    case 1: { // a list of bitmap pages, each covering a run of pages
-        const size_t perPage = (layout.pageSize - 4) * 8;
-        for (size_t at = 1, k = 0; at + 4 <= map.size(); at += 4, ++k) {
+    case kMapPages: { // each bitmap page covers a run of pages
+        const size_t bitmapBytes = layout.pageSize - kMapPageBits;
+        for (size_t at = usage_map::kPageList, k = 0; at + 4 <= map.size(); at += 4, ++k) {
             uint32_t number = get32(map.data() + at);
             if (number == 0)
                 continue;
             const uint8_t* p = page(layout, file, number);
-            if (!p || p[0] != kUsageMapPage ||
-                !noPagesFrom(p + 4, layout.pageSize - 4, k * perPage, layout.pages))
+            if (!p || p[kPageType] != UsageMap ||
+                !noPagesFrom(p + kMapPageBits, bitmapBytes, k * bitmapBytes * 8, layout.pages))
                 return false;
         }
         return true;
@@ -76,35 +62,35 @@ bool soundUsageMap(const Layout& layout, Bytes file, Bytes map) {
 } // namespace
 
 std::optional<Layout> checkHeader(Bytes file) {
-    if (file.size() < 2 * 2048 || file[0] != 0)
+    if (file.size() < 2 * jet3::kPageSize || file[kPageType] != DatabaseDefinition)
         return std::nullopt;
-    if (std::memcmp(file.data() + 4, "Standard Jet DB", 15) != 0 &&
-        std::memcmp(file.data() + 4, "Standard ACE DB", 15) != 0)
+    const uint8_t* name = file.data() + kHeaderFormatName;
+    if (std::memcmp(name, "Standard Jet DB", kHeaderFormatNameLength) != 0 &&
+        std::memcmp(name, "Standard ACE DB", kHeaderFormatNameLength) != 0)
         return std::nullopt;
     Layout layout;
-    if (file[0x14] == 0) {
+    if (file[kHeaderVersion] == kJet3Version) {
         layout.version = 3;
-        layout.pageSize = 2048;
-        layout.rowCountOffset = 8;
-        layout.usageMapOffset = 35;
-        layout.freeMapOffset = 39;
-        layout.columnCountOffset = 25;
-        layout.indexCountOffset = 27;
-        layout.realIndexCountOffset = 31;
+        layout.pageSize = jet3::kPageSize;
+        layout.rowCountOffset = jet3::kDataRowCount;
+        layout.usageMapOffset = jet3::kTdefUsedPages;
+        layout.freeMapOffset = jet3::kTdefFreePages;
+        layout.columnCountOffset = jet3::kTdefCols;
+        layout.indexCountOffset = jet3::kTdefLogicalIndexes;
+        layout.realIndexCountOffset = jet3::kTdefRealIndexes;
     }
     layout.pages = file.size() / layout.pageSize;
-    // Page 2 holds the catalogue's own definition.
-    if (layout.pages < 3)
+    if (layout.pages <= kCatalogPage)
         return std::nullopt;
     return layout;
 }
 
 std::optional<size_t> rowSlots(const Layout& layout, Bytes file, uint32_t number) {
     const uint8_t* p = page(layout, file, number);
-    if (!p || p[0] != kDataPage)
+    if (!p || p[kPageType] != Data)
         return std::nullopt;
     const size_t count = get16(p + layout.rowCountOffset);
-    if (layout.rowCountOffset + 2 + 2 * count > layout.pageSize)
+    if (layout.rowTable() + 2 * count > layout.pageSize)
         return std::nullopt;
     return count;
 }
@@ -117,7 +103,7 @@ std::optional<uint16_t> slotOffset(const Layout& layout, Bytes file, uint32_t pa
     const size_t row = pageRow & 0xff;
     if (!count || row >= *count)
         return std::nullopt;
-    return get16(page(layout, file, pageRow >> 8) + layout.rowCountOffset + 2 + 2 * row);
+    return get16(page(layout, file, pageRow >> 8) + layout.rowTable() + 2 * row);
 }
 
 } // namespace
@@ -128,10 +114,10 @@ std::optional<Bytes> findRow(const Layout& layout, Bytes file, uint32_t pageRow)
         return std::nullopt;
     const uint8_t* p = page(layout, file, pageRow >> 8);
     const size_t row = pageRow & 0xff;
-    const size_t table = layout.rowCountOffset + 2;
+    const size_t table = layout.rowTable();
     const size_t count = get16(p + layout.rowCountOffset);
-    const size_t start = *offset & kOffsetMask;
-    const size_t end = row == 0 ? layout.pageSize : get16(p + table + 2 * (row - 1)) & kOffsetMask;
+    const size_t start = *offset & kRowOffsetMask;
+    const size_t end = row == 0 ? layout.pageSize : get16(p + table + 2 * (row - 1)) & kRowOffsetMask;
     if (start < table + 2 * count || start > end || end > layout.pageSize)
         return std::nullopt;
     return Bytes(p + start, end - start);
@@ -142,31 +128,31 @@ std::optional<RowPlace> locateRow(const Layout& layout, Bytes file, uint32_t tab
     if (!offset)
         return std::nullopt;
     // A deleted row's bytes are not read, so they need no check.
-    if (*offset & kDeletedRow)
+    if (*offset & kRowDeleted)
         return RowPlace{true, 0};
     auto row = findRow(layout, file, pageRow);
     if (!row)
         return std::nullopt;
-    if (!(*offset & kMovedRow))
+    if (!(*offset & kRowOverflow))
         return RowPlace{false, pageRow};
     if (row->size() < 4)
         return std::nullopt;
     // Row number first, then the page: the same order as page << 8 | row.
-    const uint32_t target = get32(row->data());
+    const uint32_t target = get32(row->data() + kMovedRowPointer);
     const uint8_t* p = page(layout, file, target >> 8);
-    if (!p || p[0] != kDataPage || get32(p + kDataPageOwner) != tablePage)
+    if (!p || p[kPageType] != Data || get32(p + kDataOwner) != tablePage)
         return std::nullopt;
     // The new place holds the row itself: a pointer there would be a chain,
     // and one back to the slot a loop.
     auto targetOffset = slotOffset(layout, file, target);
-    if (!targetOffset || (*targetOffset & kMovedRow) || !findRow(layout, file, target))
+    if (!targetOffset || (*targetOffset & kRowOverflow) || !findRow(layout, file, target))
         return std::nullopt;
     return RowPlace{false, target};
 }
 
 bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {
     const uint8_t* first = page(layout, file, number);
-    if (!first || first[0] != kTableDefinitionPage)
+    if (!first || first[kPageType] != TableDefinition)
         return false;
     if (get16(first + layout.columnCountOffset) > kMaxColumns ||
         get32(first + layout.indexCountOffset) > kMaxIndexes ||
@@ -177,7 +163,7 @@ bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {
     size_t steps = 0;
     for (uint32_t next = get32(first + layout.nextPageOffset); next != 0;) {
         const uint8_t* p = page(layout, file, next);
-        if (!p || p[0] != kTableDefinitionPage || ++steps > layout.pages)
+        if (!p || p[kPageType] != TableDefinition || ++steps > layout.pages)
             return false;
         next = get32(p + layout.nextPageOffset);
     }
@@ -191,21 +177,22 @@ bool checkTableDefinition(const Layout& layout, Bytes file, uint32_t number) {
 
 std::optional<std::vector<uint8_t>> readLongValue(const Layout& layout, Bytes file, Bytes field,
                                                   size_t limit) {
-    if (field.size() < 12)
+    if (field.size() < kLongValueHeader)
         return std::nullopt;
-    const uint32_t word = get32(field.data());
-    const size_t length = word & kLengthMask;
+    const uint32_t word = get(field.data(), long_value::Length);
+    const size_t length = word & kLongValueLengthMask;
     if (length > limit)
         return std::nullopt;
     std::vector<uint8_t> out;
-    if (word & kInline) {
-        if (field.size() - 12 < length)
+    if (word & kLongValueInline) {
+        if (field.size() - kLongValueHeader < length)
             return std::nullopt;
-        out.assign(field.begin() + 12, field.begin() + 12 + std::ptrdiff_t(length));
+        const auto data = field.begin() + kLongValueHeader;
+        out.assign(data, data + std::ptrdiff_t(length));
         return out;
     }
-    uint32_t at = get32(field.data() + 4);
-    if (word & kSinglePage) {
+    uint32_t at = get(field.data(), long_value::Pointer);
+    if (word & kLongValueSinglePage) {
         auto row = findRow(layout, file, at);
         if (!row || row->size() < length)
             return std::nullopt;
@@ -217,11 +204,12 @@ std::optional<std::vector<uint8_t>> readLongValue(const Layout& layout, Bytes fi
     out.reserve(length);
     while (out.size() < length) {
         auto row = findRow(layout, file, at);
-        if (!row || row->size() <= 4)
+        if (!row || row->size() <= kChainData)
             return std::nullopt;
-        at = get32(row->data());
-        size_t take = std::min(row->size() - 4, length - out.size());
-        out.insert(out.end(), row->begin() + 4, row->begin() + 4 + std::ptrdiff_t(take));
+        at = get32(row->data() + kChainNext);
+        size_t take = std::min(row->size() - kChainData, length - out.size());
+        const auto data = row->begin() + kChainData;
+        out.insert(out.end(), data, data + std::ptrdiff_t(take));
         if (at == 0)
             break;
     }

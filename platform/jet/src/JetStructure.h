@@ -28,6 +28,8 @@ struct Layout {
     size_t columnCountOffset = format::kTdefCols;          // 16 bits
     size_t indexCountOffset = format::kTdefLogicalIndexes; // logical indexes, 32 bits
     size_t realIndexCountOffset = format::kTdefRealIndexes;
+    // The slots of a data page's row table follow their count.
+    size_t rowTable() const { return rowCountOffset + 2; }
 };
 
 // Jet's own limits for one table; libmdb allocates as many as a definition

@@ -10,6 +10,13 @@
 
 namespace jet::format {
 
+// One field of a block: its offset in the block and its size in bytes,
+// little-endian.
+struct Field {
+    size_t at;
+    size_t size;
+};
+
 constexpr size_t kPageSize = 4096;
 // The format addresses at most 2 GiB.
 constexpr uint64_t kMaxFileBytes = 0x80000000ull;
@@ -23,19 +30,34 @@ enum PageType : uint8_t {
     UsageMap = 0x05,
 };
 
+// Every page starts with its PageType.
+constexpr size_t kPageType = 0;
+
 // Data and long-value pages.
 constexpr size_t kDataFreeSpace = 2;
 constexpr size_t kDataOwner = 4; // table definition page, or "LVAL"
 constexpr size_t kDataRowCount = 12;
 constexpr size_t kDataRowTable = 14;
 constexpr size_t kMaxRowsPerPage = 255; // row numbers are one byte in pointers
+// A row-table slot: the row's offset in the page, and two flags.
+constexpr uint16_t kRowOffsetMask = 0x1fff;
 constexpr uint16_t kRowDeleted = 0x8000;
-constexpr uint16_t kRowOverflow = 0x4000;
+constexpr uint16_t kRowOverflow = 0x4000; // the row moved: it holds a pointer to its new place
+constexpr size_t kMovedRowPointer = 0;    // page << 8 | row, 4 bytes
 
 // Long values: a 12-byte header in the row.
+namespace long_value {
+constexpr Field Length{0, 4};  // the byte length, and the two flags below
+constexpr Field Pointer{4, 4}; // the first row (page << 8 | row) when not inline
+constexpr Field Unknown{8, 4};
+} // namespace long_value
 constexpr uint32_t kLongValueInline = 0x80000000u;
 constexpr uint32_t kLongValueSinglePage = 0x40000000u;
+constexpr uint32_t kLongValueLengthMask = 0x3fffffffu;
 constexpr size_t kLongValueHeader = 12;
+// A row of a chain starts with the pointer to the next one, 0 at the end.
+constexpr size_t kChainNext = 0;
+constexpr size_t kChainData = 4;
 constexpr size_t kMaxRowBytes = kPageSize - kDataRowTable - 2;
 constexpr size_t kChainChunk = kMaxRowBytes - 4;
 
@@ -64,13 +86,6 @@ constexpr uint32_t kTableMarker = 0x0659;
 constexpr uint32_t kRealIndexMarker = 0x0783;
 // The general sort order, in the header and in each text column.
 constexpr uint16_t kGeneralSortOrder = 0x0409;
-
-// One field of a block: its offset in the block and its size in bytes,
-// little-endian.
-struct Field {
-    size_t at;
-    size_t size;
-};
 
 // The blocks after the table definition's header (from kTdefBlocks), in
 // this order: one per real index, one per column, the column names (a 16-bit
@@ -192,17 +207,42 @@ constexpr size_t kIndexEntries = 0x1e0;
 // Usage maps: a row of 69 bytes, an inline bitmap from a start page or a
 // list of bitmap pages.
 constexpr size_t kUsageMapRow = 69;
-constexpr size_t kInlineMapPages = (kUsageMapRow - 5) * 8;
-constexpr size_t kMapPagePages = (kPageSize - 4) * 8;
-constexpr size_t kMapPagePointers = (kUsageMapRow - 1) / 4;
+namespace usage_map {
+constexpr Field Kind{0, 1};      // kInlineMap or kMapPages
+constexpr Field StartPage{1, 4}; // an inline map's first page
+constexpr size_t kInlineBits = 5;
+constexpr size_t kPageList = 1; // a 32-bit page number per bitmap page, 0 for none
+} // namespace usage_map
+constexpr uint8_t kInlineMap = 0;
+constexpr uint8_t kMapPages = 1;
+// A bitmap page: its type, then from here its bits.
+constexpr size_t kMapPageBits = 4;
+constexpr size_t kInlineMapPages = (kUsageMapRow - usage_map::kInlineBits) * 8;
+constexpr size_t kMapPagePages = (kPageSize - kMapPageBits) * 8;
+constexpr size_t kMapPagePointers = (kUsageMapRow - usage_map::kPageList) / 4;
 
 // Database definition page.
+constexpr size_t kHeaderFormatName = 4; // "Standard Jet DB", or "Standard ACE DB" in later formats
+constexpr size_t kHeaderFormatNameLength = 15;
 constexpr size_t kHeaderVersion = 0x14;
+constexpr uint8_t kJet3Version = 0;
 constexpr size_t kHeaderMasked = 0x18;
 constexpr size_t kHeaderMaskedLength = 128;
 constexpr uint8_t kHeaderKey[4] = {0xc7, 0xda, 0x39, 0x6b};
 
+// Jet 3, read only: 2 KiB pages, and these offsets where Jet 4's differ.
+namespace jet3 {
+constexpr size_t kPageSize = 2048;
+constexpr size_t kDataRowCount = 8;
+constexpr size_t kTdefCols = 25;
+constexpr size_t kTdefLogicalIndexes = 27;
+constexpr size_t kTdefRealIndexes = 31;
+constexpr size_t kTdefUsedPages = 35;
+constexpr size_t kTdefFreePages = 39;
+} // namespace jet3
+
 // System table names and the catalogue numbers Jet uses.
+constexpr uint32_t kCatalogPage = 2; // the definition of MSysObjects, in every format
 constexpr int32_t kTablesContainer = 0x0F000001;
 constexpr int32_t kDatabasesContainer = 0x0F000002;
 constexpr int32_t kRelationshipsContainer = 0x0F000003;
@@ -233,6 +273,14 @@ inline uint16_t get16(const uint8_t* p) {
 }
 inline uint32_t get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+// Field f (of 1, 2 or 4 bytes) of the block at b.
+inline uint32_t get(const uint8_t* b, Field f) {
+    assert(f.size <= 4);
+    uint32_t v = 0;
+    for (size_t i = 0; i < f.size; ++i)
+        v |= uint32_t(b[f.at + i]) << (8 * i);
+    return v;
 }
 // A row address: page in the upper 24 bits, row in the low 8.
 inline uint32_t rowPointer(uint32_t page, uint8_t row) {

@@ -51,11 +51,11 @@ std::pair<const uint8_t*, size_t> RowView::variable(size_t column) const {
 namespace {
 
 Bytes longValueBytes(const PageStore& store, const uint8_t* header) {
-    uint32_t word = get32(header);
-    size_t size = word & 0x3fffffffu;
+    uint32_t word = get(header, long_value::Length);
+    size_t size = word & kLongValueLengthMask;
     if (word & kLongValueInline)
         return Bytes(header + kLongValueHeader, header + kLongValueHeader + size);
-    uint32_t pointer = get32(header + 4);
+    uint32_t pointer = get(header, long_value::Pointer);
     if (word & kLongValueSinglePage) {
         auto [at, len] = rowAt(store, pointer);
         return Bytes(at, at + std::min(len, size));
@@ -64,9 +64,9 @@ Bytes longValueBytes(const PageStore& store, const uint8_t* header) {
     out.reserve(size);
     while (out.size() < size) {
         auto [at, len] = rowAt(store, pointer);
-        size_t take = std::min(len - 4, size - out.size());
-        out.insert(out.end(), at + 4, at + 4 + take);
-        pointer = get32(at);
+        size_t take = std::min(len - kChainData, size - out.size());
+        out.insert(out.end(), at + kChainData, at + kChainData + take);
+        pointer = get32(at + kChainNext);
     }
     return out;
 }

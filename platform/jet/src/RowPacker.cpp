@@ -36,8 +36,8 @@ uint32_t RowPacker::add(const uint8_t* data, size_t size) {
 std::pair<const uint8_t*, size_t> rowAt(const PageStore& store, uint32_t pointer) {
     const uint8_t* p = store.page(pointer >> 8);
     size_t row = pointer & 0xff;
-    size_t start = get16(p + kDataRowTable + 2 * row) & 0x1fff;
-    size_t end = row == 0 ? kPageSize : (get16(p + kDataRowTable + 2 * (row - 1)) & 0x1fff);
+    size_t start = get16(p + kDataRowTable + 2 * row) & kRowOffsetMask;
+    size_t end = row == 0 ? kPageSize : (get16(p + kDataRowTable + 2 * (row - 1)) & kRowOffsetMask);
     return {p + start, end - start};
 }
 

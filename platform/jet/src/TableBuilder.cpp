@@ -106,9 +106,92 @@ void TableBuilder::writeMaps(RowPacker& maps) {
     }
 }
 
+namespace {
+
+// The blocks after the definition's header, kept within its page.
+class DefinitionBlocks {
+public:
+    explicit DefinitionBlocks(const std::string& table) : m_table(table) {}
+    void add(const uint8_t* b, size_t size) {
+        need(size);
+        m_bytes.insert(m_bytes.end(), b, b + size);
+    }
+    // A 16-bit byte length, then UTF-16.
+    void addName(const std::string& name) {
+        std::u16string u = base::utf8ToUtf16(name);
+        need(2 + 2 * u.size());
+        uint8_t l[2];
+        put16(l, uint16_t(u.size() * 2));
+        m_bytes.insert(m_bytes.end(), l, l + 2);
+        appendUtf16(m_bytes, u);
+    }
+    const std::vector<uint8_t>& bytes() const { return m_bytes; }
+
+private:
+    void need(size_t n) const {
+        if (m_bytes.size() + n + kTdefBlocks > kPageSize)
+            fail(Unsupported, "table definition of " + m_table + " is too large");
+    }
+    const std::string& m_table;
+    std::vector<uint8_t> m_bytes;
+};
+
+} // namespace
+
+// The definition page in the order of its parts: the header, then the
+// blocks PageFormat.h lists, each table of them by its own function.
 void TableBuilder::writeDefinition() {
     const Table& t = m_schema;
     uint8_t* p = m_store.page(m_tdefPage);
+    writeDefinitionHeader(p);
+    DefinitionBlocks blocks(t.name);
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        uint8_t b[index_rows::kSize] = {};
+        put(b, index_rows::RowCount, uint32_t(rowCount()));
+        blocks.add(b, sizeof b);
+    }
+    for (size_t i = 0; i < t.columns.size(); ++i) {
+        uint8_t b[column::kSize] = {};
+        columnBlock(i, b);
+        blocks.add(b, sizeof b);
+    }
+    for (const auto& c : t.columns)
+        blocks.addName(c.name);
+    for (size_t i = 0; i < t.indexes.size(); ++i) {
+        uint8_t b[real_index::kSize] = {};
+        realIndexBlock(i, b);
+        blocks.add(b, sizeof b);
+    }
+    std::vector<size_t> byName(t.indexes.size());
+    for (size_t i = 0; i < byName.size(); ++i)
+        byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [&](size_t a, size_t b) { return t.indexes[a].name < t.indexes[b].name; });
+    for (size_t i : byName) {
+        uint8_t b[logical_index::kSize] = {};
+        logicalIndexBlock(i, b);
+        blocks.add(b, sizeof b);
+    }
+    for (size_t i : byName)
+        blocks.addName(t.indexes[i].name);
+    for (size_t k = 0; k < m_longValues.size(); ++k) {
+        uint8_t b[long_value_maps::kSize];
+        put(b, long_value_maps::Column, uint16_t(m_longValues[k].first));
+        put(b, long_value_maps::UsedPages, m_longValueMaps[k].first);
+        put(b, long_value_maps::FreePages, m_longValueMaps[k].second);
+        blocks.add(b, sizeof b);
+    }
+    const uint8_t end[2] = {0xff, 0xff};
+    blocks.add(end, sizeof end);
+    const std::vector<uint8_t>& block = blocks.bytes();
+    std::memcpy(p + kTdefBlocks, block.data(), block.size());
+    uint32_t length = uint32_t(kTdefBlocks + block.size());
+    put32(p + kTdefLength, length);
+    put16(p + kTdefFreeSpace, uint16_t(kPageSize - 8 - length));
+}
+
+void TableBuilder::writeDefinitionHeader(uint8_t* p) const {
+    const Table& t = m_schema;
     std::memset(p, 0, kPageSize);
     p[0] = TableDefinition;
     p[1] = 1;
@@ -125,131 +208,143 @@ void TableBuilder::writeDefinition() {
     put32(p + kTdefRealIndexes, uint32_t(t.indexes.size()));
     put32(p + kTdefUsedPages, m_usedMap);
     put32(p + kTdefFreePages, m_freeMap);
-    std::vector<uint8_t> block;
-    auto need = [&](size_t n) {
-        if (block.size() + n + kTdefBlocks > kPageSize)
-            fail(Unsupported, "table definition of " + t.name + " is too large");
-    };
-    for (size_t i = 0; i < t.indexes.size(); ++i) {
-        uint8_t b[index_rows::kSize] = {};
-        put(b, index_rows::RowCount, uint32_t(rowCount()));
-        need(sizeof b);
-        block.insert(block.end(), b, b + sizeof b);
-    }
-    for (size_t i = 0; i < t.columns.size(); ++i) {
-        const Column& c = t.columns[i];
-        const ColumnLayout& l = m_layout.columns[i];
-        uint8_t b[column::kSize] = {};
-        put(b, column::Type, uint8_t(c.type));
-        put(b, column::Marker, kTableMarker);
-        put(b, column::Number, uint16_t(i));
-        put(b, column::VarIndex, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
-        put(b, column::Index, uint16_t(i));
-        if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
-            put(b, column::SortOrder, kGeneralSortOrder);
-        uint8_t flags = 0;
-        if (isFixedType(c.type))
-            flags |= FixedLength;
-        if (c.autoIncrement)
-            flags |= AutoLong;
-        else
-            flags |= Updatable;
-        if (t.system)
-            flags |= SystemColumn;
-        put(b, column::Flags, flags);
-        put(b, column::FixedOffset, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
-        uint16_t len = 0;
-        if (c.type == ColumnType::Text || c.type == ColumnType::Binary)
-            len = uint16_t(c.type == ColumnType::Text ? c.size * 2 : c.size);
-        else if (isFixedType(c.type))
-            len = uint16_t(c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
-        put(b, column::Length, len);
-        need(sizeof b);
-        block.insert(block.end(), b, b + sizeof b);
-    }
-    auto putName = [&](const std::string& name) {
-        std::u16string u = base::utf8ToUtf16(name);
-        need(2 + 2 * u.size());
-        uint8_t l[2];
-        put16(l, uint16_t(u.size() * 2));
-        block.insert(block.end(), l, l + 2);
-        appendUtf16(block, u);
-    };
-    for (const auto& c : t.columns)
-        putName(c.name);
-    for (size_t i = 0; i < t.indexes.size(); ++i) {
-        const Index& ix = t.indexes[i];
-        uint8_t b[real_index::kSize] = {};
-        put(b, real_index::Marker, kRealIndexMarker);
-        for (size_t k = 0; k < kMaxIndexColumns; ++k) {
-            uint8_t* slot = b + real_index::Columns.at + real_index::kColumnSlot * k;
-            if (k < ix.columns.size()) {
-                put16(slot, uint16_t(ix.columns[k]));
-                slot[2] = 1; // ascending
-            } else {
-                put16(slot, 0xffff);
-            }
-        }
-        put(b, real_index::UsedPages, m_indexMaps[i]);
-        put(b, real_index::FirstPage, m_indexRoots[i]);
-        uint8_t flags = Jet4Index;
-        if (ix.unique || ix.primary)
-            flags |= UniqueIndex;
-        if (ix.primary)
-            flags |= RequiredIndex;
-        put(b, real_index::Flags, flags);
-        need(sizeof b);
-        block.insert(block.end(), b, b + sizeof b);
-    }
-    std::vector<size_t> byName(t.indexes.size());
-    for (size_t i = 0; i < byName.size(); ++i)
-        byName[i] = i;
-    std::sort(byName.begin(), byName.end(),
-              [&](size_t a, size_t b) { return t.indexes[a].name < t.indexes[b].name; });
-    for (size_t i : byName) {
-        uint8_t b[logical_index::kSize] = {};
-        put(b, logical_index::Marker, kTableMarker);
-        put(b, logical_index::Number, uint32_t(i));
-        put(b, logical_index::RealIndex, uint32_t(i));
-        put(b, logical_index::RelatedIndex, 0xffffffffu);
-        // As Jet writes them for an index without a relationship.
-        put(b, logical_index::CascadeUpdates, 4);
-        put(b, logical_index::CascadeDeletes, 4);
-        put(b, logical_index::Kind, t.indexes[i].primary ? 1 : 0);
-        need(sizeof b);
-        block.insert(block.end(), b, b + sizeof b);
-    }
-    for (size_t i : byName)
-        putName(t.indexes[i].name);
-    for (size_t k = 0; k < m_longValues.size(); ++k) {
-        uint8_t b[long_value_maps::kSize];
-        put(b, long_value_maps::Column, uint16_t(m_longValues[k].first));
-        put(b, long_value_maps::UsedPages, m_longValueMaps[k].first);
-        put(b, long_value_maps::FreePages, m_longValueMaps[k].second);
-        need(sizeof b);
-        block.insert(block.end(), b, b + sizeof b);
-    }
-    need(2);
-    block.push_back(0xff);
-    block.push_back(0xff);
-    std::memcpy(p + kTdefBlocks, block.data(), block.size());
-    uint32_t length = uint32_t(kTdefBlocks + block.size());
-    put32(p + kTdefLength, length);
-    put16(p + kTdefFreeSpace, uint16_t(kPageSize - 8 - length));
 }
 
+void TableBuilder::columnBlock(size_t i, uint8_t* b) const {
+    const Table& t = m_schema;
+    const Column& c = t.columns[i];
+    const ColumnLayout& l = m_layout.columns[i];
+    put(b, column::Type, uint8_t(c.type));
+    put(b, column::Marker, kTableMarker);
+    put(b, column::Number, uint16_t(i));
+    put(b, column::VarIndex, uint16_t(l.varIndex < 0 ? 0 : l.varIndex));
+    put(b, column::Index, uint16_t(i));
+    if (c.type == ColumnType::Text || c.type == ColumnType::Memo)
+        put(b, column::SortOrder, kGeneralSortOrder);
+    uint8_t flags = 0;
+    if (isFixedType(c.type))
+        flags |= FixedLength;
+    if (c.autoIncrement)
+        flags |= AutoLong;
+    else
+        flags |= Updatable;
+    if (t.system)
+        flags |= SystemColumn;
+    put(b, column::Flags, flags);
+    put(b, column::FixedOffset, uint16_t(isFixedType(c.type) ? l.fixedOffset : 0));
+    uint16_t len = 0;
+    if (c.type == ColumnType::Text || c.type == ColumnType::Binary)
+        len = uint16_t(c.type == ColumnType::Text ? c.size * 2 : c.size);
+    else if (isFixedType(c.type))
+        len = uint16_t(c.type == ColumnType::Boolean ? 1 : fixedSize(c.type));
+    put(b, column::Length, len);
+}
+
+void TableBuilder::realIndexBlock(size_t i, uint8_t* b) const {
+    const Index& ix = m_schema.indexes[i];
+    put(b, real_index::Marker, kRealIndexMarker);
+    for (size_t k = 0; k < kMaxIndexColumns; ++k) {
+        uint8_t* slot = b + real_index::Columns.at + real_index::kColumnSlot * k;
+        if (k < ix.columns.size()) {
+            put16(slot, uint16_t(ix.columns[k]));
+            slot[2] = 1; // ascending
+        } else {
+            put16(slot, 0xffff);
+        }
+    }
+    put(b, real_index::UsedPages, m_indexMaps[i]);
+    put(b, real_index::FirstPage, m_indexRoots[i]);
+    uint8_t flags = Jet4Index;
+    if (ix.unique || ix.primary)
+        flags |= UniqueIndex;
+    if (ix.primary)
+        flags |= RequiredIndex;
+    put(b, real_index::Flags, flags);
+}
+
+void TableBuilder::logicalIndexBlock(size_t i, uint8_t* b) const {
+    put(b, logical_index::Marker, kTableMarker);
+    put(b, logical_index::Number, uint32_t(i));
+    put(b, logical_index::RealIndex, uint32_t(i));
+    put(b, logical_index::RelatedIndex, 0xffffffffu);
+    // As Jet writes them for an index without a relationship.
+    put(b, logical_index::CascadeUpdates, 4);
+    put(b, logical_index::CascadeDeletes, 4);
+    put(b, logical_index::Kind, m_schema.indexes[i].primary ? 1 : 0);
+}
+
+namespace {
+
+// The row is built in place in a page-sized buffer; each stage first checks
+// that what it adds stays within what a page holds.
+void room(size_t size, size_t more) {
+    if (size + more > kMaxRowBytes)
+        fail(Unsupported, "a row is too large for a page");
+}
+
+void putFixed(uint8_t* at, ColumnType type, const Value& v) {
+    switch (type) {
+    case ColumnType::Byte:
+        at[0] = uint8_t(intOf(v));
+        break;
+    case ColumnType::Integer:
+        put16(at, uint16_t(intOf(v)));
+        break;
+    case ColumnType::Long:
+        put32(at, uint32_t(intOf(v)));
+        break;
+    case ColumnType::Single: {
+        float f = float(doubleOf(v));
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        put32(at, bits);
+        break;
+    }
+    case ColumnType::Currency:
+        put64(at, uint64_t(int64_t(std::llround(doubleOf(v) * 10000.0))));
+        break;
+    case ColumnType::Double:
+    case ColumnType::DateTime: {
+        double d = doubleOf(v);
+        uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        put64(at, bits);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// The end of the data, the offsets last to first, their count, the mask;
+// answers the row's size.
+size_t packTrailer(const TableLayout& layout, const std::vector<uint16_t>& varStart, uint8_t* row,
+                   size_t size, const uint8_t* mask, size_t maskBytes) {
+    size_t table = layout.varCount > 0 ? 4 + 2 * size_t(layout.varCount) : 0;
+    room(size, table + maskBytes);
+    uint8_t* p = row + size;
+    if (table > 0) {
+        put16(p, uint16_t(size));
+        p += 2;
+        for (int k = layout.varCount - 1; k >= 0; --k, p += 2)
+            put16(p, varStart[size_t(k)]);
+        put16(p, uint16_t(layout.varCount));
+        p += 2;
+    }
+    std::memcpy(p, mask, maskBytes);
+    return size + table + maskBytes;
+}
+
+} // namespace
+
+// A row: the column count, the fixed area, the variable values, then their
+// offsets and the null mask.
 void TableBuilder::buildRow(const std::vector<Value>& values) {
     const Table& t = m_schema;
     const size_t n = t.columns.size();
-    // The row is built in place in a page-sized buffer; room() keeps it
-    // within what a page holds.
     uint8_t* row = m_row.data();
     size_t size = 2 + size_t(m_layout.fixedBytes);
-    auto room = [&](size_t more) {
-        if (size + more > kMaxRowBytes)
-            fail(Unsupported, "a row is too large for a page");
-    };
-    room(0);
+    room(size, 0);
     std::memset(row, 0, size);
     put16(row, uint16_t(n));
     const size_t maskBytes = (n + 7) / 8;
@@ -260,6 +355,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         maskLarge.assign(maskBytes, 0);
         mask = maskLarge.data();
     }
+    // The fixed area and the null mask.
     for (size_t i = 0; i < n; ++i) {
         const Column& c = t.columns[i];
         const Value& v = i < values.size() ? values[i] : kNull;
@@ -274,38 +370,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
             mask[i / 8] |= uint8_t(1u << (i % 8));
         if (l.varIndex >= 0 || null)
             continue;
-        uint8_t* at = row + 2 + l.fixedOffset;
-        switch (c.type) {
-        case ColumnType::Byte:
-            at[0] = uint8_t(intOf(v));
-            break;
-        case ColumnType::Integer:
-            put16(at, uint16_t(intOf(v)));
-            break;
-        case ColumnType::Long:
-            put32(at, uint32_t(intOf(v)));
-            break;
-        case ColumnType::Single: {
-            float f = float(doubleOf(v));
-            uint32_t bits;
-            std::memcpy(&bits, &f, 4);
-            put32(at, bits);
-            break;
-        }
-        case ColumnType::Currency:
-            put64(at, uint64_t(int64_t(std::llround(doubleOf(v) * 10000.0))));
-            break;
-        case ColumnType::Double:
-        case ColumnType::DateTime: {
-            double d = doubleOf(v);
-            uint64_t bits;
-            std::memcpy(&bits, &d, 8);
-            put64(at, bits);
-            break;
-        }
-        default:
-            break;
-        }
+        putFixed(row + 2 + l.fixedOffset, c.type, v);
     }
     // Variable columns follow the fixed area in column order.
     for (size_t i = 0; i < n; ++i) {
@@ -319,7 +384,7 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
         if (isLongValue(t.columns[i].type)) {
             size = appendLongValue(int(i), v, size);
         } else if (auto s = std::get_if<std::u16string>(&v)) {
-            room(2 * s->size());
+            room(size, 2 * s->size());
             uint8_t* p = row + size;
             for (char16_t ch : *s) {
                 *p++ = uint8_t(ch);
@@ -327,25 +392,12 @@ void TableBuilder::buildRow(const std::vector<Value>& values) {
             }
             size += 2 * s->size();
         } else if (auto b = std::get_if<Bytes>(&v); b && !b->empty()) {
-            room(b->size());
+            room(size, b->size());
             std::memcpy(row + size, b->data(), b->size());
             size += b->size();
         }
     }
-    // The end of the data, the offsets last to first, their count, the mask.
-    size_t table = m_layout.varCount > 0 ? 4 + 2 * size_t(m_layout.varCount) : 0;
-    room(table + maskBytes);
-    uint8_t* p = row + size;
-    if (table > 0) {
-        put16(p, uint16_t(size));
-        p += 2;
-        for (int k = m_layout.varCount - 1; k >= 0; --k, p += 2)
-            put16(p, m_varStart[size_t(k)]);
-        put16(p, uint16_t(m_layout.varCount));
-        p += 2;
-    }
-    std::memcpy(p, mask, maskBytes);
-    m_rowSize = size + table + maskBytes;
+    m_rowSize = packTrailer(m_layout, m_varStart, row, size, mask, maskBytes);
 }
 
 RowPacker& TableBuilder::longValuePacker(int column) {

@@ -34,6 +34,13 @@ public:
     void writeDefinition();
 
 private:
+    void writeDefinitionHeader(uint8_t* page) const;
+    // One block of the definition, into b (zeroed, of the block's size).
+    void columnBlock(size_t column, uint8_t* b) const;
+    void realIndexBlock(size_t index, uint8_t* b) const;
+    void logicalIndexBlock(size_t index, uint8_t* b) const;
+
+    // Builds the row in m_row and sets m_rowSize.
     void buildRow(const std::vector<Value>& values);
     // Writes the value's header (and an inline value) into the row at `at`;
     // answers where the row goes on.

@@ -20,10 +20,10 @@ std::vector<uint8_t> mapRow(PageStore& store, const std::vector<uint32_t>& sorte
     if (last < kInlineMapPages) {
         for (uint32_t p = 0; p < kInlineMapPages; ++p)
             if (bitOn(p))
-                row[5 + p / 8] |= uint8_t(1u << (p % 8));
+                row[usage_map::kInlineBits + p / 8] |= uint8_t(1u << (p % 8));
         return row;
     }
-    row[0] = 1;
+    put(row.data(), usage_map::Kind, kMapPages);
     size_t mapPages = last / kMapPagePages + 1;
     if (mapPages > kMapPagePointers)
         fail(TooLarge, "the database would exceed the format's limit of 2 GB");
@@ -33,19 +33,19 @@ std::vector<uint8_t> mapRow(PageStore& store, const std::vector<uint32_t>& sorte
     for (size_t k = 0; k < mapPages; ++k) {
         uint32_t pageNo = store.allocate();
         uint8_t* map = store.page(pageNo);
-        map[0] = UsageMap;
+        map[kPageType] = UsageMap;
         map[1] = 1;
         uint32_t base = uint32_t(k * kMapPagePages);
         if (freeMap) {
             for (uint32_t i = 0; i < kMapPagePages; ++i)
                 if (base + i >= pageCount)
-                    map[4 + i / 8] |= uint8_t(1u << (i % 8));
+                    map[kMapPageBits + i / 8] |= uint8_t(1u << (i % 8));
         } else {
             auto it = std::lower_bound(sorted.begin(), sorted.end(), base);
             for (; it != sorted.end() && *it < base + kMapPagePages; ++it)
-                map[4 + (*it - base) / 8] |= uint8_t(1u << ((*it - base) % 8));
+                map[kMapPageBits + (*it - base) / 8] |= uint8_t(1u << ((*it - base) % 8));
         }
-        put32(row.data() + 1 + 4 * k, pageNo);
+        put32(row.data() + usage_map::kPageList + 4 * k, pageNo);
     }
     return row;
 }

@@ -428,12 +428,16 @@ base::Status setPackageCell(Workbook::Impl& book, int index, int row, int column
     return {};
 }
 
-void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
-    Package& pkg = book.package;
-    auto root = pkg.workbook->document_element();
-    const std::string folder = folderOf(pkg.workbookPart);
+namespace {
 
-    // A part name not used by the package or by another new sheet.
+// The stages of adding a sheet to a package, each named for the part of the
+// package it changes.
+
+// A part name not used by the package or by another new sheet; answers the
+// part and its target relative to the workbook's folder.
+std::pair<std::string, std::string> freeSheetPart(const Workbook::Impl& book) {
+    const Package& pkg = book.package;
+    const std::string folder = folderOf(pkg.workbookPart);
     std::set<std::string> taken;
     if (auto archive = zipfile::Archive::open(pkg.bytes, Workbook::kMaxPartBytes))
         for (auto& n : archive.value().names()) {
@@ -453,8 +457,12 @@ void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
         if (!taken.count(lower) && !taken.count(part))
             break;
     }
+    return {part, target};
+}
 
-    // The relationship, typed as the package's other worksheets are.
+// The relationship, typed as the package's other worksheets are, and the
+// part's content type; answers the relationship's id.
+std::string relateSheetPart(Package& pkg, const std::string& part, const std::string& target) {
     std::string type = kWorksheetType;
     for (auto r = pkg.rels->document_element().first_child(); r; r = r.next_sibling())
         if (endsWith(r.attribute("Type").value(), "/worksheet"))
@@ -470,8 +478,11 @@ void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
     auto override = typesRoot.append_child((xml::prefixOf(typesRoot) + "Override").c_str());
     override.append_attribute("PartName") = ("/" + part).c_str();
     override.append_attribute("ContentType") = kWorksheetContentType;
+    return relId;
+}
 
-    // The sheet entry, at its position among the workbook's sheets.
+// The sheet entry, at its position among the workbook's sheets.
+void addSheetEntry(pugi::xml_node root, int at, const CString& name, const std::string& relId) {
     bool hasR = false;
     std::string r = xml::prefixFor(root, kRelationshipsNs, &hasR);
     if (!hasR) {
@@ -494,26 +505,31 @@ void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
     entry.append_attribute("name") = name.toUtf8().c_str();
     entry.append_attribute("sheetId") = maxId + 1;
     entry.append_attribute((r + "id").c_str()) = relId.c_str();
+}
 
-    // Positions after the new sheet move up by one: the active tab (so the
-    // sheet that was active stays so), the first visible tab and names local
-    // to a sheet.
+// Positions after the new sheet move up by one: the active tab (so the
+// sheet that was active stays so), the first visible tab and names local
+// to a sheet.
+void shiftSheetPositions(pugi::xml_node root, int at, int active) {
     auto views = xml::child(root, "bookViews");
     if (!views)
-        views = root.insert_child_before((xml::prefixOf(root) + "bookViews").c_str(), sheets);
+        views =
+            root.insert_child_before((xml::prefixOf(root) + "bookViews").c_str(), xml::child(root, "sheets"));
     auto view = xml::child(views, "workbookView");
     if (!view)
         view = views.append_child((xml::prefixOf(views) + "workbookView").c_str());
     if (!view.attribute("activeTab"))
         view.append_attribute("activeTab") = 0;
-    view.attribute("activeTab") = book.active + 1;
+    view.attribute("activeTab") = active + 1;
     if (auto first = view.attribute("firstSheet"); first && first.as_int() > at)
         first = first.as_int() + 1;
     for (auto n = xml::child(xml::child(root, "definedNames"), "definedName"); n; n = n.next_sibling())
         if (auto local = n.attribute("localSheetId"); local && local.as_int() >= at)
             local = local.as_int() + 1;
+}
 
-    // The new sheet's own part, in the workbook's namespace.
+// The new sheet's own part, in the workbook's namespace.
+SheetModel newSheet(pugi::xml_node root, const CString& name, const std::string& part) {
     std::string mainNs = kMainNs;
     const std::string rootPrefix = xml::prefixOf(root);
     const std::string nsAttr =
@@ -535,7 +551,19 @@ void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
     ws.append_child("sheetData");
     sheet.loaded = true;
     sheet.dirty = true;
-    book.sheets.insert(book.sheets.begin() + at, std::move(sheet));
+    return sheet;
+}
+
+} // namespace
+
+void addPackageSheet(Workbook::Impl& book, int at, const CString& name) {
+    Package& pkg = book.package;
+    auto root = pkg.workbook->document_element();
+    const auto [part, target] = freeSheetPart(book);
+    const std::string relId = relateSheetPart(pkg, part, target);
+    addSheetEntry(root, at, name, relId);
+    shiftSheetPositions(root, at, book.active);
+    book.sheets.insert(book.sheets.begin() + at, newSheet(root, name, part));
     book.active += 1;
     pkg.structureChanged = true;
 }
