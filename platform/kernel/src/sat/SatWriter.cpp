@@ -120,207 +120,227 @@ private:
         m_fi.writeLogical(value ? 1 : 0, falseText, trueText);
     }
 
+    // One record's fields after its header, by the kind of entity.
     void fields(ENTITY* e) {
         switch (e->identity()) {
-        case EntityType::Body: {
-            auto* b = static_cast<BODY*>(e);
-            ptr(b->lump());
-            ptr(b->wire());
-            ptr(b->transform());
-            break;
-        }
-        case EntityType::Lump: {
-            auto* l = static_cast<LUMP*>(e);
-            ptr(l->next());
-            ptr(l->shell());
-            ptr(l->body());
-            break;
-        }
-        case EntityType::Shell: {
-            auto* s = static_cast<SHELL*>(e);
-            ptr(s->next());
-            ptr(s->subshell());
-            ptr(s->face());
-            ptr(s->wire());
-            ptr(s->lump());
-            break;
-        }
-        case EntityType::Subshell: {
-            auto* s = static_cast<SUBSHELL*>(e);
-            ptr(s->parent());
-            ptr(s->sibling());
-            ptr(s->child());
-            ptr(s->face());
-            ptr(s->wire());
-            break;
-        }
-        case EntityType::Face: {
-            auto* f = static_cast<FACE*>(e);
-            ptr(f->next());
-            ptr(f->loop());
-            ptr(f->shell());
-            ptr(f->subshell());
-            ptr(f->geometry());
-            m_fi.writeEnum(f->sense(), sense_table);
-            m_fi.writeEnum(f->sides(), sidedness_table);
-            if (f->sides() == DOUBLE_SIDED)
-                m_fi.writeEnum(f->cont(), containment_table);
-            break;
-        }
-        case EntityType::Loop: {
-            auto* l = static_cast<LOOP*>(e);
-            ptr(l->next());
-            ptr(l->start());
-            ptr(l->face());
-            break;
-        }
-        case EntityType::Coedge: {
-            auto* c = static_cast<COEDGE*>(e);
-            ptr(c->next());
-            ptr(c->previous());
-            ptr(c->partner());
-            ptr(c->edge());
-            m_fi.writeEnum(c->sense(), sense_table);
-            ptr(c->owner());
-            ptr(nullptr); // parameter-space curve: not kept
-            break;
-        }
-        case EntityType::Edge: {
-            auto* x = static_cast<EDGE*>(e);
-            ptr(x->start());
-            if (m_version >= kSatEdgeParamsVersion)
-                m_fi.writeDouble(x->start_param());
-            ptr(x->end());
-            if (m_version >= kSatEdgeParamsVersion)
-                m_fi.writeDouble(x->end_param());
-            ptr(x->coedge());
-            ptr(x->geometry());
-            m_fi.writeEnum(x->sense(), sense_table);
-            if (m_version >= kSatIdsVersion)
-                string(x->convexity());
-            break;
-        }
-        case EntityType::Vertex: {
-            auto* v = static_cast<VERTEX*>(e);
-            ptr(v->edge());
-            ptr(v->geometry());
-            break;
-        }
-        case EntityType::Wire: {
-            auto* w = static_cast<WIRE*>(e);
-            ptr(w->next());
-            ptr(w->coedge());
-            ptr(w->owner());
-            ptr(nullptr); // subshell
-            break;
-        }
+        case EntityType::Body:
+            return fieldsOf(static_cast<BODY*>(e));
+        case EntityType::Lump:
+            return fieldsOf(static_cast<LUMP*>(e));
+        case EntityType::Shell:
+            return fieldsOf(static_cast<SHELL*>(e));
+        case EntityType::Subshell:
+            return fieldsOf(static_cast<SUBSHELL*>(e));
+        case EntityType::Face:
+            return fieldsOf(static_cast<FACE*>(e));
+        case EntityType::Loop:
+            return fieldsOf(static_cast<LOOP*>(e));
+        case EntityType::Coedge:
+            return fieldsOf(static_cast<COEDGE*>(e));
+        case EntityType::Edge:
+            return fieldsOf(static_cast<EDGE*>(e));
+        case EntityType::Vertex:
+            return fieldsOf(static_cast<VERTEX*>(e));
+        case EntityType::Wire:
+            return fieldsOf(static_cast<WIRE*>(e));
         case EntityType::Point:
-            m_fi.writePosition(static_cast<APOINT*>(e)->coords());
-            break;
-        case EntityType::Transform: {
-            auto* tr = static_cast<TRANSFORM*>(e);
-            const SPAtransf& t = tr->transform();
-            for (int i = 0; i < 3; ++i)
-                m_fi.writeVector(tr->unit_row(i));
-            m_fi.writeVector(t.translation());
-            m_fi.writeDouble(tr->scale());
-            logical(t.rotate(), "no_rotate", "rotate");
-            logical(t.reflect(), "no_reflect", "reflect");
-            logical(t.shear(), "no_shear", "shear");
-            break;
-        }
-        case EntityType::Straight: {
-            auto* c = static_cast<STRAIGHT*>(e);
-            m_fi.writePosition(c->root_point());
-            m_fi.writeVector(c->scaled_direction());
-            unbounded(1);
-            break;
-        }
-        case EntityType::Ellipse: {
-            auto* c = static_cast<ELLIPSE*>(e);
-            m_fi.writePosition(c->centre());
-            m_fi.writeVector(c->normal());
-            m_fi.writeVector(c->major_axis());
-            m_fi.writeDouble(c->radius_ratio());
-            unbounded(1);
-            break;
-        }
-        case EntityType::Intcurve: {
-            auto* c = static_cast<INTCURVE*>(e);
-            m_fi.writeEnum(c->reversed() ? 1 : 0, sense_table);
-            m_fi.writeOpenBrace();
-            m_fi.writeToken("exactcur");
-            bsCurve(c->data());
-            m_fi.writeCloseBrace();
-            unbounded(1);
-            break;
-        }
-        case EntityType::Plane: {
-            auto* s = static_cast<PLANE*>(e);
-            m_fi.writePosition(s->root_point());
-            m_fi.writeVector(s->normal());
-            m_fi.writeVector(s->u_deriv());
-            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
-            unbounded(2);
-            break;
-        }
-        case EntityType::Cone: {
-            auto* s = static_cast<CONE*>(e);
-            m_fi.writePosition(s->root_point());
-            m_fi.writeVector(s->direction());
-            m_fi.writeVector(s->major_axis());
-            m_fi.writeDouble(s->radius_ratio());
-            unbounded(1);
-            m_fi.writeDouble(s->sine_angle());
-            m_fi.writeDouble(s->cosine_angle());
-            if (m_version >= kSatConeScaleVersion)
-                m_fi.writeDouble(s->u_scale());
-            m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
-            unbounded(2);
-            break;
-        }
-        case EntityType::Sphere: {
-            auto* s = static_cast<SPHERE*>(e);
-            m_fi.writePosition(s->centre());
-            m_fi.writeDouble(s->radius());
-            m_fi.writeVector(s->uv_oridir());
-            m_fi.writeVector(s->pole_dir());
-            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
-            unbounded(2);
-            break;
-        }
-        case EntityType::Torus: {
-            auto* s = static_cast<TORUS*>(e);
-            m_fi.writePosition(s->centre());
-            m_fi.writeVector(s->normal());
-            m_fi.writeDouble(s->major_radius());
-            m_fi.writeDouble(s->minor_radius());
-            m_fi.writeVector(s->uv_oridir());
-            m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
-            unbounded(2);
-            break;
-        }
-        case EntityType::Spline: {
-            auto* s = static_cast<SPLINE*>(e);
-            m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
-            m_fi.writeOpenBrace();
-            m_fi.writeToken("exactsur");
-            bsSurface(s->data());
-            m_fi.writeCloseBrace();
-            unbounded(2);
-            break;
-        }
-        case EntityType::Attrib: {
-            auto* a = static_cast<ATTRIB*>(e);
-            ptr(a->next());
-            ptr(a->previous());
-            ptr(a->owner());
-            a->save_data(*this);
-            break;
-        }
+            return m_fi.writePosition(static_cast<APOINT*>(e)->coords());
+        case EntityType::Transform:
+            return fieldsOf(static_cast<TRANSFORM*>(e));
+        case EntityType::Straight:
+            return fieldsOf(static_cast<STRAIGHT*>(e));
+        case EntityType::Ellipse:
+            return fieldsOf(static_cast<ELLIPSE*>(e));
+        case EntityType::Intcurve:
+            return fieldsOf(static_cast<INTCURVE*>(e));
+        case EntityType::Plane:
+            return fieldsOf(static_cast<PLANE*>(e));
+        case EntityType::Cone:
+            return fieldsOf(static_cast<CONE*>(e));
+        case EntityType::Sphere:
+            return fieldsOf(static_cast<SPHERE*>(e));
+        case EntityType::Torus:
+            return fieldsOf(static_cast<TORUS*>(e));
+        case EntityType::Spline:
+            return fieldsOf(static_cast<SPLINE*>(e));
+        case EntityType::Attrib:
+            return fieldsOf(static_cast<ATTRIB*>(e));
         default:
             sys_error(err::WriteFailed, std::string("no record for ") + e->type_name());
         }
+    }
+
+    void fieldsOf(BODY* b) {
+        ptr(b->lump());
+        ptr(b->wire());
+        ptr(b->transform());
+    }
+
+    void fieldsOf(LUMP* l) {
+        ptr(l->next());
+        ptr(l->shell());
+        ptr(l->body());
+    }
+
+    void fieldsOf(SHELL* s) {
+        ptr(s->next());
+        ptr(s->subshell());
+        ptr(s->face());
+        ptr(s->wire());
+        ptr(s->lump());
+    }
+
+    void fieldsOf(SUBSHELL* s) {
+        ptr(s->parent());
+        ptr(s->sibling());
+        ptr(s->child());
+        ptr(s->face());
+        ptr(s->wire());
+    }
+
+    void fieldsOf(FACE* f) {
+        ptr(f->next());
+        ptr(f->loop());
+        ptr(f->shell());
+        ptr(f->subshell());
+        ptr(f->geometry());
+        m_fi.writeEnum(f->sense(), sense_table);
+        m_fi.writeEnum(f->sides(), sidedness_table);
+        if (f->sides() == DOUBLE_SIDED)
+            m_fi.writeEnum(f->cont(), containment_table);
+    }
+
+    void fieldsOf(LOOP* l) {
+        ptr(l->next());
+        ptr(l->start());
+        ptr(l->face());
+    }
+
+    void fieldsOf(COEDGE* c) {
+        ptr(c->next());
+        ptr(c->previous());
+        ptr(c->partner());
+        ptr(c->edge());
+        m_fi.writeEnum(c->sense(), sense_table);
+        ptr(c->owner());
+        ptr(nullptr); // parameter-space curve: not kept
+    }
+
+    void fieldsOf(EDGE* x) {
+        ptr(x->start());
+        if (m_version >= kSatEdgeParamsVersion)
+            m_fi.writeDouble(x->start_param());
+        ptr(x->end());
+        if (m_version >= kSatEdgeParamsVersion)
+            m_fi.writeDouble(x->end_param());
+        ptr(x->coedge());
+        ptr(x->geometry());
+        m_fi.writeEnum(x->sense(), sense_table);
+        if (m_version >= kSatIdsVersion)
+            string(x->convexity());
+    }
+
+    void fieldsOf(VERTEX* v) {
+        ptr(v->edge());
+        ptr(v->geometry());
+    }
+
+    void fieldsOf(WIRE* w) {
+        ptr(w->next());
+        ptr(w->coedge());
+        ptr(w->owner());
+        ptr(nullptr); // subshell
+    }
+
+    void fieldsOf(TRANSFORM* tr) {
+        const SPAtransf& t = tr->transform();
+        for (int i = 0; i < 3; ++i)
+            m_fi.writeVector(tr->unit_row(i));
+        m_fi.writeVector(t.translation());
+        m_fi.writeDouble(tr->scale());
+        logical(t.rotate(), "no_rotate", "rotate");
+        logical(t.reflect(), "no_reflect", "reflect");
+        logical(t.shear(), "no_shear", "shear");
+    }
+
+    void fieldsOf(STRAIGHT* c) {
+        m_fi.writePosition(c->root_point());
+        m_fi.writeVector(c->scaled_direction());
+        unbounded(1);
+    }
+
+    void fieldsOf(ELLIPSE* c) {
+        m_fi.writePosition(c->centre());
+        m_fi.writeVector(c->normal());
+        m_fi.writeVector(c->major_axis());
+        m_fi.writeDouble(c->radius_ratio());
+        unbounded(1);
+    }
+
+    void fieldsOf(INTCURVE* c) {
+        m_fi.writeEnum(c->reversed() ? 1 : 0, sense_table);
+        m_fi.writeOpenBrace();
+        m_fi.writeToken("exactcur");
+        bsCurve(c->data());
+        m_fi.writeCloseBrace();
+        unbounded(1);
+    }
+
+    void fieldsOf(PLANE* s) {
+        m_fi.writePosition(s->root_point());
+        m_fi.writeVector(s->normal());
+        m_fi.writeVector(s->u_deriv());
+        m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+        unbounded(2);
+    }
+
+    void fieldsOf(CONE* s) {
+        m_fi.writePosition(s->root_point());
+        m_fi.writeVector(s->direction());
+        m_fi.writeVector(s->major_axis());
+        m_fi.writeDouble(s->radius_ratio());
+        unbounded(1);
+        m_fi.writeDouble(s->sine_angle());
+        m_fi.writeDouble(s->cosine_angle());
+        if (m_version >= kSatConeScaleVersion)
+            m_fi.writeDouble(s->u_scale());
+        m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
+        unbounded(2);
+    }
+
+    void fieldsOf(SPHERE* s) {
+        m_fi.writePosition(s->centre());
+        m_fi.writeDouble(s->radius());
+        m_fi.writeVector(s->uv_oridir());
+        m_fi.writeVector(s->pole_dir());
+        m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+        unbounded(2);
+    }
+
+    void fieldsOf(TORUS* s) {
+        m_fi.writePosition(s->centre());
+        m_fi.writeVector(s->normal());
+        m_fi.writeDouble(s->major_radius());
+        m_fi.writeDouble(s->minor_radius());
+        m_fi.writeVector(s->uv_oridir());
+        m_fi.writeEnum(s->reverse_v() ? 1 : 0, reverse_v_table);
+        unbounded(2);
+    }
+
+    void fieldsOf(SPLINE* s) {
+        m_fi.writeEnum(s->reversed() ? 1 : 0, sense_table);
+        m_fi.writeOpenBrace();
+        m_fi.writeToken("exactsur");
+        bsSurface(s->data());
+        m_fi.writeCloseBrace();
+        unbounded(2);
+    }
+
+    void fieldsOf(ATTRIB* a) {
+        ptr(a->next());
+        ptr(a->previous());
+        ptr(a->owner());
+        a->save_data(*this);
     }
 
     // "I" for each unbounded end of `dims` parameter intervals.
