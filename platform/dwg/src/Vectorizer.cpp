@@ -5,6 +5,8 @@
 #include "dwg/Scene.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace dwg {
 
@@ -122,6 +124,32 @@ private:
     std::vector<Point2> hatchLoop(const json& path) const;
     void insert(const json& e, const Context& ctx, const std::string& layer, uint32_t rgb);
 
+    // One entity as the handler of its type gets it.
+    struct EntityCall {
+        const json& e;
+        const Context& ctx;
+        const std::string& type;
+        const std::string& layer;
+        uint32_t rgb;
+    };
+
+    using EntityHandler = void (Vectorizer::*)(const EntityCall&);
+    static const std::unordered_map<std::string_view, EntityHandler> kEntityHandlers;
+    void line(const EntityCall& x);
+    void arc(const EntityCall& x);
+    void ellipse(const EntityCall& x);
+    void polylineEntity(const EntityCall& x);
+    void splineEntity(const EntityCall& x);
+    void point(const EntityCall& x);
+    void solid(const EntityCall& x);
+    void face3d(const EntityCall& x);
+    void singleLineText(const EntityCall& x);
+    void mtext(const EntityCall& x);
+    void insertEntity(const EntityCall& x);
+    void dimension(const EntityCall& x);
+    void hatch(const EntityCall& x);
+    void leader(const EntityCall& x);
+
     // False once the bounds are reached; nothing more is visited.
     bool withinBounds() {
         if (m_scene.items.size() >= m_limits.maxItems || m_visits >= m_limits.maxVisits)
@@ -133,6 +161,30 @@ private:
     const WorkLimits m_limits;
     Scene m_scene;
     size_t m_visits = 0;
+};
+
+// Viewports, images, wipeouts, construction lines and proxies have none: they
+// are not drawn.
+const std::unordered_map<std::string_view, Vectorizer::EntityHandler> Vectorizer::kEntityHandlers = {
+    {"LINE", &Vectorizer::line},
+    {"CIRCLE", &Vectorizer::arc},
+    {"ARC", &Vectorizer::arc},
+    {"ELLIPSE", &Vectorizer::ellipse},
+    {"LWPOLYLINE", &Vectorizer::polylineEntity},
+    {"POLYLINE2D", &Vectorizer::polylineEntity},
+    {"POLYLINE3D", &Vectorizer::polylineEntity},
+    {"SPLINE", &Vectorizer::splineEntity},
+    {"POINT", &Vectorizer::point},
+    {"SOLID", &Vectorizer::solid},
+    {"TRACE", &Vectorizer::solid},
+    {"3DFACE", &Vectorizer::face3d},
+    {"TEXT", &Vectorizer::singleLineText},
+    {"ATTRIB", &Vectorizer::singleLineText},
+    {"MTEXT", &Vectorizer::mtext},
+    {"INSERT", &Vectorizer::insertEntity},
+    {"DIMENSION", &Vectorizer::dimension},
+    {"HATCH", &Vectorizer::hatch},
+    {"LEADER", &Vectorizer::leader},
 };
 
 uint32_t Vectorizer::colour(const json& e, const std::string& layer, const Context& ctx) const {
@@ -537,155 +589,229 @@ void Vectorizer::entity(const json& e, const Context& ctx) {
         return;
     std::string type = str(e, "type");
     uint32_t rgb = colour(e, layer, ctx);
-    const Affine& xf = ctx.xf;
+    const auto handler = kEntityHandlers.find(type);
+    if (handler != kEntityHandlers.end())
+        (this->*handler->second)({e, ctx, type, layer, rgb});
+}
 
-    if (type == "LINE") {
-        P3 a = p3(e, "startPoint"), b = p3(e, "endPoint");
-        polyline({{a.x, a.y}, {b.x, b.y}}, rgb, xf);
-    } else if (type == "CIRCLE" || type == "ARC") {
-        P3 c = p3(e, "center");
-        double r = num(e, "radius");
-        if (r <= 0)
-            return;
-        double a0 = type == "ARC" ? num(e, "startAngle") : 0,
-               a1 = type == "ARC" ? num(e, "endAngle") : 2 * M_PI;
-        while (a1 <= a0)
-            a1 += 2 * M_PI;
-        int n = std::max(8, int(std::ceil((a1 - a0) / (M_PI / 48))));
-        std::vector<Point2> pts;
-        for (int i = 0; i <= n; ++i) {
-            double t = a0 + (a1 - a0) * i / n;
-            pts.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
-        }
-        polyline(std::move(pts), rgb, ocs(e).then(xf));
-    } else if (type == "ELLIPSE") {
-        P3 c = p3(e, "center"), m = p3(e, "majorAxisEndPoint");
-        P3 n = p3(e, "extrusionDirection");
-        double ratio = num(e, "axisRatio", 1);
-        double a0 = num(e, "startAngle"), a1 = num(e, "endAngle", 2 * M_PI);
-        while (a1 <= a0)
-            a1 += 2 * M_PI;
-        double sign = n.z < 0 ? -1 : 1;
-        double minx = -m.y * ratio * sign, miny = m.x * ratio * sign;
-        int steps = std::max(8, int(std::ceil((a1 - a0) / (M_PI / 48))));
-        std::vector<Point2> pts;
-        for (int i = 0; i <= steps; ++i) {
-            double t = a0 + (a1 - a0) * i / steps;
-            pts.push_back(
-                {c.x + m.x * std::cos(t) + minx * std::sin(t), c.y + m.y * std::cos(t) + miny * std::sin(t)});
-        }
-        polyline(std::move(pts), rgb, xf);
-    } else if (type == "LWPOLYLINE" || type == "POLYLINE2D" || type == "POLYLINE3D") {
-        if (!e.contains("vertices") || !e["vertices"].is_array())
-            return;
-        int flag = integer(e, "flag");
-        if (type != "LWPOLYLINE" && (flag & 64)) { // polyface mesh: vertices are faces and points
-            return;
-        }
-        std::vector<std::pair<Point2, double>> vs;
-        for (const auto& v : e["vertices"]) {
-            if (type != "LWPOLYLINE" && (integer(v, "flag") & 16))
-                continue; // spline frame points
-            vs.push_back({{num(v, "x"), num(v, "y")}, type == "POLYLINE3D" ? 0 : num(v, "bulge")});
-        }
-        if (vs.empty())
-            return;
-        bool closed = flag & 1;
-        std::vector<Point2> pts{vs[0].first};
-        for (size_t i = 0; i + 1 < vs.size(); ++i)
-            bulgeTo(pts, vs[i].first, vs[i + 1].first, vs[i].second);
-        if (closed && vs.size() > 1)
-            bulgeTo(pts, vs.back().first, vs[0].first, vs.back().second);
-        polyline(std::move(pts), rgb, type == "POLYLINE3D" ? xf : ocs(e).then(xf));
-    } else if (type == "SPLINE") {
-        polyline(spline(e), rgb, xf);
-    } else if (type == "POINT") {
-        P3 p = p3(e, "position");
-        polyline({{p.x, p.y}}, rgb, xf);
-    } else if (type == "SOLID" || type == "TRACE") {
-        P3 a = p3(e, "corner1"), b = p3(e, "corner2"), c = p3(e, "corner3");
-        P3 d = e.contains("corner4") ? p3(e, "corner4") : c;
-        polygon({{{a.x, a.y}, {b.x, b.y}, {d.x, d.y}, {c.x, c.y}}}, rgb, ocs(e).then(xf));
-    } else if (type == "3DFACE") {
-        P3 q[4] = {p3(e, "corner1"), p3(e, "corner2"), p3(e, "corner3"),
-                   e.contains("corner4") ? p3(e, "corner4") : p3(e, "corner3")};
-        int hidden = integer(e, "flag");
-        for (int i = 0; i < 4; ++i)
-            if (!(hidden & (1 << i)))
-                polyline({{q[i].x, q[i].y}, {q[(i + 1) % 4].x, q[(i + 1) % 4].y}}, rgb, xf);
-    } else if (type == "TEXT" || type == "ATTRIB") {
-        const json& t = type == "ATTRIB" && e.contains("text") && e["text"].is_object() ? e["text"] : e;
-        if (type == "ATTRIB" && (integer(e, "flags") & 1))
-            return; // invisible attribute
-        std::string s = str(t, "text");
-        std::vector<std::string> lines;
-        plainText(s, false, &lines);
-        int h = integer(t, "halign"), v = integer(t, "valign");
-        P3 at = (h == 0 && v == 0) || h == 3 || h == 5 ? p3(t, "startPoint") : p3(t, "endPoint");
-        if (h == 4) { // middle: centred both ways
-            h = 1;
-            v = 2;
-        }
-        double rotation = num(t, "rotation"), fit = 0;
-        if (h == 3 || h == 5) { // aligned or fitted between its two points
-            P3 end = p3(t, "endPoint");
-            fit = std::hypot(end.x - at.x, end.y - at.y);
-            if (fit > 0)
-                rotation = std::atan2(end.y - at.y, end.x - at.x);
-            h = 0;
-        }
-        text(lines.empty() ? s : lines[0], {at.x, at.y}, num(t, "textHeight"), rotation, num(t, "xScale", 1),
-             h, v, rgb, ocs(t).then(xf), 1, 0, fit);
-    } else if (type == "MTEXT") {
-        std::vector<std::string> lines;
-        plainText(str(e, "text"), true, &lines);
-        double height = num(e, "textHeight");
-        double spacing = height * 5.0 / 3.0 * num(e, "lineSpacing", 1);
-        if (spacing <= 0)
-            spacing = height * 5.0 / 3.0;
-        int att = std::clamp(integer(e, "attachmentPoint", 1), 1, 9);
-        int h = (att - 1) % 3, vrow = (att - 1) / 3; // 0 top, 1 middle, 2 bottom
-        int v = vrow == 0 ? 3 : vrow == 1 ? 2 : 1;
-        P3 at = p3(e, "insertionPoint");
-        P3 dir = p3(e, "direction");
-        double angle = (dir.x != 0 || dir.y != 0) ? std::atan2(dir.y, dir.x) : num(e, "rotation");
-        int n = int(lines.size());
-        for (int i = 0; i < n; ++i) {
-            // Every line shares the block's anchor, shifted down by its row.
-            double down = (i * spacing);
-            Point2 p{at.x + std::sin(angle) * down, at.y - std::cos(angle) * down};
-            if (lines[size_t(i)].empty())
-                continue;
-            text(lines[size_t(i)], p, height, angle, 1, h, v, rgb, xf, n, spacing, num(e, "extentsWidth"));
-        }
-    } else if (type == "INSERT") {
-        insert(e, ctx, layer, rgb);
-    } else if (type == "DIMENSION") {
-        auto it = m_d.blocks.find(str(e, "name"));
-        if (it == m_d.blocks.end() || ctx.depth >= kMaxDepth)
-            return;
-        Context inner;
-        inner.xf = xf;
-        inner.layer = layer;
-        inner.blockColour = rgb;
-        inner.depth = ctx.depth + 1;
-        block((*it->second)["entities"], inner);
-    } else if (type == "HATCH") {
-        if (integer(e, "solidFill") != 1 || !e.contains("boundaryPaths") || !e["boundaryPaths"].is_array())
-            return; // pattern hatches are not drawn
-        std::vector<std::vector<Point2>> loops;
-        for (const auto& path : e["boundaryPaths"])
-            loops.push_back(hatchLoop(path));
-        polygon(std::move(loops), rgb, ocs(e).then(xf));
-    } else if (type == "LEADER") {
-        if (!e.contains("vertices") || !e["vertices"].is_array())
-            return;
-        std::vector<Point2> pts;
-        for (const auto& v : e["vertices"])
-            pts.push_back({num(v, "x"), num(v, "y")});
-        polyline(std::move(pts), rgb, xf);
+void Vectorizer::line(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 a = p3(e, "startPoint"), b = p3(e, "endPoint");
+    polyline({{a.x, a.y}, {b.x, b.y}}, rgb, xf);
+}
+
+void Vectorizer::arc(const EntityCall& x) {
+    const json& e = x.e;
+    const std::string& type = x.type;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 c = p3(e, "center");
+    double r = num(e, "radius");
+    if (r <= 0)
+        return;
+    double a0 = type == "ARC" ? num(e, "startAngle") : 0, a1 = type == "ARC" ? num(e, "endAngle") : 2 * M_PI;
+    while (a1 <= a0)
+        a1 += 2 * M_PI;
+    int n = std::max(8, int(std::ceil((a1 - a0) / (M_PI / 48))));
+    std::vector<Point2> pts;
+    for (int i = 0; i <= n; ++i) {
+        double t = a0 + (a1 - a0) * i / n;
+        pts.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
     }
-    // Viewports, images, wipeouts, construction lines and proxies are not drawn.
+    polyline(std::move(pts), rgb, ocs(e).then(xf));
+}
+
+void Vectorizer::ellipse(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 c = p3(e, "center"), m = p3(e, "majorAxisEndPoint");
+    P3 n = p3(e, "extrusionDirection");
+    double ratio = num(e, "axisRatio", 1);
+    double a0 = num(e, "startAngle"), a1 = num(e, "endAngle", 2 * M_PI);
+    while (a1 <= a0)
+        a1 += 2 * M_PI;
+    double sign = n.z < 0 ? -1 : 1;
+    double minx = -m.y * ratio * sign, miny = m.x * ratio * sign;
+    int steps = std::max(8, int(std::ceil((a1 - a0) / (M_PI / 48))));
+    std::vector<Point2> pts;
+    for (int i = 0; i <= steps; ++i) {
+        double t = a0 + (a1 - a0) * i / steps;
+        pts.push_back(
+            {c.x + m.x * std::cos(t) + minx * std::sin(t), c.y + m.y * std::cos(t) + miny * std::sin(t)});
+    }
+    polyline(std::move(pts), rgb, xf);
+}
+
+void Vectorizer::polylineEntity(const EntityCall& x) {
+    const json& e = x.e;
+    const std::string& type = x.type;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    if (!e.contains("vertices") || !e["vertices"].is_array())
+        return;
+    int flag = integer(e, "flag");
+    if (type != "LWPOLYLINE" && (flag & 64)) { // polyface mesh: vertices are faces and points
+        return;
+    }
+    std::vector<std::pair<Point2, double>> vs;
+    for (const auto& v : e["vertices"]) {
+        if (type != "LWPOLYLINE" && (integer(v, "flag") & 16))
+            continue; // spline frame points
+        vs.push_back({{num(v, "x"), num(v, "y")}, type == "POLYLINE3D" ? 0 : num(v, "bulge")});
+    }
+    if (vs.empty())
+        return;
+    bool closed = flag & 1;
+    std::vector<Point2> pts{vs[0].first};
+    for (size_t i = 0; i + 1 < vs.size(); ++i)
+        bulgeTo(pts, vs[i].first, vs[i + 1].first, vs[i].second);
+    if (closed && vs.size() > 1)
+        bulgeTo(pts, vs.back().first, vs[0].first, vs.back().second);
+    polyline(std::move(pts), rgb, type == "POLYLINE3D" ? xf : ocs(e).then(xf));
+}
+
+void Vectorizer::splineEntity(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    polyline(spline(e), rgb, xf);
+}
+
+void Vectorizer::point(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 p = p3(e, "position");
+    polyline({{p.x, p.y}}, rgb, xf);
+}
+
+void Vectorizer::solid(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 a = p3(e, "corner1"), b = p3(e, "corner2"), c = p3(e, "corner3");
+    P3 d = e.contains("corner4") ? p3(e, "corner4") : c;
+    polygon({{{a.x, a.y}, {b.x, b.y}, {d.x, d.y}, {c.x, c.y}}}, rgb, ocs(e).then(xf));
+}
+
+void Vectorizer::face3d(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    P3 q[4] = {p3(e, "corner1"), p3(e, "corner2"), p3(e, "corner3"),
+               e.contains("corner4") ? p3(e, "corner4") : p3(e, "corner3")};
+    int hidden = integer(e, "flag");
+    for (int i = 0; i < 4; ++i)
+        if (!(hidden & (1 << i)))
+            polyline({{q[i].x, q[i].y}, {q[(i + 1) % 4].x, q[(i + 1) % 4].y}}, rgb, xf);
+}
+
+void Vectorizer::singleLineText(const EntityCall& x) {
+    const json& e = x.e;
+    const std::string& type = x.type;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    const json& t = type == "ATTRIB" && e.contains("text") && e["text"].is_object() ? e["text"] : e;
+    if (type == "ATTRIB" && (integer(e, "flags") & 1))
+        return; // invisible attribute
+    std::string s = str(t, "text");
+    std::vector<std::string> lines;
+    plainText(s, false, &lines);
+    int h = integer(t, "halign"), v = integer(t, "valign");
+    P3 at = (h == 0 && v == 0) || h == 3 || h == 5 ? p3(t, "startPoint") : p3(t, "endPoint");
+    if (h == 4) { // middle: centred both ways
+        h = 1;
+        v = 2;
+    }
+    double rotation = num(t, "rotation"), fit = 0;
+    if (h == 3 || h == 5) { // aligned or fitted between its two points
+        P3 end = p3(t, "endPoint");
+        fit = std::hypot(end.x - at.x, end.y - at.y);
+        if (fit > 0)
+            rotation = std::atan2(end.y - at.y, end.x - at.x);
+        h = 0;
+    }
+    text(lines.empty() ? s : lines[0], {at.x, at.y}, num(t, "textHeight"), rotation, num(t, "xScale", 1), h,
+         v, rgb, ocs(t).then(xf), 1, 0, fit);
+}
+
+void Vectorizer::mtext(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    std::vector<std::string> lines;
+    plainText(str(e, "text"), true, &lines);
+    double height = num(e, "textHeight");
+    double spacing = height * 5.0 / 3.0 * num(e, "lineSpacing", 1);
+    if (spacing <= 0)
+        spacing = height * 5.0 / 3.0;
+    int att = std::clamp(integer(e, "attachmentPoint", 1), 1, 9);
+    int h = (att - 1) % 3, vrow = (att - 1) / 3; // 0 top, 1 middle, 2 bottom
+    int v = vrow == 0 ? 3 : vrow == 1 ? 2 : 1;
+    P3 at = p3(e, "insertionPoint");
+    P3 dir = p3(e, "direction");
+    double angle = (dir.x != 0 || dir.y != 0) ? std::atan2(dir.y, dir.x) : num(e, "rotation");
+    int n = int(lines.size());
+    for (int i = 0; i < n; ++i) {
+        // Every line shares the block's anchor, shifted down by its row.
+        double down = (i * spacing);
+        Point2 p{at.x + std::sin(angle) * down, at.y - std::cos(angle) * down};
+        if (lines[size_t(i)].empty())
+            continue;
+        text(lines[size_t(i)], p, height, angle, 1, h, v, rgb, xf, n, spacing, num(e, "extentsWidth"));
+    }
+}
+
+void Vectorizer::insertEntity(const EntityCall& x) {
+    const json& e = x.e;
+    const Context& ctx = x.ctx;
+    const std::string& layer = x.layer;
+    const uint32_t rgb = x.rgb;
+    insert(e, ctx, layer, rgb);
+}
+
+void Vectorizer::dimension(const EntityCall& x) {
+    const json& e = x.e;
+    const Context& ctx = x.ctx;
+    const std::string& layer = x.layer;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    auto it = m_d.blocks.find(str(e, "name"));
+    if (it == m_d.blocks.end() || ctx.depth >= kMaxDepth)
+        return;
+    Context inner;
+    inner.xf = xf;
+    inner.layer = layer;
+    inner.blockColour = rgb;
+    inner.depth = ctx.depth + 1;
+    block((*it->second)["entities"], inner);
+}
+
+void Vectorizer::hatch(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    if (integer(e, "solidFill") != 1 || !e.contains("boundaryPaths") || !e["boundaryPaths"].is_array())
+        return; // pattern hatches are not drawn
+    std::vector<std::vector<Point2>> loops;
+    for (const auto& path : e["boundaryPaths"])
+        loops.push_back(hatchLoop(path));
+    polygon(std::move(loops), rgb, ocs(e).then(xf));
+}
+
+void Vectorizer::leader(const EntityCall& x) {
+    const json& e = x.e;
+    const uint32_t rgb = x.rgb;
+    const Affine& xf = x.ctx.xf;
+    if (!e.contains("vertices") || !e["vertices"].is_array())
+        return;
+    std::vector<Point2> pts;
+    for (const auto& v : e["vertices"])
+        pts.push_back({num(v, "x"), num(v, "y")});
+    polyline(std::move(pts), rgb, xf);
 }
 
 void Vectorizer::block(const json& entities, const Context& ctx) {
