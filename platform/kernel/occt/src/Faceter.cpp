@@ -72,6 +72,49 @@ SPAunit_vector unitOr(const SPAvector& v, const SPAunit_vector& fallback) {
     return SPAunit_vector(v.x() / len, v.y() / len, v.z() / len);
 }
 
+double lengthOf(const SPAvector& v) {
+    return std::sqrt(v.x() * v.x() + v.y() * v.y() + v.z() * v.z());
+}
+
+// A triangle of the face's mesh that covers nothing where the surface
+// closes at a pole or apex: two of its corners are one point, or, where its
+// corners lie on one line through the apex, one sits on the edge between
+// the other two, which the triangle across that edge shares whole. That
+// triangle is split at the middle corner, or the mesh would gape there.
+void splitAcrossSlivers(const std::vector<std::array<int, 3>>& slivers, Facets& out) {
+    auto same = [&](int a, int b) {
+        return a == b || lengthOf(out.nodes[a] - out.nodes[b]) <= SPAresabs * SPAresabs;
+    };
+    for (const auto& t : slivers) {
+        int longest = 0;
+        double reach = -1;
+        for (int j = 0; j < 3; ++j) {
+            const double d = lengthOf(out.nodes[t[(j + 1) % 3]] - out.nodes[t[j]]);
+            if (d <= SPAresabs * SPAresabs)
+                longest = -1; // two corners in one point: no edge to split
+            if (longest >= 0 && d > reach) {
+                reach = d;
+                longest = j;
+            }
+        }
+        if (longest < 0)
+            continue;
+        const int from = t[longest], to = t[(longest + 1) % 3], middle = t[(longest + 2) % 3];
+        for (std::size_t k = 0; k < out.triangles.size(); ++k) {
+            const std::array<int, 3> n = out.triangles[k];
+            for (int j = 0; j < 3; ++j) {
+                if (!same(n[j], to) || !same(n[(j + 1) % 3], from))
+                    continue;
+                const int opposite = n[(j + 2) % 3];
+                out.triangles[k] = {n[j], middle, opposite};
+                out.triangles.push_back({middle, n[(j + 1) % 3], opposite});
+                k = out.triangles.size();
+                break;
+            }
+        }
+    }
+}
+
 void addImage(const TopoDS_Face& face, Facets& out) {
     TopLoc_Location where;
     Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
@@ -82,18 +125,22 @@ void addImage(const TopoDS_Face& face, Facets& out) {
     for (int i = 1; i <= mesh->NbNodes(); ++i)
         out.nodes.push_back(occt::pos(mesh->Node(i).Transformed(placed)));
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
+    const std::size_t before = out.triangles.size();
+    std::vector<std::array<int, 3>> slivers;
     for (int k = 1; k <= mesh->NbTriangles(); ++k) {
         int a = 0, b = 0, c = 0;
         mesh->Triangle(k).Get(a, b, c);
         if (reversed)
             std::swap(b, c);
         const std::array<int, 3> t{first + a - 1, first + b - 1, first + c - 1};
-        // Slivers where the surface closes at a pole cover nothing.
         const SPAvector n = (out.nodes[t[1]] - out.nodes[t[0]]) * (out.nodes[t[2]] - out.nodes[t[0]]);
-        if (std::sqrt(n.x() * n.x() + n.y() * n.y() + n.z() * n.z()) <= SPAresabs * SPAresabs)
-            continue;
-        out.triangles.push_back(t);
+        if (lengthOf(n) <= SPAresabs * SPAresabs)
+            slivers.push_back(t);
+        else
+            out.triangles.push_back(t);
     }
+    if (!slivers.empty() && out.triangles.size() > before)
+        splitAcrossSlivers(slivers, out);
 }
 
 void addNormals(Facets& f) {

@@ -655,6 +655,7 @@ struct ShapeBuild {
                 w.Closed(Standard_True);
                 b.Add(out, w);
             }
+            addApexLoop(out, tol);
         }
         if (reversed)
             out.Reverse();

@@ -86,32 +86,6 @@ BODY* blendedBox(double a, double b, double c, double r) {
     return box;
 }
 
-// A cone from radius r at z = 0 to its apex at z = height.
-BODY* pointedCone(double r, double height) {
-    auto* circle = new ELLIPSE({0, 0, 0}, {0, 0, 1}, {r, 0, 0}, 1);
-    auto* v = new VERTEX(new APOINT(r, 0, 0));
-    auto* e = new EDGE(v, v, circle, FORWARD, 0, 2 * pi);
-    v->set_edge(e);
-    auto* cb = new COEDGE(e, REVERSED);
-    cb->set_next(cb);
-    cb->set_previous(cb);
-    auto* bottom = new FACE(new LOOP(cb), nullptr, new PLANE({0, 0, 0}, {0, 0, -1}), FORWARD);
-    const double slant = std::atan2(r, height);
-    auto* cs = new COEDGE(e, FORWARD);
-    cs->set_next(cs);
-    cs->set_previous(cs);
-    cb->set_partner(cs);
-    cs->set_partner(cb);
-    e->set_coedge(cb);
-    auto* side =
-        new FACE(new LOOP(cs), nullptr,
-                 new CONE({0, 0, 0}, {0, 0, 1}, {r, 0, 0}, 1, -std::sin(slant), std::cos(slant), r), FORWARD);
-    cb->loop()->set_face(bottom);
-    cs->loop()->set_face(side);
-    bottom->set_next(side);
-    return new BODY(new LUMP(new SHELL(bottom)));
-}
-
 struct FixtureSolid {
     std::string name, text;
     SPAposition centre;
@@ -374,6 +348,31 @@ private:
 };
 
 } // namespace
+
+BODY* pointedCone(double r, double height) {
+    auto* circle = new ELLIPSE({0, 0, 0}, {0, 0, 1}, {r, 0, 0}, 1);
+    auto* v = new VERTEX(new APOINT(r, 0, 0));
+    auto* e = new EDGE(v, v, circle, FORWARD, 0, 2 * pi);
+    v->set_edge(e);
+    auto* cb = new COEDGE(e, REVERSED);
+    cb->set_next(cb);
+    cb->set_previous(cb);
+    auto* bottom = new FACE(new LOOP(cb), nullptr, new PLANE({0, 0, 0}, {0, 0, -1}), FORWARD);
+    const double slant = std::atan2(r, height);
+    auto* cs = new COEDGE(e, FORWARD);
+    cs->set_next(cs);
+    cs->set_previous(cs);
+    cb->set_partner(cs);
+    cs->set_partner(cb);
+    e->set_coedge(cb);
+    auto* side =
+        new FACE(new LOOP(cs), nullptr,
+                 new CONE({0, 0, 0}, {0, 0, 1}, {r, 0, 0}, 1, -std::sin(slant), std::cos(slant), r), FORWARD);
+    cb->loop()->set_face(bottom);
+    cs->loop()->set_face(side);
+    bottom->set_next(side);
+    return new BODY(new LUMP(new SHELL(bottom)));
+}
 
 PropertyReport runBooleanProperties(const PropertyOptions& options) {
     PropertyReport report;

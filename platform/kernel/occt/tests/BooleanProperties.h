@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace kernel {
+class BODY;
+}
+
 namespace kernel_test {
 
 enum class Family { Sphere, Torus, Cylinder, Cone, BlendedBox, Fixture };
@@ -40,5 +44,9 @@ struct PropertyReport {
 };
 
 PropertyReport runBooleanProperties(const PropertyOptions& options);
+
+// A cone from radius r at z = 0 to its apex at z = height, whose side face
+// closes at the apex with no edge there, as other writers store it.
+kernel::BODY* pointedCone(double r, double height);
 
 } // namespace kernel_test
