@@ -22,21 +22,22 @@ namespace {
 
 const double pi = 3.14159265358979323846;
 
-// A generator whose numbers are the same on every platform and library.
+// A generator whose numbers are the same on every platform and library
+// (splitmix64). The seed is mixed before it starts the state: a state of
+// seed times the step would make seed s + 1 the run of seed s one draw on.
 class Random {
 public:
-    explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    std::uint64_t next() {
-        // splitmix64
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    explicit Random(std::uint64_t seed) : m_state(mix(seed)) {}
+    std::uint64_t next() { return mix(m_state += 0x9E3779B97F4A7C15ull); }
     double uniform(double lo, double hi) { return lo + (hi - lo) * double(next() >> 11) * 0x1.0p-53; }
     int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
 
 private:
+    static std::uint64_t mix(std::uint64_t z) {
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
     std::uint64_t m_state;
 };
 
