@@ -6,6 +6,8 @@
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepTools.hxx>
 #include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pnt2d.hxx>
 
@@ -52,21 +54,26 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
 
 TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     if (!m_loaded) {
-        m_faces.Load(m_solids, 0.1 * m_near);
+        for (TopExp_Explorer ex(m_solids, TopAbs_FACE); ex.More(); ex.Next())
+            m_faces.push_back(
+                std::make_unique<IntCurvesFace_Intersector>(TopoDS::Face(ex.Current()), 0.1 * m_near));
         m_loaded = true;
     }
     for (const gp_Dir& d : kDirections) {
-        m_faces.Perform(gp_Lin(p, d), -m_near, Precision::Infinite());
-        if (!m_faces.IsDone())
-            continue;
         int crossings = 0;
         bool trusted = true;
-        for (int i = 1; i <= m_faces.NbPnt() && trusted; ++i) {
-            if (m_faces.WParameter(i) <= m_near)
-                return TopAbs_ON;
-            trusted = m_faces.State(i) == TopAbs_IN && (m_faces.Transition(i) == IntCurveSurface_In ||
-                                                        m_faces.Transition(i) == IntCurveSurface_Out);
-            ++crossings;
+        for (const auto& face : m_faces) {
+            face->Perform(gp_Lin(p, d), -m_near, Precision::Infinite());
+            trusted = face->IsDone();
+            for (int i = 1; trusted && i <= face->NbPnt(); ++i) {
+                if (face->WParameter(i) <= m_near)
+                    return TopAbs_ON;
+                trusted = face->State(i) == TopAbs_IN && (face->Transition(i) == IntCurveSurface_In ||
+                                                          face->Transition(i) == IntCurveSurface_Out);
+                ++crossings;
+            }
+            if (!trusted)
+                break;
         }
         if (trusted)
             return crossings % 2 == 1 ? TopAbs_IN : TopAbs_OUT;

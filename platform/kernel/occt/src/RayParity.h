@@ -1,13 +1,16 @@
 // Where a point lies in solids by the parity of a ray's crossings of their
 // faces, and points to try it with: just off a face, on either side.
 #pragma once
-#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <IntCurvesFace_Intersector.hxx>
 #include <TopAbs_State.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
+
+#include <memory>
+#include <vector>
 
 namespace kernel::occt {
 
@@ -30,7 +33,10 @@ public:
 private:
     const TopoDS_Shape& m_solids;
     const double m_near;
-    IntCurvesFace_ShapeIntersector m_faces;
+    // One intersector per face rather than the engine's shape intersector:
+    // a face that intersector fails to set up leaves it counting a face it
+    // does not hold, and its destructor then throws.
+    std::vector<std::unique_ptr<IntCurvesFace_Intersector>> m_faces;
     bool m_loaded = false;
 };
 

@@ -205,3 +205,39 @@ TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The material check of this subtraction (either way round) met a face the
+// engine's shape intersector could not set up; that intersector's destructor
+// then threw while the error unwound, which ends the process. Each way must
+// come back, with a body or an error number.
+TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
+    auto load = [](const char* name) {
+        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        ENTITY_LIST list;
+        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+    };
+    for (bool boxFirst : {true, false}) {
+        BODY* box = load("blended-box-by-an-apex.sat");
+        BODY* cone = load("pointed-cone-by-a-blend.sat");
+        ASSERT_TRUE(box && cone);
+        BODY* tool = boxFirst ? cone : box;
+        BODY* blank = boxFirst ? box : cone;
+        const outcome o = api_boolean(tool, blank, BoolOp::Subtract);
+        if (o.ok()) {
+            std::vector<BodyProblem> problems;
+            ASSERT_TRUE(api_check_body_geometry(blank, problems).ok());
+            EXPECT_TRUE(problems.empty()) << problems.front().text;
+        } else {
+            EXPECT_NE(o.error_number(), 0);
+            api_del_entity(tool);
+        }
+        api_del_entity(blank);
+    }
+}
+
+} // namespace
