@@ -241,3 +241,28 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 }
 
 } // namespace
+
+namespace {
+
+// Known fault, kept to reproduce it: uniting this torus and cylinder does not
+// come back within minutes; the time goes in the engine's face merging
+// after the boolean. Enable once the merge is bounded.
+TEST(UnifierHang, DISABLED_TorusAndCylinderUniteComesBack) {
+    auto load = [](const char* name) {
+        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        ENTITY_LIST list;
+        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+    };
+    BODY* torus = load("torus-unifier-hang.sat");
+    BODY* cylinder = load("cylinder-unifier-hang.sat");
+    ASSERT_TRUE(torus && cylinder);
+    const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
+    if (!o.ok())
+        api_del_entity(cylinder);
+    api_del_entity(torus);
+}
+
+} // namespace
