@@ -8,6 +8,8 @@
 #include "kernel_occt/Boolean.h"
 #include "kernel_testing/TestBodies.h"
 
+#include "MeshChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -263,6 +265,31 @@ TEST(UnifierHang, DISABLED_TorusAndCylinderUniteComesBack) {
     if (!o.ok())
         api_del_entity(cylinder);
     api_del_entity(torus);
+}
+
+} // namespace
+
+namespace {
+
+// Known fault, kept to reproduce it: the union is sound but its mesh has a
+// gap of five triangle edges where the foreign cones meet the blend.
+TEST(ForeignConesMesh, DISABLED_UnionWithABlendedBoxMeshesClosed) {
+    auto load = [](const char* name) {
+        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        ENTITY_LIST list;
+        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+    };
+    BODY* box = load("blended-box-by-foreign-cones.sat");
+    BODY* cones = load("foreign-cones-by-a-blended-box.sat");
+    ASSERT_TRUE(box && cones);
+    ASSERT_TRUE(api_boolean(cones, box, BoolOp::Unite).ok());
+    const kernel_test::MeshSummary m = kernel_test::summarizeMesh(box);
+    ASSERT_TRUE(m.faceted);
+    EXPECT_EQ(m.openEdges, 0);
+    api_del_entity(box);
 }
 
 } // namespace
