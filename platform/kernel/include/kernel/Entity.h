@@ -101,6 +101,10 @@ unsigned long long entity_changes();
 // The live-entity registry: true while the entity has not been deleted.
 bool is_alive(const ENTITY* e);
 
+// What every call checks of an entity it is handed: a null one fails with
+// NullArgument, a deleted one with NotAlive.
+void require_alive(const ENTITY* e);
+
 // Type tests; null gives false.
 bool is_BODY(const ENTITY* e);
 bool is_LUMP(const ENTITY* e);

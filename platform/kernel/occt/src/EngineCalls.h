@@ -12,10 +12,7 @@ namespace kernel::occt {
 
 // Null, deleted or non-body entities are refused with their kernel errors.
 inline void requireBody(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
+    require_alive(e);
     if (!is_BODY(e))
         sys_error(err::WrongEntityType);
 }

@@ -340,10 +340,7 @@ outcome api_get_face_mesh(FACE* face, POLYGON_POINT_MESH*& out) {
     outcome result;
     POLYGON_POINT_MESH* copy = nullptr;
     result = runApiBlock(result, [&] {
-        if (!face)
-            sys_error(err::NullArgument);
-        if (!is_alive(face))
-            sys_error(err::NotAlive);
+        require_alive(face);
         if (!is_FACE(face))
             sys_error(err::WrongEntityType);
         const FaceterState& s = state();

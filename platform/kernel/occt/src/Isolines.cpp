@@ -189,10 +189,7 @@ EDGE* edgeOf(Span& span, const SPAtransf& t) {
 }
 
 void requireFace(const FACE* face) {
-    if (!face)
-        sys_error(err::NullArgument);
-    if (!is_alive(face))
-        sys_error(err::NotAlive);
+    require_alive(face);
     if (!is_FACE(face))
         sys_error(err::WrongEntityType);
     if (!face->geometry() || !owning_body(face))

@@ -21,15 +21,8 @@ namespace kernel {
 
 namespace {
 
-void requireAlive(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-}
-
 BODY* requireBody(ENTITY* e) {
-    requireAlive(e);
+    require_alive(e);
     if (!is_BODY(e))
         sys_error(err::WrongEntityType);
     return static_cast<BODY*>(e);
@@ -123,7 +116,7 @@ outcome api_ent_area(ENTITY* e, double requested, double& area, double& achieved
     area = 0;
     achieved = 0;
     return occt::guardedEngine([&] {
-        requireAlive(e);
+        require_alive(e);
         if (requested <= 0)
             sys_error(err::InvalidArgument);
         occt::ShapeMap map;
@@ -146,7 +139,7 @@ outcome api_ent_area(ENTITY* e, double requested, double& area, double& achieved
 outcome api_edge_length(EDGE* edge, double& length) {
     length = 0;
     return occt::guardedEngine([&] {
-        requireAlive(edge);
+        require_alive(edge);
         if (!is_EDGE(edge))
             sys_error(err::WrongEntityType);
         occt::ShapeMap map;

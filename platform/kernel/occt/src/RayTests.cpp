@@ -36,13 +36,6 @@ BODY* owningBody(ENTITY* e) {
     return static_cast<BODY*>(e);
 }
 
-void requireAlive(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-}
-
 using ShapesOf = std::unordered_map<const ENTITY*, const std::vector<TopoDS_Shape>*>;
 
 ShapesOf index(const std::vector<std::pair<ENTITY*, std::vector<TopoDS_Shape>>>& entries) {
@@ -174,7 +167,7 @@ outcome api_ray_test_face(const SPAposition& root, const SPAunit_vector& dir, do
     outcome result;
     try {
         result = runApiBlock(result, [&] {
-            requireAlive(face);
+            require_alive(face);
             if (!is_FACE(face))
                 sys_error(err::WrongEntityType);
             requireRay(root, dir, radius);
@@ -211,7 +204,7 @@ outcome api_ray_test_body(const SPAposition& root, const SPAunit_vector& dir, do
     outcome result;
     try {
         result = runApiBlock(result, [&] {
-            requireAlive(body);
+            require_alive(body);
             if (!is_BODY(body))
                 sys_error(err::WrongEntityType);
             requireRay(root, dir, radius);
@@ -280,7 +273,7 @@ outcome api_tangent_chain(EDGE* edge, ENTITY_LIST& chain) {
     outcome result;
     try {
         result = runApiBlock(result, [&] {
-            requireAlive(edge);
+            require_alive(edge);
             if (!is_EDGE(edge))
                 sys_error(err::WrongEntityType);
             BODY* body = owningBody(edge);

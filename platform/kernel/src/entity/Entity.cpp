@@ -3,6 +3,7 @@
 #include "Journal.h"
 #include "Marks.h"
 #include "kernel/Attrib.h"
+#include "kernel/Outcome.h"
 
 #include <algorithm>
 #include <atomic>
@@ -313,6 +314,13 @@ void ENTITY::lose() {
 
 bool is_alive(const ENTITY* e) {
     return e && liveSet().contains(e);
+}
+
+void require_alive(const ENTITY* e) {
+    if (!e)
+        sys_error(err::NullArgument);
+    if (!is_alive(e))
+        sys_error(err::NotAlive);
 }
 
 namespace {

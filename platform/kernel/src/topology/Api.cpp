@@ -15,13 +15,6 @@
 namespace kernel {
 namespace {
 
-void requireAlive(const ENTITY* e) {
-    if (!e)
-        sys_error(err::NullArgument);
-    if (!is_alive(e))
-        sys_error(err::NotAlive);
-}
-
 // ---- copy
 
 class Copier {
@@ -368,7 +361,7 @@ template <typename T>
 outcome listOf(ENTITY* e, ENTITY_LIST& list, bool (*test)(const ENTITY*),
                WalkDepth depth = WalkDepth::Vertices) {
     return runGuardedBlock([&] {
-        requireAlive(e);
+        require_alive(e);
         walkTopology(
             e,
             [&](ENTITY* x) {
@@ -404,7 +397,7 @@ outcome api_del_entity(ENTITY* e) {
 outcome api_copy_entity(ENTITY* e, ENTITY*& copy) {
     ENTITY* made = nullptr;
     outcome o = runGuardedBlock([&] {
-        requireAlive(e);
+        require_alive(e);
         Copier c;
         made = c.copy(e);
     });
@@ -425,7 +418,7 @@ outcome api_copy_body(BODY* body, BODY*& copy) {
 
 outcome api_apply_transf(ENTITY* e, const SPAtransf& t) {
     return runGuardedBlock([&] {
-        requireAlive(e);
+        require_alive(e);
         if (is_BODY(e))
             foldBodyTransform(static_cast<BODY*>(e));
         transformGeometry(e, t);
@@ -434,7 +427,7 @@ outcome api_apply_transf(ENTITY* e, const SPAtransf& t) {
 
 outcome api_change_body_trans(BODY* body, TRANSFORM* t) {
     return runGuardedBlock([&] {
-        requireAlive(body);
+        require_alive(body);
         if (!is_BODY(body))
             sys_error(err::WrongEntityType);
         if (!t) {
@@ -500,7 +493,7 @@ bool belongs_to(const ENTITY* sub, const BODY* body) {
 outcome api_get_entity_box(ENTITY* e, SPAbox& box) {
     SPAbox result;
     outcome o = runGuardedBlock([&] {
-        requireAlive(e);
+        require_alive(e);
         SPAtransf t;
         if (is_BODY(e) && static_cast<BODY*>(e)->transform())
             t = static_cast<BODY*>(e)->transform()->transform();

@@ -14,10 +14,7 @@ namespace kernel {
 namespace {
 
 WIRE* requireWire(WIRE* w) {
-    if (!w)
-        sys_error(err::NullArgument);
-    if (!is_alive(w))
-        sys_error(err::NotAlive);
+    require_alive(w);
     if (!is_WIRE(w))
         sys_error(err::WrongEntityType);
     return w;
@@ -265,10 +262,7 @@ outcome api_cover_planar_wire(WIRE* wire, FACE*& face) {
 
 outcome api_reverse_face(FACE* face) {
     return runGuardedBlock([&] {
-        if (!face)
-            sys_error(err::NullArgument);
-        if (!is_alive(face))
-            sys_error(err::NotAlive);
+        require_alive(face);
         if (!is_FACE(face))
             sys_error(err::WrongEntityType);
         face->set_sense(face->sense() == FORWARD ? REVERSED : FORWARD);

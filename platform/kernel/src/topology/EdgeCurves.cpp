@@ -8,20 +8,14 @@ namespace kernel {
 
 outcome api_edge_mid_pos(const EDGE* edge, SPAposition& pos) {
     return runQuery([&] {
-        if (!edge)
-            sys_error(err::NullArgument);
-        if (!is_alive(edge))
-            sys_error(err::NotAlive);
+        require_alive(edge);
         pos = edge->mid_pos();
     });
 }
 
 outcome api_edge_bounded_curve(const EDGE* edge, BOUNDED_CURVE& out) {
     return runQuery([&] {
-        if (!edge)
-            sys_error(err::NullArgument);
-        if (!is_alive(edge))
-            sys_error(err::NotAlive);
+        require_alive(edge);
         if (!edge->geometry())
             sys_error(err::InvalidArgument, "edge without a curve");
         BOUNDED_CURVE made;
