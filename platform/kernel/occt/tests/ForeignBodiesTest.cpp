@@ -173,20 +173,22 @@ TEST_P(ForeignBodies, CombineAsTheBodiesWrittenHere) {
 INSTANTIATE_TEST_SUITE_P(Cases, ForeignBodies, ::testing::ValuesIn(kForeignCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The one body of a SAT file among this folder's test data, or null.
+BODY* loadBody(const char* name) {
+    std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    ENTITY_LIST list;
+    EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
+    return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
+}
+
 // The engine's own common of these two valid bodies (cones of another
 // writer, scaled and turned, and a cone of ours across them) comes back
 // empty; the answer must be right or refused, never the empty body.
 TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
-    auto load = [](const char* name) {
-        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        ENTITY_LIST list;
-        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
-        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
-    };
-    BODY* a = load("cones-from-another-writer.sat");
-    BODY* b = load("cone-across-them.sat");
+    BODY* a = loadBody("cones-from-another-writer.sat");
+    BODY* b = loadBody("cone-across-them.sat");
     ASSERT_TRUE(a && b);
     const double va = volumeOf(a), vb = volumeOf(b);
     ENTITY* copy = nullptr;
@@ -215,17 +217,9 @@ namespace {
 // then threw while the error unwound, which ends the process. Each way must
 // come back, with a body or an error number.
 TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
-    auto load = [](const char* name) {
-        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        ENTITY_LIST list;
-        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
-        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
-    };
     for (bool boxFirst : {true, false}) {
-        BODY* box = load("blended-box-by-an-apex.sat");
-        BODY* cone = load("pointed-cone-by-a-blend.sat");
+        BODY* box = loadBody("blended-box-by-an-apex.sat");
+        BODY* cone = loadBody("pointed-cone-by-a-blend.sat");
         ASSERT_TRUE(box && cone);
         BODY* tool = boxFirst ? cone : box;
         BODY* blank = boxFirst ? box : cone;
@@ -250,16 +244,8 @@ namespace {
 // come back within minutes; the time goes in the engine's face merging
 // after the boolean. Enable once the merge is bounded.
 TEST(UnifierHang, DISABLED_TorusAndCylinderUniteComesBack) {
-    auto load = [](const char* name) {
-        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        ENTITY_LIST list;
-        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
-        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
-    };
-    BODY* torus = load("torus-unifier-hang.sat");
-    BODY* cylinder = load("cylinder-unifier-hang.sat");
+    BODY* torus = loadBody("torus-unifier-hang.sat");
+    BODY* cylinder = loadBody("cylinder-unifier-hang.sat");
     ASSERT_TRUE(torus && cylinder);
     const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
     if (!o.ok())
@@ -274,16 +260,8 @@ namespace {
 // Known fault, kept to reproduce it: the union is sound but its mesh has a
 // gap of five triangle edges where the foreign cones meet the blend.
 TEST(ForeignConesMesh, DISABLED_UnionWithABlendedBoxMeshesClosed) {
-    auto load = [](const char* name) {
-        std::ifstream in(std::string(KERNEL_OCCT_TEST_DATA) + "/" + name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        ENTITY_LIST list;
-        EXPECT_TRUE(restoreText(s.str(), list).ok()) << name;
-        return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
-    };
-    BODY* box = load("blended-box-by-foreign-cones.sat");
-    BODY* cones = load("foreign-cones-by-a-blended-box.sat");
+    BODY* box = loadBody("blended-box-by-foreign-cones.sat");
+    BODY* cones = loadBody("foreign-cones-by-a-blended-box.sat");
     ASSERT_TRUE(box && cones);
     ASSERT_TRUE(api_boolean(cones, box, BoolOp::Unite).ok());
     const kernel_test::MeshSummary m = kernel_test::summarizeMesh(box);
