@@ -10,7 +10,8 @@
 // wall clock (the helper is another process). Target: at most 0.6 of the
 // plain start's time, with the same bytes from the helper. The preview's
 // start is the product's: from the helper's startup snapshot when it is
-// current, without the caller's NODE_ variables; the run says which applied.
+// current, the run says whether it was. Both sides run without the caller's
+// NODE_ variables, so that work Node does for them counts on neither.
 #include "draw/RasterDC.h"
 #include "dwg/DwgReader.h"
 #include "dwg/Render.h"
@@ -26,8 +27,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -103,8 +102,13 @@ void PlayPreview(benchmark::State& state) {
 constexpr double kPreviewTarget = 0.6;
 
 // The helper's stdout as a plain start prints it (node found on PATH, no
-// options), read whole; empty when it failed.
+// options, the helper's environment), read whole; empty when it failed.
 std::string plainHelper(const std::filesystem::path& drawing) {
+    std::vector<std::string> env = dwg::helperEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     std::string script = (dwg::defaultHelperDir() / "read-dwg.mjs").string(), file = drawing.string();
     std::string node = "node";
     char* argv[] = {node.data(), script.data(), file.data(), nullptr};
@@ -117,7 +121,7 @@ std::string plainHelper(const std::filesystem::path& drawing) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "node", &actions, nullptr, argv, environ);
+    int rc = posix_spawnp(&pid, "node", &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string out;
@@ -219,12 +223,7 @@ int main(int argc, char** argv) {
             g_previewMs, g_plainMs);
         std::printf("preview / plain start: %.2f (target at most %.1f): %s\n", ratio, kPreviewTarget,
                     ratio <= kPreviewTarget ? "met" : "NOT met");
-        // What the preview's start had over the plain one in this run.
-        bool nodeVariables = false;
-        for (char** e = environ; e && *e; ++e)
-            nodeVariables = nodeVariables || std::strncmp(*e, "NODE_", 5) == 0;
-        std::printf("helper started from its snapshot: %s; NODE_ variables (dropped for the helper): %s\n",
-                    dwg::helperSnapshot().empty() ? "no" : "yes", nodeVariables ? "set" : "none");
+        std::printf("helper started from its snapshot: %s\n", dwg::helperSnapshot().empty() ? "no" : "yes");
     }
     benchmark::Shutdown();
     return 0;

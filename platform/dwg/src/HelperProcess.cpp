@@ -58,10 +58,12 @@ private:
     int m_fd;
 };
 
-// The caller's environment less Node's own variables. The helper reads one
-// local file: none of them is of use to it, NODE_OPTIONS or NODE_PATH could
-// change what it runs, and NODE_EXTRA_CA_CERTS alone makes Node parse a
-// certificate bundle before the script starts (about 55 ms a drawing).
+} // namespace
+
+// Node's variables are of no use to the helper, which reads one local file:
+// NODE_OPTIONS or NODE_PATH could change what it runs, and
+// NODE_EXTRA_CA_CERTS alone makes Node parse a certificate bundle before the
+// script starts (about 55 ms a drawing).
 std::vector<std::string> helperEnvironment() {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e)
@@ -69,8 +71,6 @@ std::vector<std::string> helperEnvironment() {
             env.emplace_back(*e);
     return env;
 }
-
-} // namespace
 
 std::filesystem::path defaultHelperDir() {
     return DWG_HELPER_DIR;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dwg {
 
@@ -38,6 +39,9 @@ base::Result<std::shared_ptr<const Drawing>> readDrawing(const std::filesystem::
 base::Result<std::shared_ptr<const Drawing>> parseDrawing(const std::string& json);
 
 std::filesystem::path defaultHelperDir();
+
+// The environment the helper runs in: the caller's less Node's own variables.
+std::vector<std::string> helperEnvironment();
 
 // The startup snapshot that runReader starts the helper from (read-dwg.blob
 // beside the script, made by build-snapshot.sh), or empty when it starts
