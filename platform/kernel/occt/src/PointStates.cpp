@@ -91,7 +91,8 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
         return;
     const double size = std::sqrt(box.SquareExtent());
     const double step = 1e-4 * size, near = kNearSurfaceFraction * size;
-    RayClassifier inA(a, near), inB(b, near), inR(r, near);
+    FaceIntersectors faces(RayClassifier::faceTolerance(near));
+    RayClassifier inA(a, near, &faces), inB(b, near, &faces), inR(r, near, &faces);
     auto state = [&](RayClassifier& c, const gp_Pnt& p) { return c.state(p); };
     for (int which = 0; which < 2; ++which) {
         const TopoDS_Shape& own = which == 0 ? a : b;

@@ -3,6 +3,7 @@
 #include "EngineTolerances.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepTools.hxx>
 #include <Precision.hxx>
@@ -52,24 +53,41 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
     return false;
 }
 
+IntCurvesFace_Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
+    auto& same = m_faces[f.TShape().get()];
+    for (const auto& [face, intersector] : same)
+        if (face.IsEqual(f))
+            return *intersector;
+    same.emplace_back(f, std::make_unique<IntCurvesFace_Intersector>(f, m_tolerance));
+    return *same.back().second;
+}
+
 TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     if (!m_loaded) {
-        for (TopExp_Explorer ex(m_solids, TopAbs_FACE); ex.More(); ex.Next())
-            m_faces.push_back(
-                std::make_unique<IntCurvesFace_Intersector>(TopoDS::Face(ex.Current()), 0.1 * m_near));
+        for (TopExp_Explorer ex(m_solids, TopAbs_FACE); ex.More(); ex.Next()) {
+            Face f{TopoDS::Face(ex.Current()), {}};
+            BRepBndLib::Add(f.face, f.box, Standard_False);
+            f.box.Enlarge(m_near);
+            m_faces.push_back(std::move(f));
+        }
         m_loaded = true;
     }
     for (const gp_Dir& d : kDirections) {
+        const gp_Lin ray(p, d);
         int crossings = 0;
         bool trusted = true;
-        for (const auto& face : m_faces) {
-            face->Perform(gp_Lin(p, d), -m_near, Precision::Infinite());
-            trusted = face->IsDone();
-            for (int i = 1; trusted && i <= face->NbPnt(); ++i) {
-                if (face->WParameter(i) <= m_near)
+        for (const Face& f : m_faces) {
+            // An open or void box proves no miss.
+            if (!f.box.IsVoid() && !f.box.IsOpen() && f.box.IsOut(ray))
+                continue;
+            IntCurvesFace_Intersector& face = m_shared->of(f.face);
+            face.Perform(ray, -m_near, Precision::Infinite());
+            trusted = face.IsDone();
+            for (int i = 1; trusted && i <= face.NbPnt(); ++i) {
+                if (face.WParameter(i) <= m_near)
                     return TopAbs_ON;
-                trusted = face->State(i) == TopAbs_IN && (face->Transition(i) == IntCurveSurface_In ||
-                                                          face->Transition(i) == IntCurveSurface_Out);
+                trusted = face.State(i) == TopAbs_IN && (face.Transition(i) == IntCurveSurface_In ||
+                                                         face.Transition(i) == IntCurveSurface_Out);
                 ++crossings;
             }
             if (!trusted)

@@ -1,6 +1,7 @@
 // Where a point lies in solids by the parity of a ray's crossings of their
 // faces, and points to try it with: just off a face, on either side.
 #pragma once
+#include <Bnd_Box.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <TopAbs_State.hxx>
 #include <TopoDS_Face.hxx>
@@ -10,6 +11,8 @@
 #include <gp_Vec.hxx>
 
 #include <memory>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kernel::occt {
@@ -18,25 +21,58 @@ namespace kernel::occt {
 // orientation applied); false when none of the tried points will do.
 bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n);
 
+// Intersectors of faces with rays, each set up once however many
+// classifiers ask for it: a face that the operands of a boolean and its
+// result have in common costs one set-up. Faces must outlive it.
+class FaceIntersectors {
+public:
+    // Hits within tolerance of a face's boundary count as on the boundary.
+    explicit FaceIntersectors(double tolerance) : m_tolerance(tolerance) {}
+
+    // The intersector of the face as oriented.
+    IntCurvesFace_Intersector& of(const TopoDS_Face& f);
+
+private:
+    double m_tolerance;
+    // One intersector per face rather than the engine's shape intersector:
+    // a face that intersector fails to set up leaves it counting a face it
+    // does not hold, and its destructor then throws.
+    std::unordered_map<const void*,
+                       std::vector<std::pair<TopoDS_Face, std::unique_ptr<IntCurvesFace_Intersector>>>>
+        m_faces;
+};
+
 // The engine's solid classifier aims each ray through a point it finds
 // inside some face, which costs more than the crossings themselves; here the
 // rays take fixed directions, and one that touches an edge or grazes a face
-// is not trusted: the next direction is tried. Faces are set up on first use.
+// is not trusted: the next direction is tried. A ray that misses a face's
+// box, widened by near, can neither cross the face nor come near it; the
+// other faces are set up on first use.
 class RayClassifier {
 public:
-    // Points within near of a face are ON; solids must outlive the classifier.
-    RayClassifier(const TopoDS_Shape& solids, double near) : m_solids(solids), m_near(near) {}
+    // Points within near of a face are ON; solids must outlive the
+    // classifier, and shared faces (set up for near) too.
+    RayClassifier(const TopoDS_Shape& solids, double near, FaceIntersectors* shared = nullptr)
+        : m_solids(solids), m_near(near), m_own(faceTolerance(near)), m_shared(shared ? shared : &m_own) {}
+    RayClassifier(const RayClassifier&) = delete;
+    RayClassifier& operator=(const RayClassifier&) = delete;
 
     // IN or OUT by parity, ON near a face, UNKNOWN when no ray was trusted.
     TopAbs_State state(const gp_Pnt& p);
 
+    // What classifiers of the same near can share.
+    static double faceTolerance(double near) { return 0.1 * near; }
+
 private:
+    struct Face {
+        TopoDS_Face face;
+        Bnd_Box box;
+    };
     const TopoDS_Shape& m_solids;
     const double m_near;
-    // One intersector per face rather than the engine's shape intersector:
-    // a face that intersector fails to set up leaves it counting a face it
-    // does not hold, and its destructor then throws.
-    std::vector<std::unique_ptr<IntCurvesFace_Intersector>> m_faces;
+    FaceIntersectors m_own;
+    FaceIntersectors* m_shared;
+    std::vector<Face> m_faces;
     bool m_loaded = false;
 };
 
