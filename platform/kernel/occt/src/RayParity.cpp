@@ -12,7 +12,10 @@
 #include <gp_Lin.hxx>
 #include <gp_Pnt2d.hxx>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 namespace kernel::occt {
 
@@ -53,6 +56,15 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
     return false;
 }
 
+bool FaceIntersectors::isSetUp(const TopoDS_Face& f) const {
+    auto it = m_faces.find(f.TShape().get());
+    if (it != m_faces.end())
+        for (const auto& entry : it->second)
+            if (entry.first.IsEqual(f))
+                return true;
+    return false;
+}
+
 IntCurvesFace_Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
     auto& same = m_faces[f.TShape().get()];
     for (const auto& [face, intersector] : same)
@@ -72,22 +84,42 @@ TopAbs_State RayClassifier::state(const gp_Pnt& p) {
         }
         m_loaded = true;
     }
-    for (const gp_Dir& d : kDirections) {
-        const gp_Lin ray(p, d);
-        int crossings = 0;
-        bool trusted = true;
+    // Every trusted ray tells the same; setting a face up costs far more
+    // than a crossing, so the rays that come near the fewest faces not set
+    // up yet go first.
+    constexpr std::size_t kSetUpCost = 16;
+    struct Try {
+        std::size_t cost = 0;
+        std::vector<const Face*> near;
+    };
+    std::array<Try, std::size(kDirections)> tries;
+    std::array<std::size_t, std::size(kDirections)> order;
+    for (std::size_t i = 0; i < tries.size(); ++i) {
+        const gp_Lin ray(p, kDirections[i]);
         for (const Face& f : m_faces) {
             // An open or void box proves no miss.
             if (!f.box.IsVoid() && !f.box.IsOpen() && f.box.IsOut(ray))
                 continue;
-            IntCurvesFace_Intersector& face = m_shared->of(f.face);
+            tries[i].near.push_back(&f);
+            tries[i].cost += m_shared->isSetUp(f.face) ? 1 : kSetUpCost;
+        }
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return tries[a].cost < tries[b].cost; });
+    for (std::size_t i : order) {
+        const gp_Lin ray(p, kDirections[i]);
+        int crossings = 0;
+        bool trusted = true;
+        for (const Face* f : tries[i].near) {
+            IntCurvesFace_Intersector& face = m_shared->of(f->face);
             face.Perform(ray, -m_near, Precision::Infinite());
             trusted = face.IsDone();
-            for (int i = 1; trusted && i <= face.NbPnt(); ++i) {
-                if (face.WParameter(i) <= m_near)
+            for (int k = 1; trusted && k <= face.NbPnt(); ++k) {
+                if (face.WParameter(k) <= m_near)
                     return TopAbs_ON;
-                trusted = face.State(i) == TopAbs_IN && (face.Transition(i) == IntCurveSurface_In ||
-                                                         face.Transition(i) == IntCurveSurface_Out);
+                trusted = face.State(k) == TopAbs_IN && (face.Transition(k) == IntCurveSurface_In ||
+                                                         face.Transition(k) == IntCurveSurface_Out);
                 ++crossings;
             }
             if (!trusted)

@@ -29,6 +29,8 @@ public:
     // Hits within tolerance of a face's boundary count as on the boundary.
     explicit FaceIntersectors(double tolerance) : m_tolerance(tolerance) {}
 
+    bool isSetUp(const TopoDS_Face& f) const;
+
     // The intersector of the face as oriented.
     IntCurvesFace_Intersector& of(const TopoDS_Face& f);
 
