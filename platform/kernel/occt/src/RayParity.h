@@ -23,12 +23,13 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n);
 
 // Intersectors of faces with rays, each set up once however many
 // classifiers ask for it: a face that the operands of a boolean and its
-// result have in common costs one set-up. Faces must outlive it.
+// result have in common costs one set-up.
 class FaceIntersectors {
 public:
     // Hits within tolerance of a face's boundary count as on the boundary.
     explicit FaceIntersectors(double tolerance) : m_tolerance(tolerance) {}
 
+    // True once of(f) has set the face up.
     bool isSetUp(const TopoDS_Face& f) const;
 
     // The intersector of the face as oriented.
@@ -53,7 +54,8 @@ private:
 class RayClassifier {
 public:
     // Points within near of a face are ON; solids must outlive the
-    // classifier, and shared faces (set up for near) too.
+    // classifier, and so must shared intersectors, made with
+    // faceTolerance(near).
     RayClassifier(const TopoDS_Shape& solids, double near, FaceIntersectors* shared = nullptr)
         : m_solids(solids), m_near(near), m_own(faceTolerance(near)), m_shared(shared ? shared : &m_own) {}
     RayClassifier(const RayClassifier&) = delete;
