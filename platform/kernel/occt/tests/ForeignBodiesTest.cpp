@@ -240,16 +240,33 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 
 namespace {
 
-// Known fault, kept to reproduce it: uniting this torus and cylinder does not
-// come back within minutes; the time goes in the engine's face merging
-// after the boolean. Enable once the merge is bounded.
-TEST(UnifierHang, DISABLED_TorusAndCylinderUniteComesBack) {
+BODY* copyOf(BODY* b) {
+    ENTITY* c = nullptr;
+    EXPECT_TRUE(api_copy_entity(b, c).ok());
+    return static_cast<BODY*>(c);
+}
+
+// The pieces of the cylinder's side that this torus leaves, joined across
+// the cylinder's seam, wind past their own start: the engine's face merging
+// went round that seam without end. The union must come back, sound, with
+// the volume that the intersection accounts for.
+TEST(UnifierHang, TorusAndCylinderUniteComesBack) {
     BODY* torus = loadBody("torus-unifier-hang.sat");
     BODY* cylinder = loadBody("cylinder-unifier-hang.sat");
     ASSERT_TRUE(torus && cylinder);
+    const double vt = volumeOf(torus), vc = volumeOf(cylinder);
+    BODY* common = copyOf(torus);
+    ASSERT_TRUE(api_boolean(copyOf(cylinder), common, BoolOp::Intersect).ok());
+    const double vCommon = volumeOf(common);
+    api_del_entity(common);
+    EXPECT_GT(vCommon, 0.01 * vc);
+
     const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
-    if (!o.ok())
-        api_del_entity(cylinder);
+    ASSERT_TRUE(o.ok()) << o.message();
+    std::vector<BodyProblem> problems;
+    ASSERT_TRUE(api_check_body_geometry(torus, problems).ok());
+    EXPECT_TRUE(problems.empty()) << problems.front().text;
+    EXPECT_NEAR(volumeOf(torus) + vCommon, vt + vc, 1e-6 * (vt + vc));
     api_del_entity(torus);
 }
 

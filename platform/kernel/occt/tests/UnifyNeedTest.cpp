@@ -3,9 +3,6 @@
 // coaxial, the results must be those of the unifier run every time.
 #include "UnifyNeed.h"
 
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -39,12 +36,9 @@ TopoDS_Shape randomSolid(std::mt19937& random) {
         .Shape();
 }
 
-std::unique_ptr<BRepAlgoAPI_BooleanOperation> algorithm(int op) {
-    if (op == 0)
-        return std::make_unique<BRepAlgoAPI_Fuse>();
-    if (op == 1)
-        return std::make_unique<BRepAlgoAPI_Cut>();
-    return std::make_unique<BRepAlgoAPI_Common>();
+std::unique_ptr<kernel::occt::UnifyingBoolean> algorithm(int op) {
+    const BOPAlgo_Operation kinds[] = {BOPAlgo_FUSE, BOPAlgo_CUT, BOPAlgo_COMMON};
+    return std::make_unique<kernel::occt::UnifyingBoolean>(kinds[op]);
 }
 
 struct Result {
