@@ -5,12 +5,14 @@
 #include "dwg/DwgReader.h"
 
 #include "testing/Fixtures.h"
+#include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 #include <vector>
 
@@ -57,7 +59,11 @@ TEST(HelperSnapshotInUse, TheInstalledHelperStartsFromItsSnapshot) {
 class HelperOutputTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(HelperOutputTest, SameBytesAsPlainNode) {
-    const auto path = testing_support::fixture("dwg/" + GetParam());
+    // Both starts read one private copy: the fixtures folder may be
+    // refreshed while the suite runs.
+    testing_support::TempDir dir;
+    const auto path = dir.path() / GetParam();
+    std::filesystem::copy_file(testing_support::fixture("dwg/" + GetParam()), path);
     const Plain plain = plainRun(path);
     const auto ours = dwg::runReader(path);
     ASSERT_EQ(ours.ok(), plain.ok) << (ours.ok() ? std::string() : ours.error().text);

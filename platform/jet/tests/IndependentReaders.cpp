@@ -160,7 +160,7 @@ std::string dateText(double days, char between = ' ') {
     double whole = std::floor(days);
     long seconds = std::lround((days - whole) * 86400.0);
     year_month_day ymd{sys_days{1899y / December / 30} + std::chrono::days{long(whole)}};
-    char out[32];
+    char out[64];
     std::snprintf(out, sizeof out, "%04d-%02u-%02u%c%02ld:%02ld:%02ld", int(ymd.year()),
                   unsigned(ymd.month()), unsigned(ymd.day()), between, seconds / 3600, seconds / 60 % 60,
                   seconds % 60);

@@ -94,9 +94,10 @@ TEST(Fixtures, LookupReportsWhatIsMissing) {
         ASSERT_EQ(results.size(), c.reports);
         if (c.reports > 0) {
             EXPECT_EQ(results.GetTestPartResult(0).type(), c.reported);
-            if (c.ends)
+            if (c.ends) {
                 EXPECT_NE(std::string(results.GetTestPartResult(0).message()).find("PROJECT_FIXTURES"),
                           std::string::npos);
+            }
         }
     }
 }

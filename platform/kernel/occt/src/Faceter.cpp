@@ -1,6 +1,7 @@
 #include "kernel_occt/Faceter.h"
 #include "EngineCalls.h"
 
+#include "MeshGaps.h"
 #include "OcctConvert.h"
 #include "OcctPoints.h"
 
@@ -12,10 +13,14 @@
 
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Poly_PolygonOnTriangulation.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 
 #include <algorithm>
@@ -115,11 +120,87 @@ void splitAcrossSlivers(const std::vector<std::array<int, 3>>& slivers, Facets& 
     }
 }
 
+// The polygon of the edge on the face's mesh for this use of the edge. An
+// edge where the surface closes has one polygon for each side; which side a
+// use is on, its curve in the parameter plane tells.
+Handle(Poly_PolygonOnTriangulation)
+    polygonOf(const TopoDS_Edge& edge, const TopoDS_Face& face, const Handle(Poly_Triangulation) & mesh,
+              const TopLoc_Location& where) {
+    Handle(Poly_PolygonOnTriangulation) polygon = BRep_Tool::PolygonOnTriangulation(edge, mesh, where);
+    if (polygon.IsNull() || !BRep_Tool::IsClosed(edge, face))
+        return polygon;
+    Handle(Poly_PolygonOnTriangulation) other =
+        BRep_Tool::PolygonOnTriangulation(TopoDS::Edge(edge.Reversed()), mesh, where);
+    double first = 0, last = 0;
+    Handle(Geom2d_Curve) track = BRep_Tool::CurveOnSurface(edge, face, first, last);
+    if (other.IsNull() || track.IsNull())
+        return {};
+    const gp_Pnt2d start = track->Value(first);
+    auto reach = [&](const Handle(Poly_PolygonOnTriangulation) & p) {
+        return mesh->UVNode(p->Node(1)).Distance(start);
+    };
+    return reach(other) < reach(polygon) ? other : polygon;
+}
+
+// The segments of the face's edges' polygons, directed as the triangles of
+// its mesh run along them (the engine turns those to the surface's own
+// normal, whichever way the face is used); empty where an edge has no
+// polygon or lies inside the face, so that nothing is mended on a guess.
+std::vector<std::pair<int, int>> boundaryOf(const TopoDS_Face& face, const Handle(Poly_Triangulation) & mesh,
+                                            const TopLoc_Location& where) {
+    const TopoDS_Face forward = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+    std::vector<std::pair<int, int>> segments;
+    for (TopExp_Explorer it(forward, TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        const TopAbs_Orientation way = edge.Orientation();
+        if (way != TopAbs_FORWARD && way != TopAbs_REVERSED)
+            return {};
+        Handle(Poly_PolygonOnTriangulation) polygon = polygonOf(edge, forward, mesh, where);
+        if (polygon.IsNull())
+            return {};
+        for (int i = 1; i < polygon->NbNodes(); ++i) {
+            const int a = polygon->Node(i) - 1, b = polygon->Node(i + 1) - 1;
+            if (way == TopAbs_FORWARD)
+                segments.emplace_back(a, b);
+            else
+                segments.emplace_back(b, a);
+        }
+    }
+    return segments;
+}
+
+// Where the engine's mesher left part of the face bare (a sliver whose two
+// edges' polygons cross in the parameter plane), its edges' polygons still
+// meet the neighbours' meshes; the bare part is closed against them.
+void closeGaps(const TopoDS_Face& face, const Handle(Poly_Triangulation) & mesh, const TopLoc_Location& where,
+               std::vector<std::array<int, 3>>& triangles) {
+    if (!mesh->HasUVNodes())
+        return;
+    const std::vector<std::pair<int, int>> boundary = boundaryOf(face, mesh, where);
+    if (boundary.empty())
+        return;
+    std::vector<std::array<double, 2>> at;
+    at.reserve(static_cast<std::size_t>(mesh->NbNodes()));
+    for (int i = 1; i <= mesh->NbNodes(); ++i) {
+        const gp_Pnt2d uv = mesh->UVNode(i);
+        at.push_back({uv.X(), uv.Y()});
+    }
+    for (const auto& t : occt::gapFillers(triangles, boundary, at))
+        triangles.push_back(t);
+}
+
 void addImage(const TopoDS_Face& face, Facets& out) {
     TopLoc_Location where;
     Handle(Poly_Triangulation) mesh = BRep_Tool::Triangulation(face, where);
     if (mesh.IsNull())
         return;
+    std::vector<std::array<int, 3>> own; // zero-based, turned to the surface's normal
+    for (int k = 1; k <= mesh->NbTriangles(); ++k) {
+        int a = 0, b = 0, c = 0;
+        mesh->Triangle(k).Get(a, b, c);
+        own.push_back({a - 1, b - 1, c - 1});
+    }
+    closeGaps(face, mesh, where, own);
     const gp_Trsf placed = where.Transformation();
     const int first = static_cast<int>(out.nodes.size());
     for (int i = 1; i <= mesh->NbNodes(); ++i)
@@ -127,12 +208,10 @@ void addImage(const TopoDS_Face& face, Facets& out) {
     const bool reversed = face.Orientation() == TopAbs_REVERSED;
     const std::size_t before = out.triangles.size();
     std::vector<std::array<int, 3>> slivers;
-    for (int k = 1; k <= mesh->NbTriangles(); ++k) {
-        int a = 0, b = 0, c = 0;
-        mesh->Triangle(k).Get(a, b, c);
+    for (auto [a, b, c] : own) {
         if (reversed)
             std::swap(b, c);
-        const std::array<int, 3> t{first + a - 1, first + b - 1, first + c - 1};
+        const std::array<int, 3> t{first + a, first + b, first + c};
         const SPAvector n = (out.nodes[t[1]] - out.nodes[t[0]]) * (out.nodes[t[2]] - out.nodes[t[0]]);
         if (lengthOf(n) <= SPAresabs * SPAresabs)
             slivers.push_back(t);

@@ -330,16 +330,21 @@ INSTANTIATE_TEST_SUITE_P(Placements, UnifierHangPlacements, ::testing::ValuesIn(
 
 namespace {
 
-// Known fault, kept to reproduce it: the union is sound but its mesh has a
-// gap of five triangle edges where the foreign cones meet the blend.
-TEST(ForeignConesMesh, DISABLED_UnionWithABlendedBoxMeshesClosed) {
+// The union is sound, but where the foreign cones meet the blend a sliver
+// of a cone face lies between two edges whose polygons cross in its
+// parameter plane; the engine's mesher covered only part of it, leaving a
+// gap of five triangle edges.
+TEST(ForeignConesMesh, UnionWithABlendedBoxMeshesClosed) {
     BODY* box = loadBody("blended-box-by-foreign-cones.sat");
     BODY* cones = loadBody("foreign-cones-by-a-blended-box.sat");
     ASSERT_TRUE(box && cones);
     ASSERT_TRUE(api_boolean(cones, box, BoolOp::Unite).ok());
+    const double volume = volumeOf(box);
     const kernel_test::MeshSummary m = kernel_test::summarizeMesh(box);
     ASSERT_TRUE(m.faceted);
     EXPECT_EQ(m.openEdges, 0);
+    EXPECT_EQ(m.sameWayEdges, 0);
+    EXPECT_NEAR(m.signedVolume, volume, 0.01 * volume);
     api_del_entity(box);
 }
 
