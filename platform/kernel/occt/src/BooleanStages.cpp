@@ -4,9 +4,6 @@
 #include "UnifyNeed.h"
 #include "kernel/Outcome.h"
 
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -40,15 +37,9 @@ struct Stage {
     Handle(BRepTools_History) history;
 };
 
-using AlgoMaker = std::unique_ptr<BRepAlgoAPI_BooleanOperation> (*)();
-
-template <class Algo> std::unique_ptr<BRepAlgoAPI_BooleanOperation> make() {
-    return std::make_unique<Algo>();
-}
-
-std::unique_ptr<BRepAlgoAPI_BooleanOperation> built(AlgoMaker maker, const TopoDS_Shape& object,
-                                                    const TopoDS_Shape& tool) {
-    std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo = maker();
+std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shape& object,
+                                       const TopoDS_Shape& tool) {
+    auto algo = std::make_unique<UnifyingBoolean>(kind);
     TopTools_ListOfShape objects, tools;
     objects.Append(object);
     tools.Append(tool);
@@ -65,8 +56,8 @@ std::unique_ptr<BRepAlgoAPI_BooleanOperation> built(AlgoMaker maker, const TopoD
     return algo;
 }
 
-Stage run(AlgoMaker maker, const TopoDS_Shape& object, const TopoDS_Shape& tool) {
-    std::unique_ptr<BRepAlgoAPI_BooleanOperation> algo = built(maker, object, tool);
+Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape& tool) {
+    std::unique_ptr<UnifyingBoolean> algo = built(kind, object, tool);
     const TopoDS_Shape plain = algo->Shape();
     // Coplanar and cocylindrical pieces become one face again, where there
     // are any. The unifier gives up on some periodic faces (whole tori); the
@@ -77,7 +68,7 @@ Stage run(AlgoMaker maker, const TopoDS_Shape& object, const TopoDS_Shape& tool)
     } catch (const Standard_Failure&) {
     }
     if (unifierSpoiled(plain, algo->Shape()))
-        algo = built(maker, object, tool);
+        algo = built(kind, object, tool);
     return {algo->Shape(), algo->History()};
 }
 
@@ -127,7 +118,7 @@ void StagedBoolean::unite() {
         Part& b = m_tool[d];
         TopoDS_Shape united;
         if (hasContent(a.shape) && hasContent(b.shape)) {
-            Stage s = run(make<BRepAlgoAPI_Fuse>, a.shape, b.shape);
+            Stage s = run(BOPAlgo_FUSE, a.shape, b.shape);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
             united = s.shape;
@@ -137,7 +128,7 @@ void StagedBoolean::unite() {
         if (!hasContent(united))
             continue;
         if (!above.empty()) {
-            Stage s = run(make<BRepAlgoAPI_Cut>, united, compoundOf(above));
+            Stage s = run(BOPAlgo_CUT, united, compoundOf(above));
             for (Part* p : {&a, &b}) {
                 if (p->stages.empty())
                     p->stages.push_back({});
@@ -160,7 +151,7 @@ void StagedBoolean::intersect() {
         if (hasContent(m_tool[d].shape))
             tool.push_back(m_tool[d].shape);
     }
-    Stage s = run(make<BRepAlgoAPI_Common>, compoundOf(blank), compoundOf(tool));
+    Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool));
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -184,7 +175,7 @@ void StagedBoolean::subtract() {
             pieces.push_back(a.shape);
             continue;
         }
-        Stage s = run(make<BRepAlgoAPI_Cut>, a.shape, compoundOf(tools));
+        Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools));
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))

@@ -4,20 +4,27 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRep_Tool.hxx>
+#include <BndLib_Add2dCurve.hxx>
+#include <Bnd_Box2d.hxx>
+#include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Cone.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Sphere.hxx>
+#include <gp_Torus.hxx>
 #include <gp_Vec.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 namespace kernel::occt {
@@ -55,7 +62,34 @@ bool maySameSurface(const TopoDS_Face& a, const TopoDS_Face& b) {
                gp_Lin(ca.Axis()).Distance(cb.Location()) < kUnifyDistance &&
                std::abs(ca.Radius() - cb.Radius()) < kUnifyDistance;
     }
-    return true; // cones, spheres and tori of one kind: not told apart here
+    if (ta == GeomAbs_Cone) {
+        // A cone is both its nappes: the same line of radii along the axis,
+        // up to sign, whichever way either axis points.
+        const gp_Cone ca = sa.Cone(), cb = sb.Cone();
+        const gp_Dir axis = ca.Axis().Direction();
+        if (!axis.IsParallel(cb.Axis().Direction(), kUnifyAngle) ||
+            gp_Lin(ca.Axis()).Distance(cb.Location()) >= kUnifyDistance)
+            return false;
+        const double slopeA = std::tan(ca.SemiAngle());
+        const double slopeB = std::tan(cb.SemiAngle()) * (axis.Dot(cb.Axis().Direction()) > 0 ? 1 : -1);
+        const double h = gp_Vec(ca.Location(), cb.Location()).Dot(gp_Vec(axis));
+        const double radiusB = cb.RefRadius() - h * slopeB; // b's radius at a's location
+        const auto same = [&](double sign) {
+            return std::abs(ca.RefRadius() - sign * radiusB) < kUnifyDistance &&
+                   std::abs(slopeA - sign * slopeB) < kUnifyAngle;
+        };
+        return same(1) || same(-1);
+    }
+    if (ta == GeomAbs_Sphere) {
+        const gp_Sphere ca = sa.Sphere(), cb = sb.Sphere();
+        return ca.Location().Distance(cb.Location()) < kUnifyDistance &&
+               std::abs(ca.Radius() - cb.Radius()) < kUnifyDistance;
+    }
+    const gp_Torus ca = sa.Torus(), cb = sb.Torus();
+    return ca.Location().Distance(cb.Location()) < kUnifyDistance &&
+           ca.Axis().Direction().IsParallel(cb.Axis().Direction(), kUnifyAngle) &&
+           std::abs(ca.MajorRadius() - cb.MajorRadius()) < kUnifyDistance &&
+           std::abs(ca.MinorRadius() - cb.MinorRadius()) < kUnifyDistance;
 }
 
 // The edge's direction of travel at the vertex, by its own parameter.
@@ -90,7 +124,155 @@ bool maySameCurve(const TopoDS_Edge& a, const TopoDS_Edge& b, const TopoDS_Verte
            da.IsParallel(db, kUnifyTangentAngle);
 }
 
+// How a face's own parameter in one periodic direction reads in the chart
+// of the first face of its piece group: sign * t + shift.
+struct Placement {
+    double sign = 1, shift = 0;
+};
+
+bool periodicIn(const BRepAdaptor_Surface& s, int dir) {
+    return dir == 0 ? s.IsUPeriodic() : s.IsVPeriodic();
+}
+
+// The face's extent in one parameter, from its edges' parameter curves.
+bool boundsIn(const TopoDS_Face& face, int dir, double& low, double& high) {
+    Bnd_Box2d box;
+    for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+        const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+        double f = 0, l = 0;
+        const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(e, face, f, l);
+        if (c.IsNull())
+            return false;
+        BndLib_Add2dCurve::AddOptimal(c, f, l, 0., box);
+    }
+    if (box.IsVoid())
+        return false;
+    double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    box.Get(u0, v0, u1, v1);
+    low = dir == 0 ? u0 : v0;
+    high = dir == 0 ? u1 : v1;
+    return true;
+}
+
+// The parameters of the edge's middle, on the side of it that the face uses.
+bool middleOf(const TopoDS_Edge& usedInFace, const TopoDS_Face& face, gp_Pnt2d& uv) {
+    double f = 0, l = 0;
+    const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(usedInFace, face, f, l);
+    if (c.IsNull())
+        return false;
+    uv = c->Value(0.5 * (f + l));
+    return true;
+}
+
+// True for an edge the face uses on both sides that joins its two ends of
+// one period of the parameter: the face goes round by itself.
+bool ownSeamIn(const TopoDS_Edge& e, const TopoDS_Face& face, int dir, double period) {
+    gp_Pnt2d one, other;
+    if (!BRep_Tool::IsClosed(e, face) || !middleOf(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), face, one) ||
+        !middleOf(TopoDS::Edge(e.Oriented(TopAbs_REVERSED)), face, other))
+        return false;
+    return std::abs(dir == 0 ? one.X() - other.X() : one.Y() - other.Y()) > period / 2;
+}
+
+// The surface's direction of growth of the parameter at uv.
+gp_Vec growthAt(const BRepAdaptor_Surface& s, const gp_Pnt2d& uv, int dir) {
+    gp_Pnt p;
+    gp_Vec du, dv;
+    s.D1(uv.X(), uv.Y(), p, du, dv);
+    return dir == 0 ? du : dv;
+}
+
 } // namespace
+
+TopTools_MapOfShape edgesOfOverwoundPieces(const TopoDS_Shape& result) {
+    TopTools_MapOfShape kept;
+    TopTools_IndexedMapOfShape faceMap;
+    TopExp::MapShapes(result, TopAbs_FACE, faceMap);
+    TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
+    TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
+    const int n = faceMap.Extent();
+    std::vector<TopoDS_Face> faces(n);
+    std::vector<BRepAdaptor_Surface> surfaces(n);
+    for (int i = 0; i < n; ++i) {
+        faces[i] = TopoDS::Face(faceMap(i + 1).Oriented(TopAbs_FORWARD));
+        surfaces[i].Initialize(faces[i], Standard_False);
+    }
+    for (int dir = 0; dir < 2; ++dir) {
+        std::vector<bool> placed(n, false);
+        std::vector<Placement> place(n);
+        for (int root = 0; root < n; ++root) {
+            if (placed[root] || !periodicIn(surfaces[root], dir))
+                continue;
+            const double period = dir == 0 ? surfaces[root].UPeriod() : surfaces[root].VPeriod();
+            double low = 0, high = 0;
+            // Unsure: a chart that could not be related; wound: a piece that
+            // goes round by itself, across a seam of its own.
+            bool unsure = !boundsIn(faces[root], dir, low, high), wound = false;
+            std::vector<TopoDS_Edge> links;
+            placed[root] = true;
+            std::deque<int> todo{root};
+            while (!todo.empty()) {
+                const int a = todo.front();
+                todo.pop_front();
+                for (TopExp_Explorer ex(faces[a], TopAbs_EDGE); ex.More(); ex.Next()) {
+                    const TopoDS_Edge& e = TopoDS::Edge(ex.Current());
+                    if (BRep_Tool::Degenerated(e))
+                        continue;
+                    const TopTools_ListOfShape& around = facesOfEdge.FindFromKey(e);
+                    if (around.Extent() == 1) {
+                        wound = wound || ownSeamIn(e, faces[a], dir, period);
+                        continue;
+                    }
+                    if (around.Extent() != 2)
+                        continue;
+                    const int b =
+                        faceMap.FindIndex(around.First().IsSame(faces[a]) ? around.Last() : around.First()) -
+                        1;
+                    if (b < 0 || b == a || !periodicIn(surfaces[b], dir) ||
+                        !maySameSurface(faces[a], faces[b]))
+                        continue;
+                    links.push_back(e);
+                    if (placed[b])
+                        continue;
+                    TopoDS_Edge inB;
+                    for (TopExp_Explorer bx(faces[b], TopAbs_EDGE); bx.More() && inB.IsNull(); bx.Next())
+                        if (bx.Current().IsSame(e))
+                            inB = TopoDS::Edge(bx.Current());
+                    gp_Pnt2d onA, onB;
+                    double bLow = 0, bHigh = 0;
+                    if (!middleOf(e, faces[a], onA) || !middleOf(inB, faces[b], onB) ||
+                        !boundsIn(faces[b], dir, bLow, bHigh)) {
+                        unsure = true;
+                        continue;
+                    }
+                    const gp_Vec ga = growthAt(surfaces[a], onA, dir), gb = growthAt(surfaces[b], onB, dir);
+                    const double cosine =
+                        ga.Magnitude() < kDegenerateVector || gb.Magnitude() < kDegenerateVector
+                            ? 0
+                            : ga.Dot(gb) / (ga.Magnitude() * gb.Magnitude());
+                    if (std::abs(cosine) < 0.99) {
+                        unsure = true;
+                        continue;
+                    }
+                    const double sign = cosine > 0 ? 1 : -1;
+                    const double across =
+                        (dir == 0 ? onA.X() : onA.Y()) - sign * (dir == 0 ? onB.X() : onB.Y());
+                    place[b] = {place[a].sign * sign, place[a].sign * across + place[a].shift};
+                    placed[b] = true;
+                    todo.push_back(b);
+                    const double x0 = place[b].sign * bLow + place[b].shift,
+                                 x1 = place[b].sign * bHigh + place[b].shift;
+                    low = std::min({low, x0, x1});
+                    high = std::max({high, x0, x1});
+                }
+            }
+            if (unsure || (!wound && high - low > period * (1 + 1e-6)))
+                for (const TopoDS_Edge& e : links)
+                    kept.Add(e);
+        }
+    }
+    return kept;
+}
 
 bool facesMayMerge(const TopoDS_Shape& result) {
     TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
@@ -155,12 +337,38 @@ bool unifierSpoiled(const TopoDS_Shape& before, const TopoDS_Shape& after) {
     return false;
 }
 
-void unifyWhereNeeded(BRepAlgoAPI_BooleanOperation& algo) {
+UnifyingBoolean::UnifyingBoolean(BOPAlgo_Operation op) {
+    SetOperation(op);
+}
+
+void UnifyingBoolean::simplifyKeeping(const TopTools_MapOfShape& kept) {
+    if (kept.IsEmpty()) {
+        SimplifyResult(Standard_True, Standard_True);
+        return;
+    }
+    if (HasErrors())
+        return;
+    // As SimplifyResult does it, with the edges to keep added.
+    ShapeUpgrade_UnifySameDomain unifier(myShape, Standard_True, Standard_True, Standard_True);
+    unifier.SetLinearTolerance(myFuzzyValue);
+    unifier.SetAngularTolerance(Precision::Angular());
+    unifier.SetSafeInputMode(myNonDestructive);
+    unifier.AllowInternalEdges(Standard_False);
+    unifier.KeepShapes(kept);
+    unifier.Build();
+    myShape = unifier.Shape();
+    mySimplifierHistory = unifier.History();
+    if (myFillHistory)
+        myHistory->Merge(mySimplifierHistory);
+}
+
+void unifyWhereNeeded(UnifyingBoolean& algo) {
     // One full pass: faces merged by the unifier often leave two edges of
     // one curve alone at a vertex, which its edge pass then joins, and a
     // second pass would cost nearly as much again.
-    if (facesMayMerge(algo.Shape()) || edgesMayMerge(algo.Shape()))
-        algo.SimplifyResult(Standard_True, Standard_True);
+    const bool faces = facesMayMerge(algo.Shape());
+    if (faces || edgesMayMerge(algo.Shape()))
+        algo.simplifyKeeping(faces ? edgesOfOverwoundPieces(algo.Shape()) : TopTools_MapOfShape());
 }
 
 } // namespace kernel::occt

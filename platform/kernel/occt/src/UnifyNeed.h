@@ -4,13 +4,22 @@
 // most results finds nothing.
 #pragma once
 #include <BRepAlgoAPI_BooleanOperation.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
 namespace kernel::occt {
 
+// The engine's boolean of one kind whose result can be unified with chosen
+// edges kept, which the boolean's own simplification cannot.
+class UnifyingBoolean : public BRepAlgoAPI_BooleanOperation {
+public:
+    explicit UnifyingBoolean(BOPAlgo_Operation op);
+    // What SimplifyResult(true, true) does, leaving the edges kept as they are.
+    void simplifyKeeping(const TopTools_MapOfShape& kept);
+};
+
 // False only when no two faces that share an edge can lie on one surface.
-// Errs towards true: surfaces other than planes and cylinders of one kind
-// count as possibly the same.
+// Errs towards true: spline surfaces count as possibly the same as any.
 bool facesMayMerge(const TopoDS_Shape& result);
 
 // False only when no vertex joins exactly two edges that can lie on one
@@ -18,10 +27,19 @@ bool facesMayMerge(const TopoDS_Shape& result);
 // possibly the same.
 bool edgesMayMerge(const TopoDS_Shape& result);
 
+// The edges between pieces of one periodic surface that, joined across its
+// seam, would reach round it more than once without closing on themselves:
+// a strip wound past its own start, as a torus through the side of a
+// cylinder leaves. No period of the surface's parameters holds such a face,
+// and the unifier, rebuilding it, goes round the seam without end. Also the
+// edges of pieces whose parameters it cannot relate.
+TopTools_MapOfShape edgesOfOverwoundPieces(const TopoDS_Shape& result);
+
 // Merges coplanar and cocylindrical pieces of the built boolean's result
 // as the full unifier does, where faces or edges may merge; otherwise leaves
-// the result as it is. Throws what the unifier throws.
-void unifyWhereNeeded(BRepAlgoAPI_BooleanOperation& algo);
+// the result as it is. Overwound pieces are left unmerged. Throws what the
+// unifier throws.
+void unifyWhereNeeded(UnifyingBoolean& algo);
 
 // True when the unifier turned the boolean's result before into a worse
 // one: a face left with nothing but degenerate edges, or an edge or vertex

@@ -240,18 +240,91 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 
 namespace {
 
-// Known fault, kept to reproduce it: uniting this torus and cylinder does not
-// come back within minutes; the time goes in the engine's face merging
-// after the boolean. Enable once the merge is bounded.
-TEST(UnifierHang, DISABLED_TorusAndCylinderUniteComesBack) {
+BODY* copyOf(BODY* b) {
+    ENTITY* c = nullptr;
+    EXPECT_TRUE(api_copy_entity(b, c).ok());
+    return static_cast<BODY*>(c);
+}
+
+// The union of a torus and a cylinder (the torus the blank) comes back,
+// sound, with the volume that their intersection accounts for.
+void expectUnionRight(BODY* torus, BODY* cylinder) {
+    const double vt = volumeOf(torus), vc = volumeOf(cylinder);
+    BODY* common = copyOf(torus);
+    ASSERT_TRUE(api_boolean(copyOf(cylinder), common, BoolOp::Intersect).ok());
+    const double vCommon = volumeOf(common);
+    api_del_entity(common);
+    EXPECT_GT(vCommon, 0.01 * vc);
+
+    const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
+    ASSERT_TRUE(o.ok()) << o.message();
+    std::vector<BodyProblem> problems;
+    ASSERT_TRUE(api_check_body_geometry(torus, problems).ok());
+    EXPECT_TRUE(problems.empty()) << problems.front().text;
+    EXPECT_NEAR(volumeOf(torus) + vCommon, vt + vc, 1e-6 * (vt + vc));
+    api_del_entity(torus);
+}
+
+// The pieces of the cylinder's side that this torus leaves, joined across
+// the cylinder's seam, wind past their own start: the engine's face merging
+// went round that seam without end.
+TEST(UnifierHang, TorusAndCylinderUniteComesBack) {
     BODY* torus = loadBody("torus-unifier-hang.sat");
     BODY* cylinder = loadBody("cylinder-unifier-hang.sat");
     ASSERT_TRUE(torus && cylinder);
-    const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
-    if (!o.ok())
-        api_del_entity(cylinder);
-    api_del_entity(torus);
+    expectUnionRight(torus, cylinder);
 }
+
+// A cylinder across the tube of a torus about the z axis: its axis along
+// direction, its middle near the tube's core at (major, 0, 0), turned about
+// its own axis by spin first, which moves its seam.
+struct TubeCrossing {
+    const char* name;
+    double radius, height, major, minor;
+    double direction[3];
+    double spin;
+    double offset[3];
+    friend std::ostream& operator<<(std::ostream& os, const TubeCrossing& c) { return os << c.name; }
+};
+
+// Placements of ours that the same fault held, found by seeded search.
+const TubeCrossing kTubeCrossings[] = {
+    {"narrow_cylinder",
+     0.5129359396941332,
+     0.95873053976116307,
+     1.4716195050319316,
+     0.38618161471672174,
+     {-0.45540487053091905, -0.34427506776745553, 0.82102440987490188},
+     0.78394859830467123,
+     {-0.22127598419533911, -0.039491559977375301, -0.13777025974017526}},
+    {"wide_cylinder",
+     0.61135084522176242,
+     0.98418793878104993,
+     1.6180806237013197,
+     0.44257241069849196,
+     {0.67390294034668008, 0.24243822372647342, -0.69791011933375147},
+     4.5815613768655705,
+     {-0.24889201414385367, 0.0020524628626990005, -0.084639886534238984}},
+};
+
+class UnifierHangPlacements : public ::testing::TestWithParam<TubeCrossing> {};
+
+TEST_P(UnifierHangPlacements, TorusAndCylinderUniteComesBack) {
+    const TubeCrossing& c = GetParam();
+    const double* d = c.direction;
+    BODY* cylinder = makeCylinder(c.radius, c.height);
+    const SPAtransf t =
+        rotate_transf(c.spin, SPAvector(0, 0, 1)) *
+        rotate_transf(std::acos(d[2]), SPAvector(-d[1], d[0], 1e-9)) *
+        translate_transf(SPAvector(c.major - d[0] * c.height / 2 + c.offset[0],
+                                   -d[1] * c.height / 2 + c.offset[1], -d[2] * c.height / 2 + c.offset[2]));
+    api_apply_transf(cylinder, t);
+    api_change_body_trans(cylinder, nullptr);
+    expectUnionRight(makeTorus(c.major, c.minor), cylinder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, UnifierHangPlacements, ::testing::ValuesIn(kTubeCrossings),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -4,11 +4,13 @@
 #include "UnifyNeed.h"
 
 #include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -17,7 +19,9 @@
 #include <gp_Ax2.hxx>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 
@@ -39,12 +43,9 @@ TopoDS_Shape randomSolid(std::mt19937& random) {
         .Shape();
 }
 
-std::unique_ptr<BRepAlgoAPI_BooleanOperation> algorithm(int op) {
-    if (op == 0)
-        return std::make_unique<BRepAlgoAPI_Fuse>();
-    if (op == 1)
-        return std::make_unique<BRepAlgoAPI_Cut>();
-    return std::make_unique<BRepAlgoAPI_Common>();
+std::unique_ptr<kernel::occt::UnifyingBoolean> algorithm(int op) {
+    const BOPAlgo_Operation kinds[] = {BOPAlgo_FUSE, BOPAlgo_CUT, BOPAlgo_COMMON};
+    return std::make_unique<kernel::occt::UnifyingBoolean>(kinds[op]);
 }
 
 struct Result {
@@ -70,7 +71,7 @@ Result run(const TopoDS_Shape& a, const TopoDS_Shape& b, int op, bool always, bo
             return r;
         const TopoDS_Shape before = algo->Shape();
         if (always)
-            algo->SimplifyResult(Standard_True, Standard_True);
+            algo->simplifyKeeping(kernel::occt::edgesOfOverwoundPieces(algo->Shape()));
         else
             kernel::occt::unifyWhereNeeded(*algo);
         if (skipped)
@@ -120,5 +121,59 @@ TEST(UnifyNeed, SkippingTheUnifierChangesNoResult) {
     EXPECT_GT(skipped, 20);
     EXPECT_GT(unified, 20);
 }
+
+// Faces of one cone, sphere or torus from two bodies, side by side in a
+// union, may merge; faces of two that only meet may not.
+struct MeetingCase {
+    const char* name;
+    std::function<TopoDS_Shape()> a, b;
+    bool mayMerge;
+    friend std::ostream& operator<<(std::ostream& os, const MeetingCase& c) { return os << c.name; }
+};
+
+TopoDS_Shape cone(double z, const gp_Dir& axis, double r1, double r2, double h) {
+    return BRepPrimAPI_MakeCone(gp_Ax2(gp_Pnt(0, 0, z), axis), r1, r2, h).Shape();
+}
+
+// The half of a shape on one side of the plane x = 0.
+TopoDS_Shape half(const TopoDS_Shape& s, bool positive) {
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(positive ? 0 : -10, -10, -10), 10, 20, 20).Shape();
+    return BRepAlgoAPI_Common(s, box).Shape();
+}
+
+TopoDS_Shape sphere(double x, double r) {
+    return BRepPrimAPI_MakeSphere(gp_Pnt(x, 0, 0), r).Shape();
+}
+
+TopoDS_Shape torus(double z, double major, double minor) {
+    return BRepPrimAPI_MakeTorus(gp_Ax2(gp_Pnt(0, 0, z), gp::DZ()), major, minor).Shape();
+}
+
+const MeetingCase kMeetingCases[] = {
+    // Radius 1 to 0.5 over one, then 0.5 to 0 over one: one slope, one apex.
+    {"stacked_cones_of_one_apex", [] { return cone(0, gp::DZ(), 1, 0.5, 1); },
+     [] { return cone(1, gp::DZ(), 0.5, 0, 1); }, true},
+    {"stacked_cones_of_one_apex_one_upside_down", [] { return cone(0, gp::DZ(), 1, 0.5, 1); },
+     [] { return cone(2, -gp::DZ(), 0, 0.5, 1); }, true},
+    {"stacked_cones_of_two_apexes", [] { return cone(0, gp::DZ(), 1, 0.5, 1); },
+     [] { return cone(1, gp::DZ(), 0.5, 0.25, 1); }, false},
+    {"halves_of_one_sphere", [] { return half(sphere(0, 1), false); },
+     [] { return half(sphere(0, 1), true); }, true},
+    {"spheres_apart_that_overlap", [] { return sphere(0, 1); }, [] { return sphere(1, 1); }, false},
+    {"halves_of_one_torus", [] { return half(torus(0, 2, 0.5), false); },
+     [] { return half(torus(0, 2, 0.5), true); }, true},
+};
+
+class FacesMayMerge : public ::testing::TestWithParam<MeetingCase> {};
+
+TEST_P(FacesMayMerge, OnlyFacesOfOneSurface) {
+    const MeetingCase& c = GetParam();
+    BRepAlgoAPI_Fuse fuse(c.a(), c.b());
+    ASSERT_TRUE(fuse.IsDone());
+    EXPECT_EQ(kernel::occt::facesMayMerge(fuse.Shape()), c.mayMerge);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FacesMayMerge, ::testing::ValuesIn(kMeetingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
