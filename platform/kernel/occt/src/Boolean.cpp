@@ -105,6 +105,7 @@ bool body_has_wire(const BODY* body) {
 outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
     std::unique_ptr<BODY, void (*)(BODY*)> oldContents(nullptr, [](BODY* b) { api_del_entity(b); });
     std::shared_ptr<const occt::BodyShape> checked;
+    bool operandsSpoiled = false;
     outcome result = guardedEngine([&] {
         requireBody(tool);
         requireBody(blank);
@@ -152,6 +153,9 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
+        // The unifier can change the operands' shapes in place where the
+        // result shares their pieces: refused, the bodies keep them no more.
+        operandsSpoiled = staged.inputsChanged();
         occt::requireConsistentStates(blankShape, toolShape, shape, op);
 
         occt::ResultMap made;
@@ -173,6 +177,10 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
     });
     if (!result.ok()) {
         oldContents.release(); // the block already undid it
+        if (operandsSpoiled) {
+            blank->set_memo(nullptr);
+            tool->set_memo(nullptr);
+        }
         return result;
     }
     api_del_entity(tool);

@@ -1,5 +1,6 @@
 #include "BooleanStages.h"
 
+#include "InputState.h"
 #include "ResultGroups.h"
 #include "UnifyNeed.h"
 #include "kernel/Outcome.h"
@@ -56,7 +57,8 @@ std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shap
     return algo;
 }
 
-Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape& tool) {
+Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape& tool, bool& inputsChanged) {
+    const InputState inputs{object, tool};
     std::unique_ptr<UnifyingBoolean> algo = built(kind, object, tool);
     const TopoDS_Shape plain = algo->Shape();
     // Coplanar and cocylindrical pieces become one face again, where there
@@ -67,8 +69,15 @@ Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape
         unifyWhereNeeded(*algo);
     } catch (const Standard_Failure&) {
     }
-    if (unifierSpoiled(plain, algo->Shape()))
+    if (unifierSpoiled(plain, algo->Shape())) {
+        // The unified result goes; the operands come back as they were, so
+        // that the boolean runs again on what it was given.
+        algo.reset();
+        if (inputs.changed())
+            inputs.restore();
         algo = built(kind, object, tool);
+    }
+    inputsChanged = inputsChanged || inputs.changed();
     return {algo->Shape(), algo->History()};
 }
 
@@ -118,7 +127,7 @@ void StagedBoolean::unite() {
         Part& b = m_tool[d];
         TopoDS_Shape united;
         if (hasContent(a.shape) && hasContent(b.shape)) {
-            Stage s = run(BOPAlgo_FUSE, a.shape, b.shape);
+            Stage s = run(BOPAlgo_FUSE, a.shape, b.shape, m_inputsChanged);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
             united = s.shape;
@@ -128,7 +137,7 @@ void StagedBoolean::unite() {
         if (!hasContent(united))
             continue;
         if (!above.empty()) {
-            Stage s = run(BOPAlgo_CUT, united, compoundOf(above));
+            Stage s = run(BOPAlgo_CUT, united, compoundOf(above), m_inputsChanged);
             for (Part* p : {&a, &b}) {
                 if (p->stages.empty())
                     p->stages.push_back({});
@@ -151,7 +160,7 @@ void StagedBoolean::intersect() {
         if (hasContent(m_tool[d].shape))
             tool.push_back(m_tool[d].shape);
     }
-    Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool));
+    Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool), m_inputsChanged);
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -175,7 +184,7 @@ void StagedBoolean::subtract() {
             pieces.push_back(a.shape);
             continue;
         }
-        Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools));
+        Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools), m_inputsChanged);
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))

@@ -25,6 +25,10 @@ public:
     // empty when the stages removed it.
     std::vector<TopoDS_Shape> imagesOf(const TopoDS_Shape& s) const;
 
+    // True when a stage left a sub-shape of its operands changed in place
+    // (the result may share it): the operands are no longer what they were.
+    bool inputsChanged() const { return m_inputsChanged; }
+
 private:
     struct Part {
         TopoDS_Shape shape;
@@ -35,6 +39,7 @@ private:
     // Parts of the blank and the tool by dimension: index 0 wires, 1 sheets, 2 solids.
     Part m_blank[3], m_tool[3];
     TopoDS_Shape m_shape;
+    bool m_inputsChanged = false;
 
     void unite();
     void intersect();
