@@ -237,18 +237,19 @@ const TangentCase kTangent[] = {
 
 class TangentOperands : public testing::TestWithParam<TangentCase> {};
 
-// Both measured and cut down to the quarter that holds the sphere.
-Measure measuredThenQuartered(BODY* b) {
-    const Measure whole = measure(b);
-    BODY* quarter = makeBlock(0, 0, -1, 3, 3, 1);
-    // The kept shape is the one under test: the block cuts the body itself.
-    if (!api_boolean(quarter, b, BoolOp::Intersect).ok())
-        api_del_entity(quarter);
-    Measure m = measure(b);
-    m.ok = m.ok && whole.ok;
-    m.area += whole.volume; // the whole's volume counts as well
-    api_del_entity(b);
-    return m;
+// The body measured whole, then cut down to the quarter that holds the
+// sphere; the kept shape is the one under test, so the block cuts the body
+// itself. The body goes.
+void expectSameAfterwards(BODY* kept, BODY* fresh, const char* what) {
+    expectSame(measure(kept), measure(fresh), what);
+    for (BODY* b : {kept, fresh}) {
+        BODY* quarter = makeBlock(0, 0, -1, 3, 3, 1);
+        if (!api_boolean(quarter, b, BoolOp::Intersect).ok())
+            api_del_entity(quarter);
+    }
+    expectSame(measure(kept), measure(fresh), what);
+    api_del_entity(kept);
+    api_del_entity(fresh);
 }
 
 TEST_P(TangentOperands, WhatStaysMeasuresAsAFreshCopy) {
@@ -276,8 +277,8 @@ TEST_P(TangentOperands, WhatStaysMeasuresAsAFreshCopy) {
         api_del_entity(copy);
         return;
     }
-    expectSame(measuredThenQuartered(blank), measuredThenQuartered(blankCopy), "refused blank");
-    expectSame(measuredThenQuartered(tool), measuredThenQuartered(toolCopy), "refused tool");
+    expectSameAfterwards(blank, blankCopy, "refused blank");
+    expectSameAfterwards(tool, toolCopy, "refused tool");
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernel, TangentOperands, testing::ValuesIn(kTangent),
