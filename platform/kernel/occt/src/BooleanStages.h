@@ -3,6 +3,7 @@
 // are split into their solids, sheets and wires and combined in stages; each
 // piece of an operand remembers the stages it went through.
 #pragma once
+#include "Crossings.h"
 #include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
@@ -25,6 +26,9 @@ public:
     // empty when the stages removed it.
     std::vector<TopoDS_Shape> imagesOf(const TopoDS_Shape& s) const;
 
+    // Where faces of the operands' solids cross, as the engine found them.
+    const std::vector<Crossing>& crossings() const { return m_crossings; }
+
 private:
     struct Part {
         TopoDS_Shape shape;
@@ -35,6 +39,7 @@ private:
     // Parts of the blank and the tool by dimension: index 0 wires, 1 sheets, 2 solids.
     Part m_blank[3], m_tool[3];
     TopoDS_Shape m_shape;
+    std::vector<Crossing> m_crossings;
 
     void unite();
     void intersect();
