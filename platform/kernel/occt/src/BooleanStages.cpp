@@ -1,5 +1,6 @@
 #include "BooleanStages.h"
 
+#include "Crossings.h"
 #include "InputState.h"
 #include "ResultGroups.h"
 #include "UnifyNeed.h"
@@ -33,9 +34,13 @@ bool hasContent(const TopoDS_Shape& s) {
     return !s.IsNull() && TopExp_Explorer(s, TopAbs_EDGE).More();
 }
 
+// Crossings of each stage's operands the material check looks beside.
+constexpr int kCrossingsPerStage = 4;
+
 struct Stage {
     TopoDS_Shape shape;
     Handle(BRepTools_History) history;
+    std::vector<Crossing> crossings;
 };
 
 std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shape& object,
@@ -78,7 +83,7 @@ Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape
         algo = built(kind, object, tool);
     }
     inputsChanged = inputsChanged || inputs.changed();
-    return {algo->Shape(), algo->History()};
+    return {algo->Shape(), algo->History(), crossingsOf(*algo, kCrossingsPerStage)};
 }
 
 } // namespace
@@ -130,6 +135,8 @@ void StagedBoolean::unite() {
             Stage s = run(BOPAlgo_FUSE, a.shape, b.shape, m_inputsChanged);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
+            if (d == 2)
+                m_crossings = std::move(s.crossings);
             united = s.shape;
         } else {
             united = hasContent(a.shape) ? a.shape : b.shape;
@@ -161,6 +168,7 @@ void StagedBoolean::intersect() {
             tool.push_back(m_tool[d].shape);
     }
     Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool), m_inputsChanged);
+    m_crossings = std::move(s.crossings);
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -185,6 +193,8 @@ void StagedBoolean::subtract() {
             continue;
         }
         Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools), m_inputsChanged);
+        if (d == 2)
+            m_crossings = std::move(s.crossings);
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))

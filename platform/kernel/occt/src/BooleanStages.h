@@ -3,6 +3,7 @@
 // are split into their solids, sheets and wires and combined in stages; each
 // piece of an operand remembers the stages it went through.
 #pragma once
+#include "Crossings.h"
 #include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
@@ -29,6 +30,9 @@ public:
     // (the result may share it): the operands are no longer what they were.
     bool inputsChanged() const { return m_inputsChanged; }
 
+    // Where faces of the operands' solids cross, as the engine found them.
+    const std::vector<Crossing>& crossings() const { return m_crossings; }
+
 private:
     struct Part {
         TopoDS_Shape shape;
@@ -40,6 +44,8 @@ private:
     Part m_blank[3], m_tool[3];
     TopoDS_Shape m_shape;
     bool m_inputsChanged = false;
+
+    std::vector<Crossing> m_crossings;
 
     void unite();
     void intersect();

@@ -15,6 +15,7 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -25,6 +26,8 @@ namespace {
 // Curved faces are where conversions go wrong; a few planar ones join them.
 constexpr int kCurvedFaces = 4;
 constexpr int kPlanarFaces = 1;
+// How far off a crossing its four points stand, of the operands' size.
+constexpr double kCrossingOffsetFraction = 1e-2;
 
 TopoDS_Shape solidsOf(const TopoDS_Shape& s) {
     BRep_Builder b;
@@ -78,7 +81,7 @@ bool expected(BoolOp op, bool inBlank, bool inTool) {
 } // namespace
 
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op) {
+                             BoolOp op, const std::vector<Crossing>& crossings) {
     const TopoDS_Shape a = solidsOf(blank), b = solidsOf(tool);
     if (a.IsNull() || b.IsNull())
         return;
@@ -121,6 +124,34 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
             throw KernelError(err::EngineFailure, "the boolean lost or added material");
         }
     }
+    // Beside a crossing, each of the four points lies in its own pair of
+    // places; the result must hold exactly those the operation keeps. Right
+    // beside the section the faces' boundaries are only polygons to the
+    // engine's face tests, so the points stand well off it.
+    const double across = std::max(kCrossingOffsetFraction * size, 10 * step);
+    for (const Crossing& c : crossings)
+        for (const double sa : {-1.0, 1.0})
+            for (const double sb : {-1.0, 1.0}) {
+                const gp_Vec off = across * (sa * gp_Vec(c.normals[0]) + sb * gp_Vec(c.normals[1]));
+                if (off.Magnitude() < across / 2)
+                    continue; // the faces touch here: no point off both
+                const gp_Pnt p = c.point.Translated(off);
+                const TopAbs_State got = r.IsNull() ? TopAbs_OUT : state(inR, p);
+                if (got == TopAbs_ON || got == TopAbs_UNKNOWN)
+                    continue;
+                const TopAbs_State sA = state(inA, p);
+                if (sA != TopAbs_IN && sA != TopAbs_OUT)
+                    continue;
+                const bool inBlank = sA == TopAbs_IN;
+                if (expected(op, inBlank, false) == expected(op, inBlank, true) &&
+                    (got == TopAbs_IN) == expected(op, inBlank, false))
+                    continue;
+                const TopAbs_State sB = state(inB, p);
+                if (sB != TopAbs_IN && sB != TopAbs_OUT)
+                    continue;
+                if ((got == TopAbs_IN) != expected(op, inBlank, sB == TopAbs_IN))
+                    throw KernelError(err::EngineFailure, "the boolean lost or added material");
+            }
 }
 
 } // namespace kernel::occt

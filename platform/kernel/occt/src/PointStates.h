@@ -2,6 +2,7 @@
 // just inside and just outside faces of both solids must lie in the result
 // exactly where the operation puts them.
 #pragma once
+#include "Crossings.h"
 #include "kernel_occt/Boolean.h"
 
 #include <TopoDS_Shape.hxx>
@@ -10,8 +11,9 @@ namespace kernel::occt {
 
 // Throws KernelError(EngineFailure) when a sample point's place in result
 // contradicts its places in blank and tool. Shapes without solids are not
-// sampled.
+// sampled. Besides points beside faces of both, the four points beside each
+// crossing of their faces are tried.
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op);
+                             BoolOp op, const std::vector<Crossing>& crossings = {});
 
 } // namespace kernel::occt

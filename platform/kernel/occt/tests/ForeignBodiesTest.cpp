@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -183,30 +184,59 @@ BODY* loadBody(const char* name) {
     return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
 }
 
-// The engine's own common of these two valid bodies (cones of another
-// writer, scaled and turned, and a cone of ours across them) comes back
-// empty; the answer must be right or refused, never the empty body.
-TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
-    BODY* a = loadBody("cones-from-another-writer.sat");
-    BODY* b = loadBody("cone-across-them.sat");
-    ASSERT_TRUE(a && b);
-    const double va = volumeOf(a), vb = volumeOf(b);
-    ENTITY* copy = nullptr;
-    ASSERT_TRUE(api_copy_entity(b, copy).ok());
-    ENTITY* blank = nullptr;
-    ASSERT_TRUE(api_copy_entity(a, blank).ok());
-    ASSERT_TRUE(api_boolean(static_cast<BODY*>(copy), static_cast<BODY*>(blank), BoolOp::Unite).ok());
-    const double united = volumeOf(static_cast<BODY*>(blank));
-    api_del_entity(blank);
-    const outcome o = api_boolean(b, a, BoolOp::Intersect);
-    if (o.ok()) {
-        EXPECT_NEAR(volumeOf(a), va + vb - united, 1e-4 * (va + vb));
-    } else {
-        EXPECT_NE(o.error_number(), 0);
-        api_del_entity(b);
-    }
-    api_del_entity(a);
+BODY* copyOf(BODY* b) {
+    ENTITY* c = nullptr;
+    EXPECT_TRUE(api_copy_entity(b, c).ok());
+    return static_cast<BODY*>(c);
 }
+
+struct DeleteBody {
+    void operator()(BODY* b) const { api_del_entity(b); }
+};
+using BodyPtr = std::unique_ptr<BODY, DeleteBody>;
+
+// Pairs whose pieces the engine's boolean keeps or drops wrongly along the
+// section. Their common is known by sampling each body's own points (20,000
+// and 400,000 points: within 0.01); every operation gives the volume that
+// follows from it or a refusal with an error number, never another volume.
+struct LostOverlap {
+    const char* blank;
+    const char* tool;
+    double common;
+};
+
+class ForeignBodiesLostOverlap : public testing::TestWithParam<LostOverlap> {};
+
+TEST_P(ForeignBodiesLostOverlap, EachOperationIsRightOrRefused) {
+    const LostOverlap& c = GetParam();
+    BodyPtr a(loadBody(c.blank)), b(loadBody(c.tool));
+    ASSERT_TRUE(a && b);
+    const double va = volumeOf(a.get()), vb = volumeOf(b.get());
+    const struct {
+        BoolOp op;
+        double want;
+    } rows[] = {{BoolOp::Unite, va + vb - c.common},
+                {BoolOp::Intersect, c.common},
+                {BoolOp::Subtract, va - c.common}};
+    for (const auto& row : rows) {
+        BodyPtr blank(copyOf(a.get())), tool(copyOf(b.get()));
+        const outcome o = api_boolean(tool.get(), blank.get(), row.op);
+        if (!o.ok()) {
+            EXPECT_NE(o.error_number(), 0) << int(row.op);
+            continue;
+        }
+        tool.release(); // consumed
+        EXPECT_NEAR(volumeOf(blank.get()), row.want, 0.05) << int(row.op);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, ForeignBodiesLostOverlap,
+                         testing::Values(
+                             // cones of another writer, scaled and turned, and a cone of ours across them
+                             LostOverlap{"cones-from-another-writer.sat", "cone-across-them.sat", 0.802},
+                             // a small torus whose tube passes through a large one's
+                             LostOverlap{"torus-through-a-torus-blank.sat", "torus-through-a-torus-tool.sat",
+                                         1.063}));
 
 } // namespace
 
@@ -239,12 +269,6 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 } // namespace
 
 namespace {
-
-BODY* copyOf(BODY* b) {
-    ENTITY* c = nullptr;
-    EXPECT_TRUE(api_copy_entity(b, c).ok());
-    return static_cast<BODY*>(c);
-}
 
 // The union of a torus and a cylinder (the torus the blank) comes back,
 // sound, with the volume that their intersection accounts for.
