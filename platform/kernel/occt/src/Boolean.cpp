@@ -156,10 +156,7 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         // The unifier can change the operands' shapes in place where the
         // result shares their pieces: refused, the bodies keep them no more.
         operandsSpoiled = staged.inputsChanged();
-        // Beside the section, operands changed so no longer tell where their
-        // material was.
-        occt::requireConsistentStates(blankShape, toolShape, shape, op,
-                                      operandsSpoiled ? std::vector<occt::Crossing>{} : staged.crossings());
+        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.crossings());
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);

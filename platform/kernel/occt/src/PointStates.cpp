@@ -7,6 +7,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
@@ -76,6 +77,35 @@ bool expected(BoolOp op, bool inBlank, bool inTool) {
         return inBlank && !inTool;
     }
     return false;
+}
+
+// The engine's own classifier, asked again where the rays found a point in
+// the wrong place: a point beside a crossing is near several faces, where a
+// ray's verdict alone is not enough to refuse a result on.
+TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance) {
+    if (solids.IsNull())
+        return TopAbs_OUT;
+    BRepClass3d_SolidClassifier classifier;
+    TopAbs_State state = TopAbs_OUT;
+    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
+        classifier.Load(x.Current());
+        classifier.Perform(p, tolerance);
+        if (classifier.State() == TopAbs_IN)
+            return TopAbs_IN;
+        if (classifier.State() != TopAbs_OUT)
+            state = TopAbs_UNKNOWN;
+    }
+    return state;
+}
+
+bool solidsContradict(BoolOp op, const TopoDS_Shape& a, const TopoDS_Shape& b, const TopoDS_Shape& r,
+                      const gp_Pnt& p, double tolerance) {
+    const TopAbs_State sa = engineState(a, p, tolerance), sb = engineState(b, p, tolerance),
+                       sr = engineState(r, p, tolerance);
+    for (TopAbs_State s : {sa, sb, sr})
+        if (s != TopAbs_IN && s != TopAbs_OUT)
+            return false;
+    return (sr == TopAbs_IN) != expected(op, sa == TopAbs_IN, sb == TopAbs_IN);
 }
 
 } // namespace
@@ -149,7 +179,8 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
                 const TopAbs_State sB = state(inB, p);
                 if (sB != TopAbs_IN && sB != TopAbs_OUT)
                     continue;
-                if ((got == TopAbs_IN) != expected(op, inBlank, sB == TopAbs_IN))
+                if ((got == TopAbs_IN) != expected(op, inBlank, sB == TopAbs_IN) &&
+                    solidsContradict(op, a, b, r, p, step))
                     throw KernelError(err::EngineFailure, "the boolean lost or added material");
             }
 }
