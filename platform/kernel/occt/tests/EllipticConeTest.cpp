@@ -29,42 +29,6 @@ namespace {
 
 const double pi = M_PI;
 
-// A one-coedge loop on a closed edge.
-LOOP* ringLoop(EDGE* e, REVBIT sense) {
-    auto* c = new COEDGE(e, sense);
-    c->set_next(c);
-    c->set_previous(c);
-    return new LOOP(c);
-}
-
-// Solid over the ellipse of semi-axes a (along x) and ratio * a at z = 0,
-// narrowing to top * a at z = h; top 0 ends in an apex without a top face.
-BODY* ellipticCone(double a, double ratio, double top, double h) {
-    auto* vb = new VERTEX(new APOINT(a, 0, 0));
-    auto* eb = new EDGE(vb, vb, new ELLIPSE({0, 0, 0}, {0, 0, 1}, {a, 0, 0}, ratio), FORWARD, 0, 2 * pi);
-    const double slant = std::atan2(a - top * a, h);
-    auto* side = new CONE({0, 0, 0}, {0, 0, 1}, {a, 0, 0}, ratio, -std::sin(slant), std::cos(slant), a);
-    auto* bottom = new FACE(ringLoop(eb, REVERSED), nullptr, new PLANE({0, 0, 0}, {0, 0, -1}), FORWARD);
-    LOOP* sideLoops = ringLoop(eb, FORWARD);
-    bottom->loop()->start()->set_partner(sideLoops->start());
-    sideLoops->start()->set_partner(bottom->loop()->start());
-    auto* sideFace = new FACE(sideLoops, nullptr, side, FORWARD);
-    bottom->set_next(sideFace);
-    if (top > 0) {
-        auto* vt = new VERTEX(new APOINT(top * a, 0, h));
-        auto* et =
-            new EDGE(vt, vt, new ELLIPSE({0, 0, h}, {0, 0, 1}, {top * a, 0, 0}, ratio), FORWARD, 0, 2 * pi);
-        auto* topFace = new FACE(ringLoop(et, FORWARD), nullptr, new PLANE({0, 0, h}, {0, 0, 1}), FORWARD);
-        LOOP* rim = ringLoop(et, REVERSED);
-        rim->start()->set_partner(topFace->loop()->start());
-        topFace->loop()->start()->set_partner(rim->start());
-        sideLoops->set_next(rim);
-        rim->set_face(sideFace);
-        sideFace->set_next(topFace);
-    }
-    return new BODY(new LUMP(new SHELL(bottom)));
-}
-
 struct ConeCase {
     const char* name;
     std::function<BODY*()> make;
@@ -78,13 +42,13 @@ double frustum(double a, double b, double t, double h) {
 }
 
 const ConeCase kConeCases[] = {
-    {"elliptic_cylinder", [] { return ellipticCone(2, 0.5, 1, 3); }, pi * 2 * 1 * 3},
-    {"elliptic_cylinder_minor_longer", [] { return ellipticCone(1, 2.5, 1, 2); }, pi * 1 * 2.5 * 2},
-    {"elliptic_frustum", [] { return ellipticCone(2, 0.5, 0.5, 3); }, frustum(2, 1, 0.5, 3)},
-    {"elliptic_frustum_minor_longer", [] { return ellipticCone(1, 2, 0.25, 2); }, frustum(1, 2, 0.25, 2)},
-    {"widening_elliptic_frustum", [] { return ellipticCone(1, 0.5, 2, 1); }, frustum(1, 0.5, 2, 1)},
-    {"elliptic_cone_with_apex", [] { return ellipticCone(2, 0.5, 0, 3); }, pi * 2 * 1 * 3 / 3},
-    {"circular_cone_with_apex", [] { return ellipticCone(2, 1, 0, 3); }, pi * 4 * 3 / 3},
+    {"elliptic_cylinder", [] { return makeEllipticCone(2, 0.5, 1, 3); }, pi * 2 * 1 * 3},
+    {"elliptic_cylinder_minor_longer", [] { return makeEllipticCone(1, 2.5, 1, 2); }, pi * 1 * 2.5 * 2},
+    {"elliptic_frustum", [] { return makeEllipticCone(2, 0.5, 0.5, 3); }, frustum(2, 1, 0.5, 3)},
+    {"elliptic_frustum_minor_longer", [] { return makeEllipticCone(1, 2, 0.25, 2); }, frustum(1, 2, 0.25, 2)},
+    {"widening_elliptic_frustum", [] { return makeEllipticCone(1, 0.5, 2, 1); }, frustum(1, 0.5, 2, 1)},
+    {"elliptic_cone_with_apex", [] { return makeEllipticCone(2, 0.5, 0, 3); }, pi * 2 * 1 * 3 / 3},
+    {"circular_cone_with_apex", [] { return makeEllipticCone(2, 1, 0, 3); }, pi * 4 * 3 / 3},
 };
 
 class EllipticConeTest : public ::testing::TestWithParam<ConeCase> {};
@@ -166,7 +130,7 @@ const BoxCase kBoxCases[] = {
 class EllipticCylinderBoxTest : public ::testing::TestWithParam<BoxCase> {};
 
 TEST_P(EllipticCylinderBoxTest, VolumeAgainstTheClosedForm) {
-    BODY* body = ellipticCone(2, 0.5, 1, 3);
+    BODY* body = makeEllipticCone(2, 0.5, 1, 3);
     ASSERT_TRUE(api_boolean(makeBlock(-4, -0.5, 1, 0, 0.5, 2), body, GetParam().op).ok());
     double volume = 0, area = 0;
     ASSERT_TRUE(api_body_mass(body, volume, area).ok());

@@ -34,6 +34,14 @@ void partner(COEDGE* a, COEDGE* b) {
     b->set_partner(a);
 }
 
+// A one-coedge loop on a closed edge.
+LOOP* ringLoop(EDGE* e, REVBIT sense) {
+    auto* c = new COEDGE(e, sense);
+    c->set_next(c);
+    c->set_previous(c);
+    return new LOOP(c);
+}
+
 } // namespace
 
 BODY* makeBlock(double x0, double y0, double z0, double x1, double y1, double z1) {
@@ -74,6 +82,30 @@ BODY* makeCone(double r0, double r1, double height) {
 
 BODY* makeCylinder(double radius, double height) {
     return makeCone(radius, radius, height);
+}
+
+BODY* makeEllipticCone(double a, double ratio, double top, double h) {
+    auto* vb = new VERTEX(new APOINT(a, 0, 0));
+    auto* eb = new EDGE(vb, vb, new ELLIPSE({0, 0, 0}, {0, 0, 1}, {a, 0, 0}, ratio), FORWARD, 0, 2 * kPi);
+    const double slant = std::atan2(a - top * a, h);
+    auto* side = new CONE({0, 0, 0}, {0, 0, 1}, {a, 0, 0}, ratio, -std::sin(slant), std::cos(slant), a);
+    auto* bottom = new FACE(ringLoop(eb, REVERSED), nullptr, new PLANE({0, 0, 0}, {0, 0, -1}), FORWARD);
+    LOOP* sideLoops = ringLoop(eb, FORWARD);
+    partner(bottom->loop()->start(), sideLoops->start());
+    auto* sideFace = new FACE(sideLoops, nullptr, side, FORWARD);
+    bottom->set_next(sideFace);
+    if (top > 0) {
+        auto* vt = new VERTEX(new APOINT(top * a, 0, h));
+        auto* et =
+            new EDGE(vt, vt, new ELLIPSE({0, 0, h}, {0, 0, 1}, {top * a, 0, 0}, ratio), FORWARD, 0, 2 * kPi);
+        auto* topFace = new FACE(ringLoop(et, FORWARD), nullptr, new PLANE({0, 0, h}, {0, 0, 1}), FORWARD);
+        LOOP* rim = ringLoop(et, REVERSED);
+        partner(rim->start(), topFace->loop()->start());
+        sideLoops->set_next(rim);
+        rim->set_face(sideFace);
+        sideFace->set_next(topFace);
+    }
+    return wrap(bottom);
 }
 
 BODY* makeSphere(double radius) {

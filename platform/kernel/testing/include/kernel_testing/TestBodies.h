@@ -16,6 +16,9 @@ kernel::BODY* makeBlock(double x0, double y0, double z0, double x1, double y1, d
 kernel::BODY* makeCylinder(double radius, double height);
 // Cone frustum from radius r0 at z = 0 to radius r1 at z = height.
 kernel::BODY* makeCone(double r0, double r1, double height);
+// Solid over the ellipse of semi-axes a (along x) and ratio * a at z = 0,
+// narrowing to top * a at z = h; top 0 ends in an apex without a top face.
+kernel::BODY* makeEllipticCone(double a, double ratio, double top, double h);
 kernel::BODY* makeSphere(double radius);
 kernel::BODY* makeTorus(double major, double minor);
 // One-face sheet on a bilinear B-spline surface, double-sided.
