@@ -29,6 +29,36 @@ const gp_Dir kDirections[] = {
     gp_Dir(0.1414213562373095, 0.3316624790355400, -0.9327379053088815),
 };
 
+// The engine crosses a face that is not a plane or a quadric on a coarse
+// polyhedron of samples of its surface; a ray that clips such a face,
+// entering and leaving it less than a facet apart, can come back with only
+// one of the two crossings, and its parity is then wrong. Such a ray meets
+// the face at a shallow angle at both: one that crosses a sampled face at
+// an angle whose sine is below this is not trusted.
+constexpr double kShallowSine = 0.35;
+
+bool shallow(const BRepAdaptor_Surface& s, double u, double v, const gp_Dir& d) {
+    gp_Pnt p;
+    gp_Vec du, dv;
+    s.D1(u, v, p, du, dv);
+    const gp_Vec n = du.Crossed(dv);
+    const double length = n.Magnitude();
+    return length < kDegenerateVector || std::abs(n.Dot(gp_Vec(d))) < kShallowSine * length;
+}
+
+// Whether the crossings, in any order, enter and leave the solids in turn
+// and leave them last: a lost crossing between others shows so.
+bool alternate(std::vector<std::pair<double, bool>>& crossings) {
+    std::sort(crossings.begin(), crossings.end());
+    bool leaves = crossings.size() % 2 == 1;
+    for (const auto& crossing : crossings) {
+        if (crossing.second != leaves)
+            return false;
+        leaves = !leaves;
+    }
+    return true;
+}
+
 } // namespace
 
 bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
@@ -65,12 +95,25 @@ bool FaceIntersectors::isSetUp(const TopoDS_Face& f) const {
     return false;
 }
 
-IntCurvesFace_Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
+FaceIntersectors::Intersector::Intersector(const TopoDS_Face& f, double tolerance) : crossings(f, tolerance) {
+    switch (crossings.SurfaceType()) {
+    case GeomAbs_Plane:
+    case GeomAbs_Cylinder:
+    case GeomAbs_Cone:
+    case GeomAbs_Sphere:
+    case GeomAbs_Torus:
+        break;
+    default:
+        sampled = std::make_unique<BRepAdaptor_Surface>(f);
+    }
+}
+
+FaceIntersectors::Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
     auto& same = m_faces[f.TShape().get()];
     for (const auto& [face, intersector] : same)
         if (face.IsEqual(f))
             return *intersector;
-    same.emplace_back(f, std::make_unique<IntCurvesFace_Intersector>(f, m_tolerance));
+    same.emplace_back(f, std::make_unique<Intersector>(f, m_tolerance));
     return *same.back().second;
 }
 
@@ -107,26 +150,32 @@ TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return tries[a].cost < tries[b].cost; });
+    // Where the ray crosses, and whether it leaves the solids there.
+    std::vector<std::pair<double, bool>> crossings;
     for (std::size_t i : order) {
         const gp_Lin ray(p, kDirections[i]);
-        int crossings = 0;
+        crossings.clear();
         bool trusted = true;
         for (const Face* f : tries[i].near) {
-            IntCurvesFace_Intersector& face = m_shared->of(f->face);
+            FaceIntersectors::Intersector& intersector = m_shared->of(f->face);
+            IntCurvesFace_Intersector& face = intersector.crossings;
             face.Perform(ray, -m_near, Precision::Infinite());
             trusted = face.IsDone();
             for (int k = 1; trusted && k <= face.NbPnt(); ++k) {
                 if (face.WParameter(k) <= m_near)
                     return TopAbs_ON;
-                trusted = face.State(k) == TopAbs_IN && (face.Transition(k) == IntCurveSurface_In ||
-                                                         face.Transition(k) == IntCurveSurface_Out);
-                ++crossings;
+                trusted =
+                    face.State(k) == TopAbs_IN &&
+                    (face.Transition(k) == IntCurveSurface_In || face.Transition(k) == IntCurveSurface_Out) &&
+                    !(intersector.sampled &&
+                      shallow(*intersector.sampled, face.UParameter(k), face.VParameter(k), kDirections[i]));
+                crossings.emplace_back(face.WParameter(k), face.Transition(k) == IntCurveSurface_Out);
             }
             if (!trusted)
                 break;
         }
-        if (trusted)
-            return crossings % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
+        if (trusted && alternate(crossings))
+            return crossings.size() % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
     }
     return TopAbs_UNKNOWN;
 }

@@ -1,6 +1,7 @@
 // Where a point lies in solids by the parity of a ray's crossings of their
 // faces, and points to try it with: just off a face, on either side.
 #pragma once
+#include <BRepAdaptor_Surface.hxx>
 #include <Bnd_Box.hxx>
 #include <IntCurvesFace_Intersector.hxx>
 #include <TopAbs_State.hxx>
@@ -26,6 +27,14 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n);
 // result have in common costs one set-up.
 class FaceIntersectors {
 public:
+    struct Intersector {
+        Intersector(const TopoDS_Face& f, double tolerance);
+        IntCurvesFace_Intersector crossings;
+        // The surface of a face the engine crosses on a sampled polyhedron
+        // (any but a plane or a quadric); null for the others.
+        std::unique_ptr<BRepAdaptor_Surface> sampled;
+    };
+
     // Hits within tolerance of a face's boundary count as on the boundary.
     explicit FaceIntersectors(double tolerance) : m_tolerance(tolerance) {}
 
@@ -33,22 +42,22 @@ public:
     bool isSetUp(const TopoDS_Face& f) const;
 
     // The intersector of the face as oriented.
-    IntCurvesFace_Intersector& of(const TopoDS_Face& f);
+    Intersector& of(const TopoDS_Face& f);
 
 private:
     double m_tolerance;
     // One intersector per face rather than the engine's shape intersector:
     // a face that intersector fails to set up leaves it counting a face it
     // does not hold, and its destructor then throws.
-    std::unordered_map<const void*,
-                       std::vector<std::pair<TopoDS_Face, std::unique_ptr<IntCurvesFace_Intersector>>>>
+    std::unordered_map<const void*, std::vector<std::pair<TopoDS_Face, std::unique_ptr<Intersector>>>>
         m_faces;
 };
 
 // The engine's solid classifier aims each ray through a point it finds
 // inside some face, which costs more than the crossings themselves; here the
-// rays take fixed directions, and one that touches an edge or grazes a face
-// is not trusted: the next direction is tried. A ray that misses a face's
+// rays take fixed directions, and one that touches an edge or grazes a face,
+// crosses a sampled face at a shallow angle or whose crossings do not enter
+// and leave in turn is not trusted: the next direction is tried. A ray that misses a face's
 // box, widened by near, can neither cross the face nor come near it; the
 // other faces are set up on first use.
 class RayClassifier {
