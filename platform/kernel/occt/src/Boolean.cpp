@@ -152,7 +152,8 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
-        occt::requireConsistentStates(blankShape, toolShape, shape, op);
+        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.pieces(true),
+                                      staged.pieces(false));
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);

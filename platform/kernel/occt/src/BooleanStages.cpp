@@ -4,11 +4,13 @@
 #include "UnifyNeed.h"
 #include "kernel/Outcome.h"
 
+#include <BOPAlgo_Builder.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <memory>
@@ -35,6 +37,7 @@ bool hasContent(const TopoDS_Shape& s) {
 struct Stage {
     TopoDS_Shape shape;
     Handle(BRepTools_History) history;
+    TopTools_DataMapOfShapeListOfShape splits; // the operands' shapes that the engine split
 };
 
 std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shape& object,
@@ -69,7 +72,7 @@ Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape
     }
     if (unifierSpoiled(plain, algo->Shape()))
         algo = built(kind, object, tool);
-    return {algo->Shape(), algo->History()};
+    return {algo->Shape(), algo->History(), algo->Builder()->Images()};
 }
 
 } // namespace
@@ -119,6 +122,8 @@ void StagedBoolean::unite() {
         TopoDS_Shape united;
         if (hasContent(a.shape) && hasContent(b.shape)) {
             Stage s = run(BOPAlgo_FUSE, a.shape, b.shape);
+            if (d == 2)
+                keepPieces(s.splits);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
             united = s.shape;
@@ -152,6 +157,7 @@ void StagedBoolean::intersect() {
             tool.push_back(m_tool[d].shape);
     }
     Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool));
+    keepPieces(s.splits);
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -176,6 +182,8 @@ void StagedBoolean::subtract() {
             continue;
         }
         Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools));
+        if (d == 2)
+            keepPieces(s.splits);
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))
@@ -183,6 +191,16 @@ void StagedBoolean::subtract() {
         pieces.push_back(s.shape);
     }
     m_shape = resultGroups(compoundOf(pieces));
+}
+
+void StagedBoolean::keepPieces(const TopTools_DataMapOfShapeListOfShape& splits) {
+    for (int which = 0; which < 2; ++which) {
+        const TopTools_IndexedMapOfShape& members = (which == 0 ? m_blank : m_tool)[2].members;
+        for (int i = 1; i <= members.Extent(); ++i)
+            if (members(i).ShapeType() == TopAbs_FACE && splits.IsBound(members(i)))
+                for (const TopoDS_Shape& piece : splits(members(i)))
+                    m_pieces[which].push_back(TopoDS::Face(piece));
+    }
 }
 
 std::vector<TopoDS_Shape> StagedBoolean::imagesOf(const TopoDS_Shape& s) const {

@@ -6,7 +6,9 @@
 #include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
+#include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <vector>
@@ -25,6 +27,10 @@ public:
     // empty when the stages removed it.
     std::vector<TopoDS_Shape> imagesOf(const TopoDS_Shape& s) const;
 
+    // The pieces, kept or not, that the engine split the faces of the
+    // blank's (or the tool's) solids into, in the order of the faces.
+    const std::vector<TopoDS_Face>& pieces(bool ofBlank) const { return m_pieces[ofBlank ? 0 : 1]; }
+
 private:
     struct Part {
         TopoDS_Shape shape;
@@ -35,7 +41,9 @@ private:
     // Parts of the blank and the tool by dimension: index 0 wires, 1 sheets, 2 solids.
     Part m_blank[3], m_tool[3];
     TopoDS_Shape m_shape;
+    std::vector<TopoDS_Face> m_pieces[2];
 
+    void keepPieces(const TopTools_DataMapOfShapeListOfShape& splits);
     void unite();
     void intersect();
     void subtract();

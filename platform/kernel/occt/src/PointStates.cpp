@@ -7,6 +7,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
@@ -25,6 +26,11 @@ namespace {
 // Curved faces are where conversions go wrong; a few planar ones join them.
 constexpr int kCurvedFaces = 4;
 constexpr int kPlanarFaces = 1;
+// Every piece the boolean split a face into was kept or dropped whole, by
+// one verdict of the engine: a wrong one loses or adds the material behind
+// it, which the faces' own samples may all miss (a piece of a cylinder's
+// side that the engine left out of a common with a torus).
+constexpr std::size_t kPieces = 48;
 
 TopoDS_Shape solidsOf(const TopoDS_Shape& s) {
     BRep_Builder b;
@@ -43,8 +49,19 @@ struct Sample {
     bool insideOwn;
 };
 
-std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
+void addAround(const TopoDS_Face& f, double step, std::vector<Sample>& out) {
+    gp_Pnt p;
+    gp_Vec n;
+    if (!pointOnFace(f, p, n))
+        return;
+    out.push_back({p.Translated(-step * n), true});
+    out.push_back({p.Translated(step * n), false});
+}
+
+std::vector<Sample> samples(const TopoDS_Shape& solids, const std::vector<TopoDS_Face>& pieces, double step) {
     std::vector<Sample> out;
+    for (std::size_t i = 0; i < pieces.size() && i < kPieces; ++i)
+        addAround(pieces[i], step, out);
     int curved = 0, planar = 0;
     for (TopExp_Explorer fx(solids, TopAbs_FACE); fx.More(); fx.Next()) {
         const TopoDS_Face& f = TopoDS::Face(fx.Current());
@@ -52,15 +69,28 @@ std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
         int& count = plane ? planar : curved;
         if (count >= (plane ? kPlanarFaces : kCurvedFaces))
             continue;
-        gp_Pnt p;
-        gp_Vec n;
-        if (!pointOnFace(f, p, n))
-            continue;
-        ++count;
-        out.push_back({p.Translated(-step * n), true});
-        out.push_back({p.Translated(step * n), false});
+        const std::size_t before = out.size();
+        addAround(f, step, out);
+        if (out.size() != before)
+            ++count;
     }
     return out;
+}
+
+// The engine's classifier, solid by solid, counted by the same parity: a
+// second opinion on the result before a refusal. One missed crossing of a
+// face makes a ray's verdict wrong; a point in two solids of the result is
+// outside it by either count.
+TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double near) {
+    int inside = 0;
+    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
+        BRepClass3d_SolidClassifier c(x.Current(), p, near);
+        if (c.State() == TopAbs_IN)
+            ++inside;
+        else if (c.State() != TopAbs_OUT)
+            return c.State();
+    }
+    return inside % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
 }
 
 bool expected(BoolOp op, bool inBlank, bool inTool) {
@@ -78,7 +108,8 @@ bool expected(BoolOp op, bool inBlank, bool inTool) {
 } // namespace
 
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op) {
+                             BoolOp op, const std::vector<TopoDS_Face>& blankPieces,
+                             const std::vector<TopoDS_Face>& toolPieces) {
     const TopoDS_Shape a = solidsOf(blank), b = solidsOf(tool);
     if (a.IsNull() || b.IsNull())
         return;
@@ -98,7 +129,7 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
         const TopoDS_Shape& own = which == 0 ? a : b;
         RayClassifier& ownClass = which == 0 ? inA : inB;
         RayClassifier& otherClass = which == 0 ? inB : inA;
-        for (const Sample& s : samples(own, step)) {
+        for (const Sample& s : samples(own, which == 0 ? blankPieces : toolPieces, step)) {
             // Classifying is the cost: a state is found only when the verdict
             // needs it, and the verdict is the one all three states give.
             const TopAbs_State got = r.IsNull() ? TopAbs_OUT : state(inR, s.point);
@@ -117,6 +148,8 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
                 continue;
             // Nor do thin places, where the point is not on its own side.
             if (state(ownClass, s.point) != (s.insideOwn ? TopAbs_IN : TopAbs_OUT))
+                continue;
+            if (!r.IsNull() && engineState(r, s.point, near) != got)
                 continue;
             throw KernelError(err::EngineFailure, "the boolean lost or added material");
         }

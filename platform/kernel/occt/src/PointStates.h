@@ -4,14 +4,19 @@
 #pragma once
 #include "kernel_occt/Boolean.h"
 
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+
+#include <vector>
 
 namespace kernel::occt {
 
 // Throws KernelError(EngineFailure) when a sample point's place in result
 // contradicts its places in blank and tool. Shapes without solids are not
-// sampled.
+// sampled. The pieces that the boolean split the blank's and the tool's
+// faces into are sampled too, one point either side of each.
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op);
+                             BoolOp op, const std::vector<TopoDS_Face>& blankPieces = {},
+                             const std::vector<TopoDS_Face>& toolPieces = {});
 
 } // namespace kernel::occt

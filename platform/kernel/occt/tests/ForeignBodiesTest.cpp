@@ -185,27 +185,27 @@ BODY* loadBody(const char* name) {
 
 // The engine's own common of these two valid bodies (cones of another
 // writer, scaled and turned, and a cone of ours across them) comes back
-// empty; the answer must be right or refused, never the empty body.
-TEST(ForeignBodiesLostOverlap, CommonIsRightOrRefused) {
-    BODY* a = loadBody("cones-from-another-writer.sat");
-    BODY* b = loadBody("cone-across-them.sat");
-    ASSERT_TRUE(a && b);
-    const double va = volumeOf(a), vb = volumeOf(b);
-    ENTITY* copy = nullptr;
-    ASSERT_TRUE(api_copy_entity(b, copy).ok());
-    ENTITY* blank = nullptr;
-    ASSERT_TRUE(api_copy_entity(a, blank).ok());
-    ASSERT_TRUE(api_boolean(static_cast<BODY*>(copy), static_cast<BODY*>(blank), BoolOp::Unite).ok());
-    const double united = volumeOf(static_cast<BODY*>(blank));
-    api_del_entity(blank);
-    const outcome o = api_boolean(b, a, BoolOp::Intersect);
-    if (o.ok()) {
-        EXPECT_NEAR(volumeOf(a), va + vb - united, 1e-4 * (va + vb));
-    } else {
-        EXPECT_NE(o.error_number(), 0);
-        api_del_entity(b);
+// empty, and its union short by the overlap; each answer must be right or
+// refused, never the empty body or the short union. The overlap is the
+// engine's with the bodies the other way round, where its union, common and
+// cuts agree with each other.
+TEST(ForeignBodiesLostOverlap, UnionAndCommonAreRightOrRefused) {
+    const double overlap = 0.803795;
+    for (BoolOp op : {BoolOp::Unite, BoolOp::Intersect}) {
+        BODY* a = loadBody("cones-from-another-writer.sat");
+        BODY* b = loadBody("cone-across-them.sat");
+        ASSERT_TRUE(a && b);
+        const double va = volumeOf(a), vb = volumeOf(b);
+        const outcome o = api_boolean(b, a, op);
+        if (o.ok()) {
+            EXPECT_NEAR(volumeOf(a), op == BoolOp::Unite ? va + vb - overlap : overlap, 1e-5 * (va + vb));
+        } else {
+            EXPECT_EQ(o.error_number(), err::EngineFailure) << o.message();
+            EXPECT_NEAR(volumeOf(a), va, 1e-9 * va);
+            api_del_entity(b);
+        }
+        api_del_entity(a);
     }
-    api_del_entity(a);
 }
 
 } // namespace
@@ -347,5 +347,51 @@ TEST(ForeignConesMesh, UnionWithABlendedBoxMeshesClosed) {
     EXPECT_NEAR(m.signedVolume, volume, 0.01 * volume);
     api_del_entity(box);
 }
+
+} // namespace
+
+namespace {
+
+// An oblique cylinder clips the tube of a whole torus in two places. With
+// the torus's seam where this file has it, the engine's common keeps only
+// the smaller clip and its cut removes only that one: both a volume short
+// (or over) by the larger clip, sound bodies otherwise. The volumes here
+// are the engine's with the seam turned away, which a Monte Carlo count
+// agrees with.
+struct ClippedTorusCase {
+    const char* name;
+    BoolOp op;
+    double volume;
+    friend std::ostream& operator<<(std::ostream& os, const ClippedTorusCase& c) { return os << c.name; }
+};
+
+const ClippedTorusCase kClippedTorusCases[] = {
+    {"unite", BoolOp::Unite, 18.619554},
+    {"intersect", BoolOp::Intersect, 0.641041},
+    {"subtract", BoolOp::Subtract, 13.933484},
+};
+
+class ClippedTorus : public ::testing::TestWithParam<ClippedTorusCase> {};
+
+TEST_P(ClippedTorus, RightOrRefused) {
+    const ClippedTorusCase& c = GetParam();
+    BODY* torus = loadBody("torus-by-an-oblique-cylinder.sat");
+    BODY* cylinder = loadBody("oblique-cylinder-through-a-torus.sat");
+    ASSERT_TRUE(torus && cylinder);
+    const double before = volumeOf(torus);
+    const outcome o = api_boolean(cylinder, torus, c.op);
+    if (o.ok()) {
+        EXPECT_NEAR(volumeOf(torus), c.volume, 1e-5 * 19);
+    } else {
+        // Refused, the blank is as it was.
+        EXPECT_EQ(o.error_number(), err::EngineFailure) << o.message();
+        EXPECT_NEAR(volumeOf(torus), before, 1e-9 * before);
+        api_del_entity(cylinder);
+    }
+    api_del_entity(torus);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ClippedTorus, ::testing::ValuesIn(kClippedTorusCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
