@@ -105,6 +105,7 @@ bool body_has_wire(const BODY* body) {
 outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
     std::unique_ptr<BODY, void (*)(BODY*)> oldContents(nullptr, [](BODY* b) { api_del_entity(b); });
     std::shared_ptr<const occt::BodyShape> checked;
+    bool operandsSpoiled = false;
     outcome result = guardedEngine([&] {
         requireBody(tool);
         requireBody(blank);
@@ -152,8 +153,10 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
 
         const occt::StagedBoolean staged(blankShape, toolShape, op);
         const TopoDS_Shape& shape = staged.shape();
-        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.pieces(true),
-                                      staged.pieces(false));
+        // The unifier can change the operands' shapes in place where the
+        // result shares their pieces: refused, the bodies keep them no more.
+        operandsSpoiled = staged.inputsChanged();
+        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.crossings());
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);
@@ -174,6 +177,10 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
     });
     if (!result.ok()) {
         oldContents.release(); // the block already undid it
+        if (operandsSpoiled) {
+            blank->set_memo(nullptr);
+            tool->set_memo(nullptr);
+        }
         return result;
     }
     api_del_entity(tool);

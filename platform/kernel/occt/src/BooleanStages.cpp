@@ -1,16 +1,16 @@
 #include "BooleanStages.h"
 
+#include "Crossings.h"
+#include "InputState.h"
 #include "ResultGroups.h"
 #include "UnifyNeed.h"
 #include "kernel/Outcome.h"
 
-#include <BOPAlgo_Builder.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
-#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <memory>
@@ -34,10 +34,13 @@ bool hasContent(const TopoDS_Shape& s) {
     return !s.IsNull() && TopExp_Explorer(s, TopAbs_EDGE).More();
 }
 
+// Crossings of each stage's operands the material check looks beside.
+constexpr int kCrossingsPerStage = 4;
+
 struct Stage {
     TopoDS_Shape shape;
     Handle(BRepTools_History) history;
-    TopTools_DataMapOfShapeListOfShape splits; // the operands' shapes that the engine split
+    std::vector<Crossing> crossings;
 };
 
 std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shape& object,
@@ -59,7 +62,8 @@ std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shap
     return algo;
 }
 
-Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape& tool) {
+Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape& tool, bool& inputsChanged) {
+    const InputState inputs{object, tool};
     std::unique_ptr<UnifyingBoolean> algo = built(kind, object, tool);
     const TopoDS_Shape plain = algo->Shape();
     // Coplanar and cocylindrical pieces become one face again, where there
@@ -70,9 +74,16 @@ Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape
         unifyWhereNeeded(*algo);
     } catch (const Standard_Failure&) {
     }
-    if (unifierSpoiled(plain, algo->Shape()))
+    if (unifierSpoiled(plain, algo->Shape())) {
+        // The unified result goes; the operands come back as they were, so
+        // that the boolean runs again on what it was given.
+        algo.reset();
+        if (inputs.changed())
+            inputs.restore();
         algo = built(kind, object, tool);
-    return {algo->Shape(), algo->History(), algo->Builder()->Images()};
+    }
+    inputsChanged = inputsChanged || inputs.changed();
+    return {algo->Shape(), algo->History(), crossingsOf(*algo, kCrossingsPerStage)};
 }
 
 } // namespace
@@ -121,11 +132,11 @@ void StagedBoolean::unite() {
         Part& b = m_tool[d];
         TopoDS_Shape united;
         if (hasContent(a.shape) && hasContent(b.shape)) {
-            Stage s = run(BOPAlgo_FUSE, a.shape, b.shape);
-            if (d == 2)
-                keepPieces(s.splits);
+            Stage s = run(BOPAlgo_FUSE, a.shape, b.shape, m_inputsChanged);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
+            if (d == 2)
+                m_crossings = std::move(s.crossings);
             united = s.shape;
         } else {
             united = hasContent(a.shape) ? a.shape : b.shape;
@@ -133,7 +144,7 @@ void StagedBoolean::unite() {
         if (!hasContent(united))
             continue;
         if (!above.empty()) {
-            Stage s = run(BOPAlgo_CUT, united, compoundOf(above));
+            Stage s = run(BOPAlgo_CUT, united, compoundOf(above), m_inputsChanged);
             for (Part* p : {&a, &b}) {
                 if (p->stages.empty())
                     p->stages.push_back({});
@@ -156,8 +167,8 @@ void StagedBoolean::intersect() {
         if (hasContent(m_tool[d].shape))
             tool.push_back(m_tool[d].shape);
     }
-    Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool));
-    keepPieces(s.splits);
+    Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool), m_inputsChanged);
+    m_crossings = std::move(s.crossings);
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -181,9 +192,9 @@ void StagedBoolean::subtract() {
             pieces.push_back(a.shape);
             continue;
         }
-        Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools));
+        Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools), m_inputsChanged);
         if (d == 2)
-            keepPieces(s.splits);
+            m_crossings = std::move(s.crossings);
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))
@@ -191,16 +202,6 @@ void StagedBoolean::subtract() {
         pieces.push_back(s.shape);
     }
     m_shape = resultGroups(compoundOf(pieces));
-}
-
-void StagedBoolean::keepPieces(const TopTools_DataMapOfShapeListOfShape& splits) {
-    for (int which = 0; which < 2; ++which) {
-        const TopTools_IndexedMapOfShape& members = (which == 0 ? m_blank : m_tool)[2].members;
-        for (int i = 1; i <= members.Extent(); ++i)
-            if (members(i).ShapeType() == TopAbs_FACE && splits.IsBound(members(i)))
-                for (const TopoDS_Shape& piece : splits(members(i)))
-                    m_pieces[which].push_back(TopoDS::Face(piece));
-    }
 }
 
 std::vector<TopoDS_Shape> StagedBoolean::imagesOf(const TopoDS_Shape& s) const {

@@ -3,12 +3,11 @@
 // are split into their solids, sheets and wires and combined in stages; each
 // piece of an operand remembers the stages it went through.
 #pragma once
+#include "Crossings.h"
 #include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
-#include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <vector>
@@ -27,9 +26,12 @@ public:
     // empty when the stages removed it.
     std::vector<TopoDS_Shape> imagesOf(const TopoDS_Shape& s) const;
 
-    // The pieces, kept or not, that the engine split the faces of the
-    // blank's (or the tool's) solids into, in the order of the faces.
-    const std::vector<TopoDS_Face>& pieces(bool ofBlank) const { return m_pieces[ofBlank ? 0 : 1]; }
+    // True when a stage left a sub-shape of its operands changed in place
+    // (the result may share it): the operands are no longer what they were.
+    bool inputsChanged() const { return m_inputsChanged; }
+
+    // Where faces of the operands' solids cross, as the engine found them.
+    const std::vector<Crossing>& crossings() const { return m_crossings; }
 
 private:
     struct Part {
@@ -41,9 +43,10 @@ private:
     // Parts of the blank and the tool by dimension: index 0 wires, 1 sheets, 2 solids.
     Part m_blank[3], m_tool[3];
     TopoDS_Shape m_shape;
-    std::vector<TopoDS_Face> m_pieces[2];
+    bool m_inputsChanged = false;
 
-    void keepPieces(const TopTools_DataMapOfShapeListOfShape& splits);
+    std::vector<Crossing> m_crossings;
+
     void unite();
     void intersect();
     void subtract();

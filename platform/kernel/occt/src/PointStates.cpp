@@ -16,6 +16,7 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Vec.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,11 +27,8 @@ namespace {
 // Curved faces are where conversions go wrong; a few planar ones join them.
 constexpr int kCurvedFaces = 4;
 constexpr int kPlanarFaces = 1;
-// Every piece the boolean split a face into was kept or dropped whole, by
-// one verdict of the engine: a wrong one loses or adds the material behind
-// it, which the faces' own samples may all miss (a piece of a cylinder's
-// side that the engine left out of a common with a torus).
-constexpr std::size_t kPieces = 48;
+// How far off a crossing its four points stand, of the operands' size.
+constexpr double kCrossingOffsetFraction = 1e-2;
 
 TopoDS_Shape solidsOf(const TopoDS_Shape& s) {
     BRep_Builder b;
@@ -49,19 +47,8 @@ struct Sample {
     bool insideOwn;
 };
 
-void addAround(const TopoDS_Face& f, double step, std::vector<Sample>& out) {
-    gp_Pnt p;
-    gp_Vec n;
-    if (!pointOnFace(f, p, n))
-        return;
-    out.push_back({p.Translated(-step * n), true});
-    out.push_back({p.Translated(step * n), false});
-}
-
-std::vector<Sample> samples(const TopoDS_Shape& solids, const std::vector<TopoDS_Face>& pieces, double step) {
+std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
     std::vector<Sample> out;
-    for (std::size_t i = 0; i < pieces.size() && i < kPieces; ++i)
-        addAround(pieces[i], step, out);
     int curved = 0, planar = 0;
     for (TopExp_Explorer fx(solids, TopAbs_FACE); fx.More(); fx.Next()) {
         const TopoDS_Face& f = TopoDS::Face(fx.Current());
@@ -69,28 +56,15 @@ std::vector<Sample> samples(const TopoDS_Shape& solids, const std::vector<TopoDS
         int& count = plane ? planar : curved;
         if (count >= (plane ? kPlanarFaces : kCurvedFaces))
             continue;
-        const std::size_t before = out.size();
-        addAround(f, step, out);
-        if (out.size() != before)
-            ++count;
+        gp_Pnt p;
+        gp_Vec n;
+        if (!pointOnFace(f, p, n))
+            continue;
+        ++count;
+        out.push_back({p.Translated(-step * n), true});
+        out.push_back({p.Translated(step * n), false});
     }
     return out;
-}
-
-// The engine's classifier, solid by solid, counted by the same parity: a
-// second opinion on the result before a refusal. One missed crossing of a
-// face makes a ray's verdict wrong; a point in two solids of the result is
-// outside it by either count.
-TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double near) {
-    int inside = 0;
-    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
-        BRepClass3d_SolidClassifier c(x.Current(), p, near);
-        if (c.State() == TopAbs_IN)
-            ++inside;
-        else if (c.State() != TopAbs_OUT)
-            return c.State();
-    }
-    return inside % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
 }
 
 bool expected(BoolOp op, bool inBlank, bool inTool) {
@@ -105,11 +79,39 @@ bool expected(BoolOp op, bool inBlank, bool inTool) {
     return false;
 }
 
+// The engine's own classifier, asked again where the rays found a point in
+// the wrong place: a point beside a crossing is near several faces, where a
+// ray's verdict alone is not enough to refuse a result on.
+TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance) {
+    if (solids.IsNull())
+        return TopAbs_OUT;
+    BRepClass3d_SolidClassifier classifier;
+    TopAbs_State state = TopAbs_OUT;
+    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
+        classifier.Load(x.Current());
+        classifier.Perform(p, tolerance);
+        if (classifier.State() == TopAbs_IN)
+            return TopAbs_IN;
+        if (classifier.State() != TopAbs_OUT)
+            state = TopAbs_UNKNOWN;
+    }
+    return state;
+}
+
+bool solidsContradict(BoolOp op, const TopoDS_Shape& a, const TopoDS_Shape& b, const TopoDS_Shape& r,
+                      const gp_Pnt& p, double tolerance) {
+    const TopAbs_State sa = engineState(a, p, tolerance), sb = engineState(b, p, tolerance),
+                       sr = engineState(r, p, tolerance);
+    for (TopAbs_State s : {sa, sb, sr})
+        if (s != TopAbs_IN && s != TopAbs_OUT)
+            return false;
+    return (sr == TopAbs_IN) != expected(op, sa == TopAbs_IN, sb == TopAbs_IN);
+}
+
 } // namespace
 
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op, const std::vector<TopoDS_Face>& blankPieces,
-                             const std::vector<TopoDS_Face>& toolPieces) {
+                             BoolOp op, const std::vector<Crossing>& crossings) {
     const TopoDS_Shape a = solidsOf(blank), b = solidsOf(tool);
     if (a.IsNull() || b.IsNull())
         return;
@@ -129,7 +131,7 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
         const TopoDS_Shape& own = which == 0 ? a : b;
         RayClassifier& ownClass = which == 0 ? inA : inB;
         RayClassifier& otherClass = which == 0 ? inB : inA;
-        for (const Sample& s : samples(own, which == 0 ? blankPieces : toolPieces, step)) {
+        for (const Sample& s : samples(own, step)) {
             // Classifying is the cost: a state is found only when the verdict
             // needs it, and the verdict is the one all three states give.
             const TopAbs_State got = r.IsNull() ? TopAbs_OUT : state(inR, s.point);
@@ -149,11 +151,38 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
             // Nor do thin places, where the point is not on its own side.
             if (state(ownClass, s.point) != (s.insideOwn ? TopAbs_IN : TopAbs_OUT))
                 continue;
-            if (!r.IsNull() && engineState(r, s.point, near) != got)
-                continue;
             throw KernelError(err::EngineFailure, "the boolean lost or added material");
         }
     }
+    // Beside a crossing, each of the four points lies in its own pair of
+    // places; the result must hold exactly those the operation keeps. Right
+    // beside the section the faces' boundaries are only polygons to the
+    // engine's face tests, so the points stand well off it.
+    const double across = std::max(kCrossingOffsetFraction * size, 10 * step);
+    for (const Crossing& c : crossings)
+        for (const double sa : {-1.0, 1.0})
+            for (const double sb : {-1.0, 1.0}) {
+                const gp_Vec off = across * (sa * gp_Vec(c.normals[0]) + sb * gp_Vec(c.normals[1]));
+                if (off.Magnitude() < across / 2)
+                    continue; // the faces touch here: no point off both
+                const gp_Pnt p = c.point.Translated(off);
+                const TopAbs_State got = r.IsNull() ? TopAbs_OUT : state(inR, p);
+                if (got == TopAbs_ON || got == TopAbs_UNKNOWN)
+                    continue;
+                const TopAbs_State sA = state(inA, p);
+                if (sA != TopAbs_IN && sA != TopAbs_OUT)
+                    continue;
+                const bool inBlank = sA == TopAbs_IN;
+                if (expected(op, inBlank, false) == expected(op, inBlank, true) &&
+                    (got == TopAbs_IN) == expected(op, inBlank, false))
+                    continue;
+                const TopAbs_State sB = state(inB, p);
+                if (sB != TopAbs_IN && sB != TopAbs_OUT)
+                    continue;
+                if ((got == TopAbs_IN) != expected(op, inBlank, sB == TopAbs_IN) &&
+                    solidsContradict(op, a, b, r, p, step))
+                    throw KernelError(err::EngineFailure, "the boolean lost or added material");
+            }
 }
 
 } // namespace kernel::occt

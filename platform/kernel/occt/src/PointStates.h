@@ -2,21 +2,18 @@
 // just inside and just outside faces of both solids must lie in the result
 // exactly where the operation puts them.
 #pragma once
+#include "Crossings.h"
 #include "kernel_occt/Boolean.h"
 
-#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
-
-#include <vector>
 
 namespace kernel::occt {
 
 // Throws KernelError(EngineFailure) when a sample point's place in result
 // contradicts its places in blank and tool. Shapes without solids are not
-// sampled. The pieces that the boolean split the blank's and the tool's
-// faces into are sampled too, one point either side of each.
+// sampled. Besides points beside faces of both, the four points beside each
+// crossing of their faces are tried.
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op, const std::vector<TopoDS_Face>& blankPieces = {},
-                             const std::vector<TopoDS_Face>& toolPieces = {});
+                             BoolOp op, const std::vector<Crossing>& crossings = {});
 
 } // namespace kernel::occt

@@ -2,6 +2,8 @@
 // and after every kind of change the next operation sees the body as it now
 // is, the same as a fresh copy of it (which has no kept shape) does.
 #include "BodyShapes.h"
+#include "BooleanStages.h"
+#include "InputState.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
@@ -11,7 +13,11 @@
 #include "kernel_occt/MassProperties.h"
 #include "kernel_testing/TestBodies.h"
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include <functional>
 #include <ostream>
@@ -209,3 +215,94 @@ TEST(BodyShapes, AnAttributeLeavesTheShapeKept) {
 }
 
 } // namespace
+
+// A sphere lying in a torus's tube touches it along a circle. The unifier
+// run on such a boolean's result once swapped the two sides of the torus's
+// seam in place, in the shape kept with the torus: refused, the boolean
+// left the torus measuring inside out.
+struct TangentCase {
+    const char* name;
+    BoolOp op;
+    bool torusIsBlank;
+    friend std::ostream& operator<<(std::ostream& os, const TangentCase& c) { return os << c.name; }
+};
+
+const TangentCase kTangent[] = {
+    {"unite_sphere_into_torus", BoolOp::Unite, true},
+    {"unite_torus_into_sphere", BoolOp::Unite, false},
+    {"torus_less_sphere", BoolOp::Subtract, true},
+    {"sphere_less_torus", BoolOp::Subtract, false},
+    {"common_of_torus_and_sphere", BoolOp::Intersect, true},
+};
+
+class TangentOperands : public testing::TestWithParam<TangentCase> {};
+
+// The body measured whole, then cut down to the quarter that holds the
+// sphere; the kept shape is the one under test, so the block cuts the body
+// itself. The body goes.
+void expectSameAfterwards(BODY* kept, BODY* fresh, const char* what) {
+    expectSame(measure(kept), measure(fresh), what);
+    for (BODY* b : {kept, fresh}) {
+        BODY* quarter = makeBlock(0, 0, -1, 3, 3, 1);
+        if (!api_boolean(quarter, b, BoolOp::Intersect).ok())
+            api_del_entity(quarter);
+    }
+    expectSame(measure(kept), measure(fresh), what);
+    api_del_entity(kept);
+    api_del_entity(fresh);
+}
+
+TEST_P(TangentOperands, WhatStaysMeasuresAsAFreshCopy) {
+    const TangentCase& c = GetParam();
+    BODY* torus = makeTorus(2, 0.5);
+    BODY* sphere = makeSphere(0.5);
+    api_apply_transf(sphere, translate_transf(SPAvector(2 * std::cos(0.7), 2 * std::sin(0.7), 0)));
+    api_change_body_trans(sphere, nullptr);
+    BODY* blank = c.torusIsBlank ? torus : sphere;
+    BODY* tool = c.torusIsBlank ? sphere : torus;
+    occt::shapeOf(blank); // kept, as a pick keeps it
+    occt::shapeOf(tool);
+    BODY *blankCopy = nullptr, *toolCopy = nullptr;
+    ASSERT_TRUE(api_copy_body(blank, blankCopy).ok());
+    ASSERT_TRUE(api_copy_body(tool, toolCopy).ok());
+
+    if (api_boolean(tool, blank, c.op).ok()) {
+        // The result keeps the shape its check made: it measures as its copy.
+        api_del_entity(toolCopy);
+        api_del_entity(blankCopy);
+        BODY* copy = nullptr;
+        ASSERT_TRUE(api_copy_body(blank, copy).ok());
+        expectSame(measure(blank), measure(copy), "result");
+        api_del_entity(blank);
+        api_del_entity(copy);
+        return;
+    }
+    expectSameAfterwards(blank, blankCopy, "refused blank");
+    expectSameAfterwards(tool, toolCopy, "refused tool");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, TangentOperands, testing::ValuesIn(kTangent),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stage whose unified result is dropped runs again on its operands: they
+// come back from the unifier's changes as they were.
+TEST(BodyShapes, OperandsComeBackFromTheUnifiersChanges) {
+    BODY* torus = makeTorus(2, 0.5);
+    BODY* sphere = makeSphere(0.5);
+    api_apply_transf(sphere, translate_transf(SPAvector(2 * std::cos(0.7), 2 * std::sin(0.7), 0)));
+    api_change_body_trans(sphere, nullptr);
+    const auto t = occt::shapeOf(torus), s = occt::shapeOf(sphere);
+    const occt::InputState state{t->shape, s->shape};
+    {
+        const occt::StagedBoolean staged(t->shape, s->shape, BoolOp::Unite);
+        EXPECT_EQ(staged.inputsChanged(), state.changed());
+    }
+    ASSERT_TRUE(state.changed()) << "the pair no longer shows the unifier's change";
+    state.restore();
+    EXPECT_FALSE(state.changed());
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(t->shape, props, 1e-6);
+    EXPECT_NEAR(props.Mass(), 2 * M_PI * M_PI * 2 * 0.25, 1e-4);
+    api_del_entity(torus);
+    api_del_entity(sphere);
+}

@@ -261,6 +261,13 @@ private:
             ++m_report.refusedByError[o.error_number()];
             m_report.refusals.push_back("pair " + std::to_string(pairIndex) + " " + label + ": " +
                                         o.message());
+            // Refused, the boolean leaves its operands as they were.
+            for (const auto& [operand, original] : {std::pair{t.get(), tool}, std::pair{b.get(), blank}}) {
+                const double now = volumeOf(operand), was = volumeOf(original);
+                if (std::isfinite(was) && !(std::abs(now - was) <= 1e-7 * (1 + std::abs(was))))
+                    wrong(pairIndex, label + " refused, left an operand of volume " + std::to_string(now) +
+                                         " for " + std::to_string(was));
+            }
             return std::nan("");
         }
         t.release(); // the boolean consumed it

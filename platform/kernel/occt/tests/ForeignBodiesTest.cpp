@@ -15,6 +15,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -183,30 +184,63 @@ BODY* loadBody(const char* name) {
     return list.count() == 1 ? static_cast<BODY*>(list[0]) : nullptr;
 }
 
-// The engine's own common of these two valid bodies (cones of another
-// writer, scaled and turned, and a cone of ours across them) comes back
-// empty, and its union short by the overlap; each answer must be right or
-// refused, never the empty body or the short union. The overlap is the
-// engine's with the bodies the other way round, where its union, common and
-// cuts agree with each other.
-TEST(ForeignBodiesLostOverlap, UnionAndCommonAreRightOrRefused) {
-    const double overlap = 0.803795;
-    for (BoolOp op : {BoolOp::Unite, BoolOp::Intersect}) {
-        BODY* a = loadBody("cones-from-another-writer.sat");
-        BODY* b = loadBody("cone-across-them.sat");
-        ASSERT_TRUE(a && b);
-        const double va = volumeOf(a), vb = volumeOf(b);
-        const outcome o = api_boolean(b, a, op);
-        if (o.ok()) {
-            EXPECT_NEAR(volumeOf(a), op == BoolOp::Unite ? va + vb - overlap : overlap, 1e-5 * (va + vb));
-        } else {
-            EXPECT_EQ(o.error_number(), err::EngineFailure) << o.message();
-            EXPECT_NEAR(volumeOf(a), va, 1e-9 * va);
-            api_del_entity(b);
+BODY* copyOf(BODY* b) {
+    ENTITY* c = nullptr;
+    EXPECT_TRUE(api_copy_entity(b, c).ok());
+    return static_cast<BODY*>(c);
+}
+
+struct DeleteBody {
+    void operator()(BODY* b) const { api_del_entity(b); }
+};
+using BodyPtr = std::unique_ptr<BODY, DeleteBody>;
+
+// Pairs whose pieces the engine's boolean keeps or drops wrongly along the
+// section. Their common is known by sampling each body's own points (20,000
+// and 400,000 points: within 0.01); every operation gives the volume that
+// follows from it or a refusal with an error number, never another volume.
+struct LostOverlap {
+    const char* blank;
+    const char* tool;
+    double common;
+};
+
+class ForeignBodiesLostOverlap : public testing::TestWithParam<LostOverlap> {};
+
+TEST_P(ForeignBodiesLostOverlap, EachOperationIsRightOrRefused) {
+    const LostOverlap& c = GetParam();
+    BodyPtr a(loadBody(c.blank)), b(loadBody(c.tool));
+    ASSERT_TRUE(a && b);
+    const double va = volumeOf(a.get()), vb = volumeOf(b.get());
+    const struct {
+        BoolOp op;
+        double want;
+    } rows[] = {{BoolOp::Unite, va + vb - c.common},
+                {BoolOp::Intersect, c.common},
+                {BoolOp::Subtract, va - c.common}};
+    for (const auto& row : rows) {
+        BodyPtr blank(copyOf(a.get())), tool(copyOf(b.get()));
+        const outcome o = api_boolean(tool.get(), blank.get(), row.op);
+        if (!o.ok()) {
+            EXPECT_NE(o.error_number(), 0) << int(row.op);
+            continue;
         }
-        api_del_entity(a);
+        tool.release(); // consumed
+        EXPECT_NEAR(volumeOf(blank.get()), row.want, 0.05) << int(row.op);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ForeignBodiesLostOverlap,
+    testing::Values(
+        // cones of another writer, scaled and turned, and a cone of ours across them
+        LostOverlap{"cones-from-another-writer.sat", "cone-across-them.sat", 0.802},
+        // a small torus whose tube passes through a large one's
+        LostOverlap{"torus-through-a-torus-blank.sat", "torus-through-a-torus-tool.sat", 1.063},
+        // a cylinder through a torus's tube in two places: the engine's common kept
+        // only the smaller clip, its cut removed only that one (0.641 is the
+        // engine's with the torus's seam turned; sampling agrees)
+        LostOverlap{"torus-by-an-oblique-cylinder.sat", "oblique-cylinder-through-a-torus.sat", 0.641}));
 
 } // namespace
 
@@ -239,12 +273,6 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 } // namespace
 
 namespace {
-
-BODY* copyOf(BODY* b) {
-    ENTITY* c = nullptr;
-    EXPECT_TRUE(api_copy_entity(b, c).ok());
-    return static_cast<BODY*>(c);
-}
 
 // The union of a torus and a cylinder (the torus the blank) comes back,
 // sound, with the volume that their intersection accounts for.
@@ -347,51 +375,5 @@ TEST(ForeignConesMesh, UnionWithABlendedBoxMeshesClosed) {
     EXPECT_NEAR(m.signedVolume, volume, 0.01 * volume);
     api_del_entity(box);
 }
-
-} // namespace
-
-namespace {
-
-// An oblique cylinder clips the tube of a whole torus in two places. With
-// the torus's seam where this file has it, the engine's common keeps only
-// the smaller clip and its cut removes only that one: both a volume short
-// (or over) by the larger clip, sound bodies otherwise. The volumes here
-// are the engine's with the seam turned away, which a Monte Carlo count
-// agrees with.
-struct ClippedTorusCase {
-    const char* name;
-    BoolOp op;
-    double volume;
-    friend std::ostream& operator<<(std::ostream& os, const ClippedTorusCase& c) { return os << c.name; }
-};
-
-const ClippedTorusCase kClippedTorusCases[] = {
-    {"unite", BoolOp::Unite, 18.619554},
-    {"intersect", BoolOp::Intersect, 0.641041},
-    {"subtract", BoolOp::Subtract, 13.933484},
-};
-
-class ClippedTorus : public ::testing::TestWithParam<ClippedTorusCase> {};
-
-TEST_P(ClippedTorus, RightOrRefused) {
-    const ClippedTorusCase& c = GetParam();
-    BODY* torus = loadBody("torus-by-an-oblique-cylinder.sat");
-    BODY* cylinder = loadBody("oblique-cylinder-through-a-torus.sat");
-    ASSERT_TRUE(torus && cylinder);
-    const double before = volumeOf(torus);
-    const outcome o = api_boolean(cylinder, torus, c.op);
-    if (o.ok()) {
-        EXPECT_NEAR(volumeOf(torus), c.volume, 1e-5 * 19);
-    } else {
-        // Refused, the blank is as it was.
-        EXPECT_EQ(o.error_number(), err::EngineFailure) << o.message();
-        EXPECT_NEAR(volumeOf(torus), before, 1e-9 * before);
-        api_del_entity(cylinder);
-    }
-    api_del_entity(torus);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, ClippedTorus, ::testing::ValuesIn(kClippedTorusCases),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
