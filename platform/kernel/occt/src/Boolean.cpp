@@ -156,7 +156,8 @@ outcome api_boolean(BODY* tool, BODY* blank, BoolOp op) {
         // The unifier can change the operands' shapes in place where the
         // result shares their pieces: refused, the bodies keep them no more.
         operandsSpoiled = staged.inputsChanged();
-        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.crossings());
+        occt::requireConsistentStates(blankShape, toolShape, shape, op, staged.crossings(),
+                                      staged.pieces(true), staged.pieces(false));
 
         occt::ResultMap made;
         BODY* fresh = occt::fromShape(shape, &map, made);

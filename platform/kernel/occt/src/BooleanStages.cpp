@@ -6,11 +6,13 @@
 #include "UnifyNeed.h"
 #include "kernel/Outcome.h"
 
+#include <BOPAlgo_Builder.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <memory>
@@ -41,6 +43,7 @@ struct Stage {
     TopoDS_Shape shape;
     Handle(BRepTools_History) history;
     std::vector<Crossing> crossings;
+    TopTools_DataMapOfShapeListOfShape splits; // the operands' shapes that the engine split
 };
 
 std::unique_ptr<UnifyingBoolean> built(BOPAlgo_Operation kind, const TopoDS_Shape& object,
@@ -83,7 +86,8 @@ Stage run(BOPAlgo_Operation kind, const TopoDS_Shape& object, const TopoDS_Shape
         algo = built(kind, object, tool);
     }
     inputsChanged = inputsChanged || inputs.changed();
-    return {algo->Shape(), algo->History(), crossingsOf(*algo, kCrossingsPerStage)};
+    return {algo->Shape(), algo->History(), crossingsOf(*algo, kCrossingsPerStage),
+            algo->Builder()->Images()};
 }
 
 } // namespace
@@ -135,8 +139,10 @@ void StagedBoolean::unite() {
             Stage s = run(BOPAlgo_FUSE, a.shape, b.shape, m_inputsChanged);
             a.stages.push_back({s.history});
             b.stages.push_back({s.history});
-            if (d == 2)
+            if (d == 2) {
                 m_crossings = std::move(s.crossings);
+                keepPieces(s.splits);
+            }
             united = s.shape;
         } else {
             united = hasContent(a.shape) ? a.shape : b.shape;
@@ -169,6 +175,7 @@ void StagedBoolean::intersect() {
     }
     Stage s = run(BOPAlgo_COMMON, compoundOf(blank), compoundOf(tool), m_inputsChanged);
     m_crossings = std::move(s.crossings);
+    keepPieces(s.splits);
     for (int d = 0; d < 3; ++d) {
         m_blank[d].stages.push_back({s.history});
         m_tool[d].stages.push_back({s.history});
@@ -193,8 +200,10 @@ void StagedBoolean::subtract() {
             continue;
         }
         Stage s = run(BOPAlgo_CUT, a.shape, compoundOf(tools), m_inputsChanged);
-        if (d == 2)
+        if (d == 2) {
             m_crossings = std::move(s.crossings);
+            keepPieces(s.splits);
+        }
         a.stages.push_back({s.history});
         for (int t = d; t < 3; ++t)
             if (hasContent(m_tool[t].shape))
@@ -202,6 +211,16 @@ void StagedBoolean::subtract() {
         pieces.push_back(s.shape);
     }
     m_shape = resultGroups(compoundOf(pieces));
+}
+
+void StagedBoolean::keepPieces(const TopTools_DataMapOfShapeListOfShape& splits) {
+    for (int which = 0; which < 2; ++which) {
+        const TopTools_IndexedMapOfShape& members = (which == 0 ? m_blank : m_tool)[2].members;
+        for (int i = 1; i <= members.Extent(); ++i)
+            if (members(i).ShapeType() == TopAbs_FACE && splits.IsBound(members(i)))
+                for (const TopoDS_Shape& piece : splits(members(i)))
+                    m_pieces[which].push_back(TopoDS::Face(piece));
+    }
 }
 
 std::vector<TopoDS_Shape> StagedBoolean::imagesOf(const TopoDS_Shape& s) const {

@@ -7,7 +7,9 @@
 #include "kernel_occt/Boolean.h"
 
 #include <BRepTools_History.hxx>
+#include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <vector>
@@ -33,6 +35,10 @@ public:
     // Where faces of the operands' solids cross, as the engine found them.
     const std::vector<Crossing>& crossings() const { return m_crossings; }
 
+    // The pieces, kept or not, that the engine split the faces of the
+    // blank's (or the tool's) solids into, in the order of the faces.
+    const std::vector<TopoDS_Face>& pieces(bool ofBlank) const { return m_pieces[ofBlank ? 0 : 1]; }
+
 private:
     struct Part {
         TopoDS_Shape shape;
@@ -46,6 +52,9 @@ private:
     bool m_inputsChanged = false;
 
     std::vector<Crossing> m_crossings;
+    std::vector<TopoDS_Face> m_pieces[2];
+
+    void keepPieces(const TopTools_DataMapOfShapeListOfShape& splits);
 
     void unite();
     void intersect();

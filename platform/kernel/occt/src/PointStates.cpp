@@ -29,6 +29,11 @@ constexpr int kCurvedFaces = 4;
 constexpr int kPlanarFaces = 1;
 // How far off a crossing its four points stand, of the operands' size.
 constexpr double kCrossingOffsetFraction = 1e-2;
+// Every piece the boolean split a face into was kept or dropped whole, by
+// one verdict of the engine: a wrong one loses or adds the material behind
+// it, which the faces' own samples may all miss (a piece of a cylinder's
+// side that the engine left out of a common with a torus).
+constexpr std::size_t kPieces = 48;
 
 TopoDS_Shape solidsOf(const TopoDS_Shape& s) {
     BRep_Builder b;
@@ -47,6 +52,15 @@ struct Sample {
     bool insideOwn;
 };
 
+void addAround(const TopoDS_Face& f, double step, std::vector<Sample>& out) {
+    gp_Pnt p;
+    gp_Vec n;
+    if (!pointOnFace(f, p, n))
+        return;
+    out.push_back({p.Translated(-step * n), true});
+    out.push_back({p.Translated(step * n), false});
+}
+
 std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
     std::vector<Sample> out;
     int curved = 0, planar = 0;
@@ -56,14 +70,18 @@ std::vector<Sample> samples(const TopoDS_Shape& solids, double step) {
         int& count = plane ? planar : curved;
         if (count >= (plane ? kPlanarFaces : kCurvedFaces))
             continue;
-        gp_Pnt p;
-        gp_Vec n;
-        if (!pointOnFace(f, p, n))
-            continue;
-        ++count;
-        out.push_back({p.Translated(-step * n), true});
-        out.push_back({p.Translated(step * n), false});
+        const std::size_t before = out.size();
+        addAround(f, step, out);
+        if (out.size() != before)
+            ++count;
     }
+    return out;
+}
+
+std::vector<Sample> pieceSamples(const std::vector<TopoDS_Face>& pieces, double step) {
+    std::vector<Sample> out;
+    for (std::size_t i = 0; i < pieces.size() && i < kPieces; ++i)
+        addAround(pieces[i], step, out);
     return out;
 }
 
@@ -98,10 +116,29 @@ TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double tol
     return state;
 }
 
+// The same, solid by solid counted by the rays' parity: a point in two
+// solids of a result that overlap (a union the engine made of both operands
+// whole) is outside it, as it is to the rays.
+TopAbs_State engineParity(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance) {
+    if (solids.IsNull())
+        return TopAbs_OUT;
+    BRepClass3d_SolidClassifier classifier;
+    int inside = 0;
+    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
+        classifier.Load(x.Current());
+        classifier.Perform(p, tolerance);
+        if (classifier.State() == TopAbs_IN)
+            ++inside;
+        else if (classifier.State() != TopAbs_OUT)
+            return TopAbs_UNKNOWN;
+    }
+    return inside % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
+}
+
 bool solidsContradict(BoolOp op, const TopoDS_Shape& a, const TopoDS_Shape& b, const TopoDS_Shape& r,
-                      const gp_Pnt& p, double tolerance) {
+                      const gp_Pnt& p, double tolerance, bool byParity = false) {
     const TopAbs_State sa = engineState(a, p, tolerance), sb = engineState(b, p, tolerance),
-                       sr = engineState(r, p, tolerance);
+                       sr = byParity ? engineParity(r, p, tolerance) : engineState(r, p, tolerance);
     for (TopAbs_State s : {sa, sb, sr})
         if (s != TopAbs_IN && s != TopAbs_OUT)
             return false;
@@ -111,7 +148,9 @@ bool solidsContradict(BoolOp op, const TopoDS_Shape& a, const TopoDS_Shape& b, c
 } // namespace
 
 void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool, const TopoDS_Shape& result,
-                             BoolOp op, const std::vector<Crossing>& crossings) {
+                             BoolOp op, const std::vector<Crossing>& crossings,
+                             const std::vector<TopoDS_Face>& blankPieces,
+                             const std::vector<TopoDS_Face>& toolPieces) {
     const TopoDS_Shape a = solidsOf(blank), b = solidsOf(tool);
     if (a.IsNull() || b.IsNull())
         return;
@@ -131,7 +170,12 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
         const TopoDS_Shape& own = which == 0 ? a : b;
         RayClassifier& ownClass = which == 0 ? inA : inB;
         RayClassifier& otherClass = which == 0 ? inB : inA;
-        for (const Sample& s : samples(own, step)) {
+        std::vector<Sample> points = samples(own, step);
+        const std::size_t ofFaces = points.size();
+        for (const Sample& s : pieceSamples(which == 0 ? blankPieces : toolPieces, step))
+            points.push_back(s);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Sample& s = points[i];
             // Classifying is the cost: a state is found only when the verdict
             // needs it, and the verdict is the one all three states give.
             const TopAbs_State got = r.IsNull() ? TopAbs_OUT : state(inR, s.point);
@@ -150,6 +194,10 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
                 continue;
             // Nor do thin places, where the point is not on its own side.
             if (state(ownClass, s.point) != (s.insideOwn ? TopAbs_IN : TopAbs_OUT))
+                continue;
+            // Pieces are many and small, some in tight places: a ray that
+            // missed a crossing there is not enough to refuse on.
+            if (i >= ofFaces && !solidsContradict(op, a, b, r, s.point, near, true))
                 continue;
             throw KernelError(err::EngineFailure, "the boolean lost or added material");
         }

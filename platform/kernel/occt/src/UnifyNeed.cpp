@@ -12,6 +12,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapIteratorOfMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Cone.hxx>
@@ -274,6 +275,27 @@ TopTools_MapOfShape edgesOfOverwoundPieces(const TopoDS_Shape& result) {
     return kept;
 }
 
+TopTools_MapOfShape shapesOfWholeRounds(const TopoDS_Shape& result) {
+    TopTools_MapOfShape kept;
+    for (TopExp_Explorer fx(result, TopAbs_FACE); fx.More(); fx.Next()) {
+        const TopoDS_Face face = TopoDS::Face(fx.Current().Oriented(TopAbs_FORWARD));
+        const BRepAdaptor_Surface s(face, Standard_False);
+        if (!s.IsUPeriodic() || !s.IsVPeriodic())
+            continue;
+        bool round[2] = {false, false};
+        for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next())
+            for (int dir = 0; dir < 2; ++dir)
+                round[dir] = round[dir] || ownSeamIn(TopoDS::Edge(ex.Current()), face, dir,
+                                                     dir == 0 ? s.UPeriod() : s.VPeriod());
+        // Kept vertices keep the unifier from joining the edges they end.
+        if (round[0] && round[1])
+            for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+                for (TopExp_Explorer ex(face, type); ex.More(); ex.Next())
+                    kept.Add(ex.Current());
+    }
+    return kept;
+}
+
 bool facesMayMerge(const TopoDS_Shape& result) {
     TopTools_IndexedDataMapOfShapeListOfShape facesOfEdge;
     TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, facesOfEdge);
@@ -367,8 +389,15 @@ void unifyWhereNeeded(UnifyingBoolean& algo) {
     // one curve alone at a vertex, which its edge pass then joins, and a
     // second pass would cost nearly as much again.
     const bool faces = facesMayMerge(algo.Shape());
-    if (faces || edgesMayMerge(algo.Shape()))
-        algo.simplifyKeeping(faces ? edgesOfOverwoundPieces(algo.Shape()) : TopTools_MapOfShape());
+    if (!faces && !edgesMayMerge(algo.Shape()))
+        return;
+    TopTools_MapOfShape kept = shapesOfWholeRounds(algo.Shape());
+    if (faces) {
+        const TopTools_MapOfShape overwound = edgesOfOverwoundPieces(algo.Shape());
+        for (TopTools_MapIteratorOfMapOfShape it(overwound); it.More(); it.Next())
+            kept.Add(it.Key());
+    }
+    algo.simplifyKeeping(kept);
 }
 
 } // namespace kernel::occt

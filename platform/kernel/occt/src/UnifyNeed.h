@@ -35,10 +35,17 @@ bool edgesMayMerge(const TopoDS_Shape& result);
 // edges of pieces whose parameters it cannot relate.
 TopTools_MapOfShape edgesOfOverwoundPieces(const TopoDS_Shape& result);
 
+// The edges and vertices of faces that go all round their surface both
+// ways, as a whole torus with holes does. Joining two edges of one of its
+// holes, the unifier rebuilds the face and turns the wire of its seams
+// round, in the operand too, whose face shares that wire: the face then
+// encloses the rest of the torus instead.
+TopTools_MapOfShape shapesOfWholeRounds(const TopoDS_Shape& result);
+
 // Merges coplanar and cocylindrical pieces of the built boolean's result
 // as the full unifier does, where faces or edges may merge; otherwise leaves
-// the result as it is. Overwound pieces are left unmerged. Throws what the
-// unifier throws.
+// the result as it is. Overwound pieces and whole rounds are left
+// unmerged. Throws what the unifier throws.
 void unifyWhereNeeded(UnifyingBoolean& algo);
 
 // True when the unifier turned the boolean's result before into a worse

@@ -4,6 +4,7 @@
 #include "BodyShapes.h"
 #include "BooleanStages.h"
 #include "InputState.h"
+#include "UnifyNeed.h"
 #include "kernel/Api.h"
 #include "kernel/ApiBlock.h"
 #include "kernel/Attrib.h"
@@ -15,6 +16,7 @@
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -285,7 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Kernel, TangentOperands, testing::ValuesIn(kTangent),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A stage whose unified result is dropped runs again on its operands: they
-// come back from the unifier's changes as they were.
+// come back from the unifier's changes as they were. The stages keep the
+// unifier off whole tori; the engine's full unifier, run here on the fused
+// pair, still swaps the sides of the torus's seam.
 TEST(BodyShapes, OperandsComeBackFromTheUnifiersChanges) {
     BODY* torus = makeTorus(2, 0.5);
     BODY* sphere = makeSphere(0.5);
@@ -296,6 +300,19 @@ TEST(BodyShapes, OperandsComeBackFromTheUnifiersChanges) {
     {
         const occt::StagedBoolean staged(t->shape, s->shape, BoolOp::Unite);
         EXPECT_EQ(staged.inputsChanged(), state.changed());
+        EXPECT_FALSE(state.changed());
+    }
+    {
+        occt::UnifyingBoolean fuse(BOPAlgo_FUSE);
+        TopTools_ListOfShape objects, tools;
+        objects.Append(t->shape);
+        tools.Append(s->shape);
+        fuse.SetArguments(objects);
+        fuse.SetTools(tools);
+        fuse.SetNonDestructive(Standard_True);
+        fuse.Build();
+        ASSERT_TRUE(fuse.IsDone());
+        fuse.simplifyKeeping({});
     }
     ASSERT_TRUE(state.changed()) << "the pair no longer shows the unifier's change";
     state.restore();

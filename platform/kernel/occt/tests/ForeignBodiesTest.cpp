@@ -230,13 +230,20 @@ TEST_P(ForeignBodiesLostOverlap, EachOperationIsRightOrRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, ForeignBodiesLostOverlap,
-                         testing::Values(
-                             // cones of another writer, scaled and turned, and a cone of ours across them
-                             LostOverlap{"cones-from-another-writer.sat", "cone-across-them.sat", 0.802},
-                             // a small torus whose tube passes through a large one's
-                             LostOverlap{"torus-through-a-torus-blank.sat", "torus-through-a-torus-tool.sat",
-                                         1.063}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, ForeignBodiesLostOverlap,
+    testing::Values(
+        // cones of another writer, scaled and turned, and a cone of ours across them
+        LostOverlap{"cones-from-another-writer.sat", "cone-across-them.sat", 0.802},
+        // a small torus whose tube passes through a large one's
+        LostOverlap{"torus-through-a-torus-blank.sat", "torus-through-a-torus-tool.sat", 1.063},
+        // a cylinder through a torus's tube in two places: the engine's common kept
+        // only the smaller clip, its cut removed only that one (0.641 is the
+        // engine's with the torus's seam turned; sampling agrees)
+        LostOverlap{"torus-by-an-oblique-cylinder.sat", "oblique-cylinder-through-a-torus.sat", 0.641},
+        // two tori whose tubes overlap a little: the engine's union was both
+        // whole, two solids in one another, its common empty
+        LostOverlap{"torus-across-a-torus-blank.sat", "torus-across-a-torus-tool.sat", 0.128}));
 
 } // namespace
 
