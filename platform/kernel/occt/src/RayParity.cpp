@@ -46,15 +46,27 @@ bool shallow(const BRepAdaptor_Surface& s, double u, double v, const gp_Dir& d) 
     return length < kDegenerateVector || std::abs(n.Dot(gp_Vec(d))) < kShallowSine * length;
 }
 
-// Whether the crossings, in any order, enter and leave the solids in turn
-// and leave them last: a lost crossing between others shows so.
-bool alternate(std::vector<std::pair<double, bool>>& crossings) {
+struct Crossing {
+    int solid;
+    double along;
+    bool leaves;
+    bool operator<(const Crossing& o) const { return solid != o.solid ? solid < o.solid : along < o.along; }
+};
+
+// Whether the crossings, in any order, enter and leave each solid in turn
+// and leave it last: a lost crossing between others shows so. Solids that
+// overlap (a result made of both operands whole) are each crossed in turn,
+// and the parity of all the crossings counts the point out of both.
+bool alternate(std::vector<Crossing>& crossings) {
     std::sort(crossings.begin(), crossings.end());
-    bool leaves = crossings.size() % 2 == 1;
-    for (const auto& crossing : crossings) {
-        if (crossing.second != leaves)
-            return false;
-        leaves = !leaves;
+    for (std::size_t i = 0; i < crossings.size();) {
+        std::size_t end = i;
+        while (end < crossings.size() && crossings[end].solid == crossings[i].solid)
+            ++end;
+        bool leaves = (end - i) % 2 == 1;
+        for (; i < end; ++i, leaves = !leaves)
+            if (crossings[i].leaves != leaves)
+                return false;
     }
     return true;
 }
@@ -119,12 +131,19 @@ FaceIntersectors::Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
 
 TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     if (!m_loaded) {
-        for (TopExp_Explorer ex(m_solids, TopAbs_FACE); ex.More(); ex.Next()) {
-            Face f{TopoDS::Face(ex.Current()), {}};
-            BRepBndLib::Add(f.face, f.box, Standard_False);
-            f.box.Enlarge(m_near);
-            m_faces.push_back(std::move(f));
-        }
+        int solid = 0;
+        const auto load = [&](TopExp_Explorer&& ex) {
+            for (; ex.More(); ex.Next()) {
+                Face f{TopoDS::Face(ex.Current()), {}, solid};
+                BRepBndLib::Add(f.face, f.box, Standard_False);
+                f.box.Enlarge(m_near);
+                m_faces.push_back(std::move(f));
+            }
+            ++solid;
+        };
+        for (TopExp_Explorer sx(m_solids, TopAbs_SOLID); sx.More(); sx.Next())
+            load(TopExp_Explorer(sx.Current(), TopAbs_FACE));
+        load(TopExp_Explorer(m_solids, TopAbs_FACE, TopAbs_SOLID));
         m_loaded = true;
     }
     // Every trusted ray tells the same; setting a face up costs far more
@@ -150,8 +169,7 @@ TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return tries[a].cost < tries[b].cost; });
-    // Where the ray crosses, and whether it leaves the solids there.
-    std::vector<std::pair<double, bool>> crossings;
+    std::vector<Crossing> crossings;
     for (std::size_t i : order) {
         const gp_Lin ray(p, kDirections[i]);
         crossings.clear();
@@ -169,7 +187,8 @@ TopAbs_State RayClassifier::state(const gp_Pnt& p) {
                     (face.Transition(k) == IntCurveSurface_In || face.Transition(k) == IntCurveSurface_Out) &&
                     !(intersector.sampled &&
                       shallow(*intersector.sampled, face.UParameter(k), face.VParameter(k), kDirections[i]));
-                crossings.emplace_back(face.WParameter(k), face.Transition(k) == IntCurveSurface_Out);
+                crossings.push_back(
+                    {f->solid, face.WParameter(k), face.Transition(k) == IntCurveSurface_Out});
             }
             if (!trusted)
                 break;

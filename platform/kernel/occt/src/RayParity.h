@@ -80,6 +80,7 @@ private:
     struct Face {
         TopoDS_Face face;
         Bnd_Box box;
+        int solid; // faces in no solid count as one more
     };
     const TopoDS_Shape& m_solids;
     const double m_near;

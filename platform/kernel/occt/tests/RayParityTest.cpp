@@ -19,9 +19,11 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 #include <gtest/gtest.h>
 
@@ -156,6 +158,29 @@ double sizeOf(const TopoDS_Shape& s) {
 
 std::string where(const gp_Pnt& p) {
     return "(" + std::to_string(p.X()) + ", " + std::to_string(p.Y()) + ", " + std::to_string(p.Z()) + ")";
+}
+
+// A union the engine made of both operands whole holds two solids in one
+// another; the material check counts a point in both outside it, as parity
+// does, and each solid's crossings still enter and leave in turn.
+TEST(RayParity, OverlappingSolidsCountByParity) {
+    TopoDS_Compound both;
+    BRep_Builder builder;
+    builder.MakeCompound(both);
+    builder.Add(both, BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 4, 4, 4).Solid());
+    builder.Add(both, BRepPrimAPI_MakeBox(gp_Pnt(2, 1, 1), 4, 4, 4).Solid());
+    RayClassifier classifier(both, 1e-5);
+    const struct {
+        gp_Pnt point;
+        TopAbs_State want;
+    } rows[] = {
+        {gp_Pnt(1, 0.5, 0.5), TopAbs_IN},  // in the first only
+        {gp_Pnt(5, 4.5, 4.5), TopAbs_IN},  // in the second only
+        {gp_Pnt(3, 2.5, 2.5), TopAbs_OUT}, // in both
+        {gp_Pnt(7, 7, 7), TopAbs_OUT},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(classifier.state(row.point), row.want) << where(row.point);
 }
 
 struct UnionPoint {
