@@ -183,6 +183,19 @@ gp_Vec growthAt(const BRepAdaptor_Surface& s, const gp_Pnt2d& uv, int dir) {
     return dir == 0 ? du : dv;
 }
 
+double widestTolerance(const TopoDS_Shape& s) {
+    double w = 0;
+    for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next())
+        w = std::max(w, BRep_Tool::Tolerance(TopoDS::Edge(ex.Current())));
+    for (TopExp_Explorer vx(s, TopAbs_VERTEX); vx.More(); vx.Next())
+        w = std::max(w, BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())));
+    return w;
+}
+
+bool widenedFar(double widest, double widestBefore) {
+    return widest > std::max(1e-4, 10 * widestBefore);
+}
+
 } // namespace
 
 TopTools_MapOfShape edgesOfOverwoundPieces(const TopoDS_Shape& result) {
@@ -337,15 +350,7 @@ bool edgesMayMerge(const TopoDS_Shape& result) {
 bool unifierSpoiled(const TopoDS_Shape& before, const TopoDS_Shape& after) {
     if (after.IsSame(before))
         return false;
-    const auto widest = [](const TopoDS_Shape& s) {
-        double w = 0;
-        for (TopExp_Explorer ex(s, TopAbs_EDGE); ex.More(); ex.Next())
-            w = std::max(w, BRep_Tool::Tolerance(TopoDS::Edge(ex.Current())));
-        for (TopExp_Explorer vx(s, TopAbs_VERTEX); vx.More(); vx.Next())
-            w = std::max(w, BRep_Tool::Tolerance(TopoDS::Vertex(vx.Current())));
-        return w;
-    };
-    if (widest(after) > std::max(1e-4, 10 * widest(before)))
+    if (widenedFar(widestTolerance(after), widestTolerance(before)))
         return true;
     for (TopExp_Explorer fx(after, TopAbs_FACE); fx.More(); fx.Next()) {
         bool edges = false, real = false;
@@ -385,6 +390,13 @@ void UnifyingBoolean::simplifyKeeping(const TopTools_MapOfShape& kept) {
 }
 
 void unifyWhereNeeded(UnifyingBoolean& algo) {
+    // Left for the result's check to refuse, not for the unifier to loop on.
+    double operands = 0;
+    for (const TopTools_ListOfShape* list : {&algo.Arguments(), &algo.Tools()})
+        for (const TopoDS_Shape& s : *list)
+            operands = std::max(operands, widestTolerance(s));
+    if (widenedFar(widestTolerance(algo.Shape()), operands))
+        return;
     // One full pass: faces merged by the unifier often leave two edges of
     // one curve alone at a vertex, which its edge pass then joins, and a
     // second pass would cost nearly as much again.

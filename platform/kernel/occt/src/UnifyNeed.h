@@ -45,7 +45,12 @@ TopTools_MapOfShape shapesOfWholeRounds(const TopoDS_Shape& result);
 // Merges coplanar and cocylindrical pieces of the built boolean's result
 // as the full unifier does, where faces or edges may merge; otherwise leaves
 // the result as it is. Overwound pieces and whole rounds are left
-// unmerged. Throws what the unifier throws.
+// unmerged. A result with an edge or vertex far wider than any of the
+// operands' is left as it is: the engine's boolean makes one where it
+// swallows its own section edges into a vertex as wide as the bodies, and
+// the unifier, joining the faces round that vertex, walks their wires
+// without end. The result's check then refuses it. Throws what the
+// unifier throws.
 void unifyWhereNeeded(UnifyingBoolean& algo);
 
 // True when the unifier turned the boolean's result before into a worse

@@ -277,34 +277,66 @@ TEST(ForeignBodiesUnreadableFace, SubtractionComesBackEitherWay) {
 
 namespace {
 
-// The union of a torus and a cylinder (the torus the blank) comes back,
-// sound, with the volume that their intersection accounts for.
-void expectUnionRight(BODY* torus, BODY* cylinder) {
-    const double vt = volumeOf(torus), vc = volumeOf(cylinder);
-    BODY* common = copyOf(torus);
-    ASSERT_TRUE(api_boolean(copyOf(cylinder), common, BoolOp::Intersect).ok());
-    const double vCommon = volumeOf(common);
+// The union (the first body the blank) comes back, sound, with the volume
+// that their intersection accounts for; or, where refused is allowed,
+// refused with the blank as it was.
+void expectUnionRight(BODY* blank, BODY* tool, bool refused = false) {
+    const double vBlank = volumeOf(blank), vTool = volumeOf(tool);
+    BODY* common = copyOf(blank);
+    const outcome c = api_boolean(copyOf(tool), common, BoolOp::Intersect);
+    const double vCommon = c.ok() ? volumeOf(common) : 0;
     api_del_entity(common);
-    EXPECT_GT(vCommon, 0.01 * vc);
 
-    const outcome o = api_boolean(cylinder, torus, BoolOp::Unite);
+    const outcome o = api_boolean(tool, blank, BoolOp::Unite);
+    if (refused && !o.ok()) {
+        EXPECT_NE(o.error_number(), 0);
+        EXPECT_NEAR(volumeOf(blank), vBlank, 1e-9 * vBlank);
+        api_del_entity(tool);
+        api_del_entity(blank);
+        return;
+    }
+    ASSERT_TRUE(c.ok()) << c.message();
+    EXPECT_GT(vCommon, 0.01 * vTool);
     ASSERT_TRUE(o.ok()) << o.message();
     std::vector<BodyProblem> problems;
-    ASSERT_TRUE(api_check_body_geometry(torus, problems).ok());
+    ASSERT_TRUE(api_check_body_geometry(blank, problems).ok());
     EXPECT_TRUE(problems.empty()) << problems.front().text;
-    EXPECT_NEAR(volumeOf(torus) + vCommon, vt + vc, 1e-6 * (vt + vc));
-    api_del_entity(torus);
+    EXPECT_NEAR(volumeOf(blank) + vCommon, vBlank + vTool, 1e-6 * (vBlank + vTool));
+    api_del_entity(blank);
 }
 
-// The pieces of the cylinder's side that this torus leaves, joined across
-// the cylinder's seam, wind past their own start: the engine's face merging
-// went round that seam without end.
-TEST(UnifierHang, TorusAndCylinderUniteComesBack) {
-    BODY* torus = loadBody("torus-unifier-hang.sat");
-    BODY* cylinder = loadBody("cylinder-unifier-hang.sat");
-    ASSERT_TRUE(torus && cylinder);
-    expectUnionRight(torus, cylinder);
+// Pairs whose union the engine's face merging never came back from.
+struct HangPair {
+    const char* name;
+    const char* blank;
+    const char* tool;
+    bool refused; // the engine's boolean itself fails; refused is right
+    friend std::ostream& operator<<(std::ostream& os, const HangPair& p) { return os << p.name; }
+};
+
+class UnifierHang : public ::testing::TestWithParam<HangPair> {};
+
+TEST_P(UnifierHang, UniteComesBack) {
+    const HangPair& p = GetParam();
+    BODY* blank = loadBody(p.blank);
+    BODY* tool = loadBody(p.tool);
+    ASSERT_TRUE(blank && tool);
+    expectUnionRight(blank, tool, p.refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pairs, UnifierHang,
+                         ::testing::Values(
+                             // The pieces of the cylinder's side that this torus leaves, joined
+                             // across the cylinder's seam, wind past their own start: the
+                             // unifier went round that seam without end.
+                             HangPair{"torus_and_cylinder", "torus-unifier-hang.sat",
+                                      "cylinder-unifier-hang.sat", false},
+                             // The engine's boolean swallows the section edges into one vertex
+                             // as wide as the bodies; the unifier, joining the cylinder's two
+                             // pieces round it, walked their wire without end.
+                             HangPair{"foreign_cylinder_in_a_sphere", "foreign-cylinder-in-a-sphere.sat",
+                                      "sphere-round-a-foreign-cylinder.sat", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A cylinder across the tube of a torus about the z axis: its axis along
 // direction, its middle near the tube's core at (major, 0, 0), turned about
