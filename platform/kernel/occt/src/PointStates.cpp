@@ -16,7 +16,6 @@
 #include <TopoDS_Face.hxx>
 #include <gp_Vec.hxx>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -99,46 +98,34 @@ bool expected(BoolOp op, bool inBlank, bool inTool) {
 
 // The engine's own classifier, asked again where the rays found a point in
 // the wrong place: a point beside a crossing is near several faces, where a
-// ray's verdict alone is not enough to refuse a result on.
-TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance) {
-    if (solids.IsNull())
-        return TopAbs_OUT;
-    BRepClass3d_SolidClassifier classifier;
-    TopAbs_State state = TopAbs_OUT;
-    for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
-        classifier.Load(x.Current());
-        classifier.Perform(p, tolerance);
-        if (classifier.State() == TopAbs_IN)
-            return TopAbs_IN;
-        if (classifier.State() != TopAbs_OUT)
-            state = TopAbs_UNKNOWN;
-    }
-    return state;
-}
-
-// The same, solid by solid counted by the rays' parity: a point in two
-// solids of a result that overlap (a union the engine made of both operands
-// whole) is outside it, as it is to the rays.
-TopAbs_State engineParity(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance) {
+// ray's verdict alone is not enough to refuse a result on. By parity, solid
+// by solid as the rays count: a point in two solids of a result that overlap
+// (a union the engine made of both operands whole) is outside it.
+TopAbs_State engineState(const TopoDS_Shape& solids, const gp_Pnt& p, double tolerance, bool byParity) {
     if (solids.IsNull())
         return TopAbs_OUT;
     BRepClass3d_SolidClassifier classifier;
     int inside = 0;
+    bool unsure = false;
     for (TopExp_Explorer x(solids, TopAbs_SOLID); x.More(); x.Next()) {
         classifier.Load(x.Current());
         classifier.Perform(p, tolerance);
         if (classifier.State() == TopAbs_IN)
             ++inside;
         else if (classifier.State() != TopAbs_OUT)
-            return TopAbs_UNKNOWN;
+            unsure = true;
+        if (!byParity && inside > 0)
+            return TopAbs_IN;
     }
-    return inside % 2 == 1 ? TopAbs_IN : TopAbs_OUT;
+    if (unsure)
+        return TopAbs_UNKNOWN;
+    return (byParity ? inside % 2 == 1 : inside > 0) ? TopAbs_IN : TopAbs_OUT;
 }
 
 bool solidsContradict(BoolOp op, const TopoDS_Shape& a, const TopoDS_Shape& b, const TopoDS_Shape& r,
                       const gp_Pnt& p, double tolerance, bool byParity = false) {
-    const TopAbs_State sa = engineState(a, p, tolerance), sb = engineState(b, p, tolerance),
-                       sr = byParity ? engineParity(r, p, tolerance) : engineState(r, p, tolerance);
+    const TopAbs_State sa = engineState(a, p, tolerance, false), sb = engineState(b, p, tolerance, false),
+                       sr = engineState(r, p, tolerance, byParity);
     for (TopAbs_State s : {sa, sb, sr})
         if (s != TopAbs_IN && s != TopAbs_OUT)
             return false;
@@ -206,7 +193,7 @@ void requireConsistentStates(const TopoDS_Shape& blank, const TopoDS_Shape& tool
     // places; the result must hold exactly those the operation keeps. Right
     // beside the section the faces' boundaries are only polygons to the
     // engine's face tests, so the points stand well off it.
-    const double across = std::max(kCrossingOffsetFraction * size, 10 * step);
+    const double across = kCrossingOffsetFraction * size;
     for (const Crossing& c : crossings)
         for (const double sa : {-1.0, 1.0})
             for (const double sb : {-1.0, 1.0}) {
