@@ -10,6 +10,19 @@ const dropped = new Set(['xdata', 'handle', 'ownerDictionaryHardId', 'ownerDicti
   'ownerBlockRecordSoftId', 'plotStyleHardId', 'materialObjectHardId', 'proxyEntity', 'transparency',
   'transparencyType', 'colorName', 'lineweight', 'lineTypeScale', 'shadowMode', 'proxyByte']);
 
+// The reader package reads an image's clip boundary, which the file holds as
+// 2D points, as 3D ones: each point takes the next one's x for its z, and the
+// last third of the list is read from past its end (whatever the module's
+// heap holds there, which changes with the process's arguments). The first
+// two thirds of the numbers are the boundary.
+function imageClipBoundary(points) {
+  if (!Array.isArray(points) || !points.every(p => p && typeof p === 'object' && 'z' in p)) return points;
+  const numbers = points.flatMap(p => [p.x, p.y, p.z]).slice(0, 2 * points.length);
+  const boundary = [];
+  for (let i = 0; i < numbers.length; i += 2) boundary.push({ x: numbers[i], y: numbers[i + 1] });
+  return boundary;
+}
+
 function fail(message, code) {
   process.stderr.write(message + '\n');
   process.exit(code);
@@ -58,8 +71,9 @@ async function printDrawing(file, wasmDir, loadReader) {
     version: h.ACADVER, extmin: h.EXTMIN, extmax: h.EXTMAX, pextmin: h.PEXTMIN, pextmax: h.PEXTMAX,
     tilemode: h.TILEMODE, layers, blocks,
   };
-  const text = JSON.stringify(out, (k, v) => {
+  const text = JSON.stringify(out, function (k, v) {
     if (dropped.has(k)) return undefined;
+    if (k === 'clippingBoundaryPath' && this.type === 'IMAGE') return imageClipBoundary(v);
     if (typeof v === 'bigint') return Number(v);
     return v;
   });

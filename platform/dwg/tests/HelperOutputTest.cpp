@@ -8,6 +8,7 @@
 #include "testing/TempHome.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cctype>
@@ -59,19 +60,55 @@ TEST(HelperSnapshotInUse, TheInstalledHelperStartsFromItsSnapshot) {
 class HelperOutputTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(HelperOutputTest, SameBytesAsPlainNode) {
-    // Both starts read one private copy: the fixtures folder may be
-    // refreshed while the suite runs.
+    // The starts read private copies: the fixtures folder may be refreshed
+    // while the suite runs. Two folders of different name lengths: a reading
+    // of memory the drawing never set shows as output that changes with the
+    // arguments the process got.
     testing_support::TempDir dir;
-    const auto path = dir.path() / GetParam();
-    std::filesystem::copy_file(testing_support::fixture("dwg/" + GetParam()), path);
-    const Plain plain = plainRun(path);
-    const auto ours = dwg::runReader(path);
-    ASSERT_EQ(ours.ok(), plain.ok) << (ours.ok() ? std::string() : ours.error().text);
-    if (!plain.ok)
-        return;
-    ASSERT_FALSE(plain.out.empty());
-    EXPECT_TRUE(ours.value() == plain.out)
-        << "outputs differ: " << ours.value().size() << " bytes against " << plain.out.size();
+    const std::filesystem::path folders[] = {dir.path() / "a", dir.path() / std::string(77, 'b')};
+    for (const auto& folder : folders) {
+        std::filesystem::create_directory(folder);
+        std::filesystem::copy_file(testing_support::fixture("dwg/" + GetParam()), folder / GetParam());
+    }
+    const Plain plain = plainRun(folders[0] / GetParam());
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.filename().string());
+        const auto ours = dwg::runReader(folder / GetParam());
+        ASSERT_EQ(ours.ok(), plain.ok) << (ours.ok() ? std::string() : ours.error().text);
+        if (!plain.ok)
+            continue;
+        ASSERT_FALSE(plain.out.empty());
+        EXPECT_TRUE(ours.value() == plain.out)
+            << "outputs differ: " << ours.value().size() << " bytes against " << plain.out.size();
+    }
+}
+
+// The reader package reads these as 3D points, past the list's end.
+TEST(HelperOutput, ImageClipBoundariesAreTheirPixelPolygons) {
+    int images = 0;
+    for (const char* name : {"dwg/R14_Leader.dwg", "dwg/R2004_ACAD_sample_image.dwg"}) {
+        SCOPED_TRACE(name);
+        const auto out = dwg::runReader(testing_support::fixture(name));
+        ASSERT_TRUE(out.ok()) << out.error().text;
+        const auto drawing = nlohmann::json::parse(out.value());
+        for (const auto& block : drawing["blocks"])
+            for (const auto& e : block["entities"]) {
+                if (e.value("type", "") != "IMAGE" || !e.contains("clippingBoundaryPath"))
+                    continue;
+                ++images;
+                const auto& boundary = e["clippingBoundaryPath"];
+                EXPECT_EQ(boundary.size(), e["countBoundaryPoints"].get<size_t>());
+                const double width = e["imageSize"]["x"], height = e["imageSize"]["y"];
+                for (const auto& p : boundary) {
+                    EXPECT_FALSE(p.contains("z"));
+                    EXPECT_GE(p["x"].get<double>(), -0.5);
+                    EXPECT_LE(p["x"].get<double>(), width - 0.5);
+                    EXPECT_GE(p["y"].get<double>(), -0.5);
+                    EXPECT_LE(p["y"].get<double>(), height - 0.5);
+                }
+            }
+    }
+    EXPECT_EQ(images, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HelperOutputTest, testing::ValuesIn(drawings()), [](const auto& info) {
