@@ -46,18 +46,19 @@ bool shallow(const BRepAdaptor_Surface& s, double u, double v, const gp_Dir& d) 
     return length < kDegenerateVector || std::abs(n.Dot(gp_Vec(d))) < kShallowSine * length;
 }
 
-struct Crossing {
+// One crossing of a ray with a face of the solid numbered so.
+struct Hit {
     int solid;
     double along;
     bool leaves;
-    bool operator<(const Crossing& o) const { return solid != o.solid ? solid < o.solid : along < o.along; }
+    bool operator<(const Hit& o) const { return solid != o.solid ? solid < o.solid : along < o.along; }
 };
 
 // Whether the crossings, in any order, enter and leave each solid in turn
 // and leave it last: a lost crossing between others shows so. Solids that
 // overlap (a result made of both operands whole) are each crossed in turn,
 // and the parity of all the crossings counts the point out of both.
-bool alternate(std::vector<Crossing>& crossings) {
+bool alternate(std::vector<Hit>& crossings) {
     std::sort(crossings.begin(), crossings.end());
     for (std::size_t i = 0; i < crossings.size();) {
         std::size_t end = i;
@@ -98,13 +99,17 @@ bool pointOnFace(const TopoDS_Face& f, gp_Pnt& p, gp_Vec& n) {
     return false;
 }
 
-bool FaceIntersectors::isSetUp(const TopoDS_Face& f) const {
+FaceIntersectors::Intersector* FaceIntersectors::find(const TopoDS_Face& f) const {
     auto it = m_faces.find(f.TShape().get());
     if (it != m_faces.end())
-        for (const auto& entry : it->second)
-            if (entry.first.IsEqual(f))
-                return true;
-    return false;
+        for (const auto& [face, intersector] : it->second)
+            if (face.IsEqual(f))
+                return intersector.get();
+    return nullptr;
+}
+
+bool FaceIntersectors::isSetUp(const TopoDS_Face& f) const {
+    return find(f) != nullptr;
 }
 
 FaceIntersectors::Intersector::Intersector(const TopoDS_Face& f, double tolerance) : crossings(f, tolerance) {
@@ -121,10 +126,9 @@ FaceIntersectors::Intersector::Intersector(const TopoDS_Face& f, double toleranc
 }
 
 FaceIntersectors::Intersector& FaceIntersectors::of(const TopoDS_Face& f) {
+    if (Intersector* known = find(f))
+        return *known;
     auto& same = m_faces[f.TShape().get()];
-    for (const auto& [face, intersector] : same)
-        if (face.IsEqual(f))
-            return *intersector;
     same.emplace_back(f, std::make_unique<Intersector>(f, m_tolerance));
     return *same.back().second;
 }
@@ -169,7 +173,7 @@ TopAbs_State RayClassifier::state(const gp_Pnt& p) {
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return tries[a].cost < tries[b].cost; });
-    std::vector<Crossing> crossings;
+    std::vector<Hit> crossings;
     for (std::size_t i : order) {
         const gp_Lin ray(p, kDirections[i]);
         crossings.clear();

@@ -45,6 +45,8 @@ public:
     Intersector& of(const TopoDS_Face& f);
 
 private:
+    Intersector* find(const TopoDS_Face& f) const;
+
     double m_tolerance;
     // One intersector per face rather than the engine's shape intersector:
     // a face that intersector fails to set up leaves it counting a face it
